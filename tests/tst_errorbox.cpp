@@ -1,0 +1,72 @@
+#include "ErrorBox.h"
+
+#include <QApplication>
+#include <QTest>
+#include <stdexcept>
+
+class TestErrorBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullStopOnlyAfterCharactersThatSortAfterIt_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Unable to write to /x/Dvojstopa.ini" << "Unable to write to /x/Dvojstopa.ini.";
+        QTest::newRow("digit") << "Error 5" << "Error 5.";
+        QTest::newRow("closing parenthesis") << "Unable to open com port (win error code: 2)"
+                                             << "Unable to open com port (win error code: 2)";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("blank") << "Trailing " << "Trailing ";
+        QTest::newRow("slash") << "Path/" << "Path/.";
+        QTest::newRow("hyphen sorts before") << "a-" << "a-";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void fullStopOnlyAfterCharactersThatSortAfterIt()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBox::MessageText(message), shown);
+    }
+
+    void titleComesFromTheExecutableName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/local/bin/dvojstopa" << "Dvojstopa";
+        QTest::newRow("dotted upper case") << "C:/Tools/TOOL.V2.EXE" << "Tool";
+        QTest::newRow("mixed case") << "/opt/dVOJstopa" << "Dvojstopa";
+    }
+
+    void titleComesFromTheExecutableName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(ErrorBox::ApplicationTitle(path), title);
+    }
+
+    void guardedShowsEscapedErrorsAndGoesOn()
+    {
+        QStringList shown;
+        QString caption;
+        ErrorBox::SetPresenter([&](const QString &c, const QString &text) {
+            caption = c;
+            shown << text;
+        });
+        bool after = false;
+        ErrorBox::Guarded([] { throw std::runtime_error("Unable to write to /tmp/x"); });
+        ErrorBox::Guarded([] { throw 42; });
+        ErrorBox::Guarded([&] { after = true; });
+        ErrorBox::SetPresenter(nullptr);
+
+        QCOMPARE(shown, (QStringList{"Unable to write to /tmp/x.", "Unknown error."}));
+        QCOMPARE(caption, ErrorBox::ApplicationTitle(QCoreApplication::applicationFilePath()));
+        QCOMPARE(caption, QStringLiteral("Tst_errorbox"));
+        QVERIFY(after);
+    }
+};
+
+QTEST_MAIN(TestErrorBox)
+#include "tst_errorbox.moc"
