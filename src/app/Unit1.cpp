@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "RangeLabels.h"
 #include "TChart.h"
+#include "TComPort.h"
 #include "TShape.h"
 
 #include <QCheckBox>
@@ -53,8 +54,9 @@ QComboBox *NewPlaceholder(QWidget *parent)
 }
 }
 
-TForm1::TForm1(QWidget *parent)
+TForm1::TForm1(TFormEnvironment environment, QWidget *parent)
     : QWidget(parent)
+    , Environment(std::move(environment))
 {
     BuildWindowDefinition();
     ErrorBox::Guarded([this] { FormCreate(); });
@@ -113,12 +115,18 @@ void TForm1::BuildWindowDefinition()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(TTestSignal::IntervalMs);
+    RxRedrawTimer = new QTimer(this);
+    RxRedrawTimer->setSingleShot(true);
+    RxRedrawTimer->setTimerType(Qt::PreciseTimer);
+    RxRedrawTimer->setInterval(ReceivedRedrawMs);
 
     setTabOrder(Button1, ComboBox1);
     setTabOrder(ComboBox1, ComboBox2);
     setTabOrder(ComboBox2, CheckBox1);
     Button1->setFocus();
 
+    connect(Button1, &QPushButton::clicked, this, [this] { ErrorBox::Guarded([this] { Button1Click(); }); });
+    connect(RxRedrawTimer, &QTimer::timeout, this, [this] { ErrorBox::Guarded([this] { RedrawReceived(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { ErrorBox::Guarded([this] { CheckBox1Click(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { ErrorBox::Guarded([this] { Timer1Timer(); }); });
 }
@@ -127,6 +135,8 @@ void TForm1::FormCreate()
 {
     Samples.ResetSampleNumber();
     BuildChart();
+    CreateComPort();
+    BindComPortEvents();
     Samples.Clear();
     PrekresliGraf();
 }
@@ -143,24 +153,87 @@ void TForm1::BuildChart()
     Chart->HideLegend();
 }
 
+void TForm1::CreateComPort()
+{
+    ComPort = new TComPort(this, Environment.NewSerialDevice ? Environment.NewSerialDevice() : nullptr);
+    ComPort->SetPort(QStringLiteral("COM1"));
+    ComPort->SetBaudRate(br19200);
+}
+
+void TForm1::BindComPortEvents()
+{
+    // The port component is the boundary of its own events: what escapes the
+    // receive handler closes the link and comes back through OnError.
+    ComPort->OnAfterOpen = [this] { ComPortAfterOpen(); };
+    ComPort->OnAfterClose = [this] { ComPortAfterClose(); };
+    ComPort->OnRxChar = [this](int count) { ComPortRxChar(count); };
+    ComPort->OnError = ErrorBox::HandleException;
+}
+
 void TForm1::PrekresliGraf()
 {
+    ReceivedSinceRedraw = false;
     Chart->SetPoints(Series1, Samples.Channel(1));
     Chart->SetPoints(Series2, Samples.Channel(2));
     Label3->setText(RangeLabels::LeftText(Samples.SampleNumber()));
     Label4->setText(RangeLabels::RightText(Samples.SampleNumber()));
 }
 
+void TForm1::ComPortRxChar(int count)
+{
+    ComPort->ReadStr(RxBuffer, count);
+    for (const char byte : std::as_const(RxBuffer))
+        PridejData(static_cast<unsigned char>(byte));
+    RedrawReceivedSoon();
+}
+
+void TForm1::ComPortAfterOpen()
+{
+    ComPort->SetDTR(true);
+    ComPort->SetRTS(false);
+    Shape1->SetBrushColor(Lime);
+    Button1->setText(QStringLiteral("Odpojit"));
+}
+
+void TForm1::ComPortAfterClose()
+{
+    Shape1->SetBrushColor(Red);
+    Button1->setText(QStringLiteral("Pripojit"));
+}
+
 void TForm1::FormClose()
 {
 }
 
+void TForm1::Button1Click()
+{
+    ComPort->SetConnected(!ComPort->Connected());
+}
+
+void TForm1::RedrawReceivedSoon()
+{
+    // While "Test" is checked its tick redraws; otherwise received bytes are
+    // drawn at most ReceivedRedrawMs after they came, and never more often.
+    ReceivedSinceRedraw = true;
+    if (!CheckBox1->isChecked() && !RxRedrawTimer->isActive())
+        RxRedrawTimer->start();
+}
+
+void TForm1::RedrawReceived()
+{
+    if (ReceivedSinceRedraw && !CheckBox1->isChecked())
+        PrekresliGraf();
+}
+
 void TForm1::CheckBox1Click()
 {
-    if (CheckBox1->isChecked())
+    if (CheckBox1->isChecked()) {
         Timer1->start();
-    else
+    } else {
         Timer1->stop();
+        if (ReceivedSinceRedraw)
+            RedrawReceivedSoon(); // bytes taken in since the last tick
+    }
 }
 
 void TForm1::Timer1Timer()

@@ -3,7 +3,9 @@
 #include "SampleHistory.h"
 #include "TestSignal.h"
 
+#include <QByteArray>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -13,7 +15,16 @@ class QLineSeries;
 class QPushButton;
 class QTimer;
 class TChart;
+class TComPort;
+class TSerialDevice;
 class TShape;
+
+// What the window takes from its surroundings; tests put their own in.
+struct TFormEnvironment
+{
+    // Makes the serial device for the port component; empty: Qt Serial Port.
+    std::function<TSerialDevice *()> NewSerialDevice;
+};
 
 // The main window: a control panel on the left (link indicator, port and
 // speed selectors, connect button, "Test" box) and the chart with its two
@@ -28,7 +39,7 @@ public:
     static constexpr int Panel1Width = 113;
     static constexpr int Panel3Height = 24;
 
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit TForm1(TFormEnvironment environment = {}, QWidget *parent = nullptr);
 
     // Controls of the window definition.
     QFrame *Panel1 = nullptr;
@@ -51,15 +62,23 @@ public:
     TChart *Chart = nullptr;
     QLineSeries *Series1 = nullptr;
     QLineSeries *Series2 = nullptr;
+    TComPort *ComPort = nullptr;
 
     void PridejData(int32_t sampleByte) { Samples.PridejData(sampleByte); }
     void PrekresliGraf();
 
     // Event handlers.
     void FormCreate();
+    void ComPortRxChar(int count);
+    void ComPortAfterOpen();
+    void ComPortAfterClose();
     void FormClose();
+    void Button1Click();
     void CheckBox1Click();
     void Timer1Timer();
+
+    // Received bytes reach the chart within this time while "Test" is clear.
+    static constexpr int ReceivedRedrawMs = 100;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -67,4 +86,13 @@ protected:
 private:
     void BuildWindowDefinition();
     void BuildChart();
+    void CreateComPort();
+    void BindComPortEvents();
+    void RedrawReceivedSoon();
+    void RedrawReceived();
+
+    TFormEnvironment Environment;
+    QByteArray RxBuffer;             // reused by every receive notification
+    QTimer *RxRedrawTimer = nullptr; // redraws received bytes while "Test" is clear
+    bool ReceivedSinceRedraw = false;
 };
