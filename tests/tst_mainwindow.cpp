@@ -1,5 +1,9 @@
 #include "ErrorRecorder.h"
+#include "PseudoTerminal.h"
 #include "TChart.h"
+#include "TComComboBox.h"
+#include "TComPort.h"
+#include "TIniFile.h"
 #include "TShape.h"
 #include "Unit1.h"
 
@@ -9,6 +13,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
@@ -39,11 +44,23 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
     std::unique_ptr<ErrorRecorder> Errors;
+    std::unique_ptr<QTemporaryDir> Dir;
     std::unique_ptr<TForm1> Form;
+    QStringList Ports{QStringLiteral("COM1")};
+
+    QString SettingsPath() const { return Dir->filePath(QStringLiteral("Dvojstopa.ini")); }
+
+    TFormEnvironment Environment()
+    {
+        TFormEnvironment environment;
+        environment.SettingsPath = SettingsPath();
+        environment.ListPorts = [this] { return Ports; };
+        return environment;
+    }
 
     void ShowForm()
     {
-        Form = std::make_unique<TForm1>();
+        Form = std::make_unique<TForm1>(Environment());
         Form->show();
         Form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form.get()));
@@ -53,6 +70,7 @@ private slots:
     void init()
     {
         Errors = std::make_unique<ErrorRecorder>();
+        Dir = std::make_unique<QTemporaryDir>();
         ShowForm();
     }
 
@@ -61,6 +79,7 @@ private slots:
         Form.reset();
         QVERIFY2(Errors->Shown.isEmpty(), qPrintable(Errors->Shown.join('\n')));
         Errors.reset();
+        Dir.reset();
     }
 
     void startsClosedFlatAndCountingFromZero()
@@ -151,10 +170,73 @@ private slots:
         QCOMPARE(Tail(Form->Samples, 2, 1), (std::vector<int32_t>{219 - 128}));
     }
 
-    void closingEndsTheWindow()
+    void tabVisitsButtonBoxAndSelectorsInTurn()
     {
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->metaObject()->className();
+        }
+        QCOMPARE(visited, (QStringList{"QCheckBox", "TComComboBox", "TComComboBox", "QPushButton"}));
+        QCOMPARE(QApplication::focusWidget(), Form->Button1);
+    }
+
+    void closingWithoutASettingsFileWritesOne()
+    {
+        QVERIFY(!QFile::exists(SettingsPath()));
         QVERIFY(Form->close());
         QVERIFY(!Form->isVisible());
+        const TIniFile saved(SettingsPath());
+        QCOMPARE(saved.ReadString("Serial", "Com", ""), QStringLiteral("COM1"));
+        QCOMPARE(saved.ReadString("Serial", "BaudRate", ""), QStringLiteral("19200"));
+    }
+
+    void closingAnOpenLinkTurnsItRedBeforeWriting()
+    {
+        PseudoTerminal pty;
+        Form->ComPort->SetPort(pty.Name());
+        Form->Button1->click();
+        QCOMPARE(Form->Button1->text(), QStringLiteral("Odpojit"));
+
+        QVERIFY(QDir().mkpath(SettingsPath())); // the write will fail
+        QVERIFY(!Form->close());
+        QCOMPARE(Errors->Shown, QStringList{QStringLiteral("Unable to write to %1.").arg(SettingsPath())});
+        Errors->Shown.clear();
+        QVERIFY(Form->isVisible()); // refused, and still working
+        QVERIFY(!Form->ComPort->Connected());
+        QCOMPARE(Form->Shape1->BrushColor(), QColor(255, 0, 0));
+        QCOMPARE(Form->Button1->text(), QStringLiteral("Pripojit"));
+
+        QVERIFY(QDir().rmdir(SettingsPath()));
+        QVERIFY(Form->close()); // the next close succeeds
+        QCOMPARE(TIniFile(SettingsPath()).ReadString("Serial", "Com", ""), pty.Name());
+    }
+
+    void choicesSurviveARestart()
+    {
+        PseudoTerminal pty;
+        Ports = QStringList{QStringLiteral("COM1"), pty.Name()};
+        Form.reset();
+        ShowForm();
+
+        const auto pick = [](TComComboBox *selector, const QString &text) {
+            const int index = selector->findText(text);
+            selector->setCurrentIndex(index);
+            emit selector->activated(index);
+        };
+        pick(Form->PortSelector, pty.Name());
+        pick(Form->BaudSelector, QStringLiteral("57600"));
+        Form->Button1->click();
+        QVERIFY(pty.Send(QByteArray("\x05\x85", 2)));
+        QTRY_COMPARE(Form->Samples.At(2, 511), 5);
+        QVERIFY(Form->close());
+
+        Form.reset();
+        ShowForm();
+        QCOMPARE(Form->PortSelector->currentText(), pty.Name());
+        QCOMPARE(Form->BaudSelector->currentText(), QStringLiteral("57600"));
+        QCOMPARE(Form->ComPort->BaudRate(), br57600);
+        QVERIFY(!Form->ComPort->Connected());
     }
 };
 

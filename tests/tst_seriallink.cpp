@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <memory>
@@ -23,6 +24,7 @@ class TestSerialLink : public QObject
     Q_OBJECT
 
     std::unique_ptr<ErrorRecorder> Errors;
+    QTemporaryDir Dir;
     std::unique_ptr<PseudoTerminal> Pty;
     std::unique_ptr<TForm1> Form;
     FaultyDevice *Device = nullptr;
@@ -41,6 +43,8 @@ private slots:
         QVERIFY(Pty->IsOpen());
         TFormEnvironment environment;
         environment.NewSerialDevice = [this] { return Device = new FaultyDevice; };
+        environment.SettingsPath = Dir.filePath(QStringLiteral("Dvojstopa.ini"));
+        environment.ListPorts = [] { return QStringList(); };
         Form = std::make_unique<TForm1>(environment);
         Form->ComPort->SetPort(Pty->Name());
         Form->show();
@@ -55,7 +59,9 @@ private slots:
 
     void startsOnCom1At19200Closed()
     {
-        TForm1 plain;
+        TFormEnvironment environment;
+        environment.SettingsPath = Dir.filePath(QStringLiteral("none.ini"));
+        TForm1 plain(environment);
         QCOMPARE(plain.ComPort->Port(), QStringLiteral("COM1"));
         QCOMPARE(plain.ComPort->BaudRate(), br19200);
         QVERIFY(!plain.ComPort->Connected());

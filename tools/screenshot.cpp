@@ -1,5 +1,5 @@
 // Renders the main window to a PNG for the README: the window as it stands
-// after start-up, then after some seconds' worth of test signal.
+// after start-up, or with the test signal running for a number of ticks.
 #include "Unit1.h"
 
 #include <QApplication>
@@ -17,6 +17,7 @@ int main(int argc, char *argv[])
     TForm1 form;
     form.show();
     const int ticks = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    form.CheckBox1->setChecked(ticks > 0);
     for (int i = 0; i < ticks; ++i)
         form.Timer1Timer();
     QApplication::processEvents();

@@ -3,6 +3,8 @@
 #include "ErrorBox.h"
 #include "RangeLabels.h"
 #include "TChart.h"
+#include "ComPortSettings.h"
+#include "TComComboBox.h"
 #include "TComPort.h"
 #include "TShape.h"
 
@@ -125,6 +127,8 @@ void TForm1::BuildWindowDefinition()
     setTabOrder(ComboBox2, CheckBox1);
     Button1->setFocus();
 
+    for (QComboBox *placeholder : {ComboBox1, ComboBox2})
+        connect(placeholder, &QComboBox::activated, this, [this] { ErrorBox::Guarded([this] { ComboBox2Change(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { ErrorBox::Guarded([this] { Button1Click(); }); });
     connect(RxRedrawTimer, &QTimer::timeout, this, [this] { ErrorBox::Guarded([this] { RedrawReceived(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { ErrorBox::Guarded([this] { CheckBox1Click(); }); });
@@ -136,7 +140,12 @@ void TForm1::FormCreate()
     Samples.ResetSampleNumber();
     BuildChart();
     CreateComPort();
+    ReadSettings();
     BindComPortEvents();
+    PortSelector = ReplacePlaceholder(ComboBox1, cpPort);
+    BaudSelector = ReplacePlaceholder(ComboBox2, cpBaudRate);
+    setTabOrder(CheckBox1, PortSelector);
+    setTabOrder(PortSelector, BaudSelector);
     Samples.Clear();
     PrekresliGraf();
 }
@@ -168,6 +177,38 @@ void TForm1::BindComPortEvents()
     ComPort->OnAfterClose = [this] { ComPortAfterClose(); };
     ComPort->OnRxChar = [this](int count) { ComPortRxChar(count); };
     ComPort->OnError = ErrorBox::HandleException;
+}
+
+QString TForm1::SettingsPath() const
+{
+    return Environment.SettingsPath.isEmpty() ? ComPortSettings::DefaultPath() : Environment.SettingsPath;
+}
+
+void TForm1::ReadSettings()
+{
+    ComPortSettings::Load(*ComPort, SettingsPath());
+}
+
+void TForm1::SaveSettings()
+{
+    ComPort->SetConnected(false); // the indicator shows the closed link before anything is written
+    ComPortSettings::Save(*ComPort, SettingsPath());
+}
+
+TComComboBox *TForm1::ReplacePlaceholder(QComboBox *&placeholder, int property)
+{
+    auto *selector = new TComComboBox(Panel1, Environment.ListPorts);
+    selector->setGeometry(placeholder->geometry());
+    selector->OnChange = [this] { ComboBox2Change(); };
+    selector->OnError = ErrorBox::HandleException;
+    selector->SetComPort(ComPort);
+    selector->SetComProperty(TComProperty(property));
+    selector->AutoApply = true;
+    selector->show();
+    placeholder->hide();
+    placeholder->deleteLater();
+    placeholder = nullptr;
+    return selector;
 }
 
 void TForm1::PrekresliGraf()
@@ -203,6 +244,12 @@ void TForm1::ComPortAfterClose()
 
 void TForm1::FormClose()
 {
+    SaveSettings();
+}
+
+void TForm1::ComboBox2Change()
+{
+    SaveSettings();
 }
 
 void TForm1::Button1Click()

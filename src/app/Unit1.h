@@ -15,6 +15,7 @@ class QLineSeries;
 class QPushButton;
 class QTimer;
 class TChart;
+class TComComboBox;
 class TComPort;
 class TSerialDevice;
 class TShape;
@@ -24,6 +25,10 @@ struct TFormEnvironment
 {
     // Makes the serial device for the port component; empty: Qt Serial Port.
     std::function<TSerialDevice *()> NewSerialDevice;
+    // The settings file; empty: Dvojstopa.ini beside the executable.
+    QString SettingsPath;
+    // Lists the serial ports; empty: the system's.
+    std::function<QStringList()> ListPorts;
 };
 
 // The main window: a control panel on the left (link indicator, port and
@@ -63,6 +68,8 @@ public:
     QLineSeries *Series1 = nullptr;
     QLineSeries *Series2 = nullptr;
     TComPort *ComPort = nullptr;
+    TComComboBox *PortSelector = nullptr;
+    TComComboBox *BaudSelector = nullptr;
 
     void PridejData(int32_t sampleByte) { Samples.PridejData(sampleByte); }
     void PrekresliGraf();
@@ -74,6 +81,7 @@ public:
     void ComPortAfterClose();
     void FormClose();
     void Button1Click();
+    void ComboBox2Change();
     void CheckBox1Click();
     void Timer1Timer();
 
@@ -88,6 +96,10 @@ private:
     void BuildChart();
     void CreateComPort();
     void BindComPortEvents();
+    void ReadSettings();
+    void SaveSettings();
+    QString SettingsPath() const;
+    TComComboBox *ReplacePlaceholder(QComboBox *&placeholder, int property);
     void RedrawReceivedSoon();
     void RedrawReceived();
 
