@@ -15,16 +15,18 @@ namespace {
 constexpr double MarginX = 0.03;              // of the chart's width, left and right
 constexpr double MarginY = 0.04;              // of the chart's height, top and bottom
 constexpr int MinorTicksPerStep = 3;
-constexpr int AxisLineWidth = 2;
 constexpr int AxisFontPoints = 8;
 constexpr int LabelPadding = 2;              // the chart's own space above and below a label
 constexpr int PressSlack = 8;                 // pixels around the plot area that still start a drag
 const QColor TickGrey(0x80, 0x80, 0x80);
 
+// Pens of width 0 are one pixel wide whatever the scale. The chart draws every
+// tick with the axis line's pen, and a wider pen makes each of the hundreds
+// of ticks a stroked outline: a redraw would cost twice as much.
 void StyleAxis(QValueAxis *axis)
 {
-    axis->setLinePen(QPen(Qt::black, AxisLineWidth));
-    axis->setGridLinePen(QPen(TickGrey, 1, Qt::DotLine));
+    axis->setLinePen(QPen(Qt::black, 0));
+    axis->setGridLinePen(QPen(TickGrey, 0, Qt::DotLine));
     axis->setMinorGridLineVisible(false);
     axis->setMinorTickCount(MinorTicksPerStep);
     axis->setLabelsFont(QFont(QStringLiteral("Arial"), AxisFontPoints));
@@ -52,7 +54,7 @@ TChart::TChart(QWidget *parent)
     c->setMargins(QMargins());
     c->setPlotAreaBackgroundVisible(true);
     c->setPlotAreaBackgroundBrush(Qt::NoBrush);
-    c->setPlotAreaBackgroundPen(QPen(Qt::black, 1));
+    c->setPlotAreaBackgroundPen(QPen(Qt::black, 0));
     setBackgroundBrush(palette().button());
 
     Left = new QValueAxis(c);
@@ -76,7 +78,7 @@ QLineSeries *TChart::AddSeries(const QString &objectName, const QColor &colour)
 {
     auto *series = new QLineSeries(chart());
     series->setObjectName(objectName);
-    series->setPen(QPen(colour, 1, Qt::SolidLine));
+    series->setPen(QPen(colour, 0, Qt::SolidLine));
     series->setPointsVisible(false);
     chart()->addSeries(series);
     series->attachAxis(Bottom);

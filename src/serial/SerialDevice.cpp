@@ -1,5 +1,6 @@
 #include "SerialDevice.h"
 
+#include <QSocketNotifier>
 #include <cerrno>
 
 namespace {
@@ -31,8 +32,27 @@ TQtSerialDevice::TQtSerialDevice(QObject *parent)
     : TSerialDevice(parent)
 {
     Port.setReadBufferSize(0); // take in everything the driver has, at every notification
-    connect(&Port, &QSerialPort::readyRead, this, &TSerialDevice::DataWaiting);
+    connect(&Port, &QSerialPort::readyRead, this, &TQtSerialDevice::OnReadyRead);
     connect(&Port, &QSerialPort::errorOccurred, this, &TQtSerialDevice::OnPortError);
+    ResumeTimer.setSingleShot(true);
+    ResumeTimer.setInterval(PauseMs);
+    connect(&ResumeTimer, &QTimer::timeout, this, &TQtSerialDevice::Resume);
+}
+
+void TQtSerialDevice::OnReadyRead()
+{
+    const qint64 batch = Port.bytesAvailable();
+    emit DataWaiting();
+    if (batch < PauseBelowBytes && ReadNotifier && Port.isOpen()) {
+        ReadNotifier->setEnabled(false);
+        ResumeTimer.start();
+    }
+}
+
+void TQtSerialDevice::Resume()
+{
+    if (ReadNotifier && Port.isOpen())
+        ReadNotifier->setEnabled(true); // fires at once if bytes came meanwhile
 }
 
 int TQtSerialDevice::LastError(int savedErrno)
@@ -60,6 +80,11 @@ int TQtSerialDevice::Open(const QString &port)
         Port.close();
         return code;
     }
+    ReadNotifier = nullptr;
+    const QList<QSocketNotifier *> notifiers = Port.findChildren<QSocketNotifier *>();
+    for (QSocketNotifier *notifier : notifiers)
+        if (notifier->type() == QSocketNotifier::Read)
+            ReadNotifier = notifier; // without it, every byte is taken as it comes
     return 0;
 }
 
@@ -102,6 +127,8 @@ qint64 TQtSerialDevice::Read(char *data, qint64 max)
 
 void TQtSerialDevice::Close()
 {
+    ResumeTimer.stop();
+    ReadNotifier = nullptr;
     Port.close();
     Port.clearError();
 }

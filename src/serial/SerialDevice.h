@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QTimer>
+
+class QSocketNotifier;
 
 // What the serial port component needs of a serial device. Every operation
 // that can fail returns 0 on success or the operating system's error code.
@@ -35,11 +39,21 @@ signals:
 };
 
 // A serial device on Qt Serial Port.
+//
+// Bytes that trickle in are taken in batches: after a read that found less
+// than PauseBelowBytes, the device stops watching the line for PauseMs, so a
+// sender's 1 ms writes wake the program fifty times a second instead of a
+// thousand. At the fastest speed offered that holds back 512 bytes, far less
+// than the system's 4 KiB input buffer; a large read never pauses, so a fast
+// sender is read as fast as it writes.
 class TQtSerialDevice : public TSerialDevice
 {
     Q_OBJECT
 
 public:
+    static constexpr int PauseMs = 20;
+    static constexpr qint64 PauseBelowBytes = 1024;
+
     explicit TQtSerialDevice(QObject *parent = nullptr);
 
     int Open(const QString &port) override;
@@ -54,8 +68,12 @@ public:
 private:
     int LastError(int savedErrno);
     void OnPortError(QSerialPort::SerialPortError error);
+    void OnReadyRead();
+    void Resume();
 
     QSerialPort Port;
+    QPointer<QSocketNotifier> ReadNotifier; // the port's own watch on the line
+    QTimer ResumeTimer;
     bool FailureSaid = false;
     quint64 Opening = 0;
 };
