@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Dvojstopa needs to build, run and test on Debian 12 or Ubuntu,
 # then configures and builds it in build/. Packages already there are not
-# asked for again.
+# asked for again. Options: --target NAME builds only that target; the rest
+# goes to cmake's configure step.
 set -euo pipefail
 
 packages=(
@@ -24,6 +25,12 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+target=()
+if [ "${1:-}" = --target ]; then
+    target=(--target "$2")
+    shift 2
+fi
+
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$root/build" -j"$(nproc)"
+cmake --build "$root/build" -j"$(nproc)" "${target[@]}"

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 // What the component told its listener, in order.
@@ -152,6 +154,34 @@ private slots:
         port.SetConnected(true);
         QVERIFY(pty.Send("B"));
         QTRY_COMPARE(events.Bytes, QByteArray("AB"));
+    }
+
+    void trickleAndBurstArriveWholeAndInOrder()
+    {
+        PseudoTerminal pty;
+        TComPort port(nullptr);
+        Events events;
+        events.Listen(port);
+        port.SetPort(pty.Name());
+        port.SetConnected(true);
+
+        const int trickle = 2000;
+        const int burst = 300000;
+        QByteArray sent(trickle + burst, Qt::Uninitialized);
+        for (int i = 0; i < sent.size(); ++i)
+            sent[i] = char(i * 7 % 251);
+        bool written = true;
+        std::thread writer([&] {
+            for (int i = 0; i < trickle; ++i) { // one byte at a time, as a slow sender writes
+                written = written && pty.Send(sent.mid(i, 1));
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            written = written && pty.Send(sent.mid(trickle)); // then as fast as the line takes it
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(events.Bytes.size(), sent.size(), 20000);
+        writer.join();
+        QVERIFY(written);
+        QVERIFY(events.Bytes == sent);
     }
 
     void readTakesOnlyWhatIsThere()

@@ -212,6 +212,22 @@ private slots:
         QCOMPARE(TIniFile(SettingsPath()).ReadString("Serial", "Com", ""), pty.Name());
     }
 
+    void failedStartUpIsShownAndTheWindowOpens()
+    {
+        Form.reset();
+        TFormEnvironment environment = Environment();
+        environment.ListPorts = []() -> QStringList { throw std::runtime_error("Registry error (win error code: 2)"); };
+        Form = std::make_unique<TForm1>(environment);
+        Form->show();
+        QCOMPARE(Errors->Shown, QStringList{"Registry error (win error code: 2)"});
+        Errors->Shown.clear();
+        QVERIFY(Form->isVisible());
+        QVERIFY(Form->ComPort != nullptr); // the link still works with the stored settings
+        Form->CheckBox1->click();
+        QTRY_COMPARE(Form->Label4->text(), QStringLiteral("1")); // and the test signal draws
+        Form->CheckBox1->click();
+    }
+
     void choicesSurviveARestart()
     {
         PseudoTerminal pty;

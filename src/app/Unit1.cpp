@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
+#include "ComPortSettings.h"
 #include "ErrorBox.h"
 #include "RangeLabels.h"
 #include "TChart.h"
-#include "ComPortSettings.h"
 #include "TComComboBox.h"
 #include "TComPort.h"
 #include "TShape.h"
@@ -61,7 +61,7 @@ TForm1::TForm1(TFormEnvironment environment, QWidget *parent)
     , Environment(std::move(environment))
 {
     BuildWindowDefinition();
-    ErrorBox::Guarded([this] { FormCreate(); });
+    Guard(&TForm1::FormCreate)();
 }
 
 void TForm1::BuildWindowDefinition()
@@ -128,11 +128,16 @@ void TForm1::BuildWindowDefinition()
     Button1->setFocus();
 
     for (QComboBox *placeholder : {ComboBox1, ComboBox2})
-        connect(placeholder, &QComboBox::activated, this, [this] { ErrorBox::Guarded([this] { ComboBox2Change(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { ErrorBox::Guarded([this] { Button1Click(); }); });
-    connect(RxRedrawTimer, &QTimer::timeout, this, [this] { ErrorBox::Guarded([this] { RedrawReceived(); }); });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { ErrorBox::Guarded([this] { CheckBox1Click(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] { ErrorBox::Guarded([this] { Timer1Timer(); }); });
+        connect(placeholder, &QComboBox::activated, this, Guard(&TForm1::ComboBox2Change));
+    connect(Button1, &QPushButton::clicked, this, Guard(&TForm1::Button1Click));
+    connect(CheckBox1, &QCheckBox::toggled, this, Guard(&TForm1::CheckBox1Click));
+    connect(Timer1, &QTimer::timeout, this, Guard(&TForm1::Timer1Timer));
+    connect(RxRedrawTimer, &QTimer::timeout, this, Guard(&TForm1::RedrawReceived));
+}
+
+std::function<void()> TForm1::Guard(void (TForm1::*handler)())
+{
+    return [this, handler] { ErrorBox::Guarded([this, handler] { (this->*handler)(); }); };
 }
 
 void TForm1::FormCreate()
@@ -195,14 +200,14 @@ void TForm1::SaveSettings()
     ComPortSettings::Save(*ComPort, SettingsPath());
 }
 
-TComComboBox *TForm1::ReplacePlaceholder(QComboBox *&placeholder, int property)
+TComComboBox *TForm1::ReplacePlaceholder(QComboBox *&placeholder, TComProperty property)
 {
     auto *selector = new TComComboBox(Panel1, Environment.ListPorts);
     selector->setGeometry(placeholder->geometry());
-    selector->OnChange = [this] { ComboBox2Change(); };
+    selector->OnChange = [this] { ComboBox2Change(); }; // the placeholder's handler
     selector->OnError = ErrorBox::HandleException;
     selector->SetComPort(ComPort);
-    selector->SetComProperty(TComProperty(property));
+    selector->SetComProperty(property);
     selector->AutoApply = true;
     selector->show();
     placeholder->hide();
@@ -222,6 +227,8 @@ void TForm1::PrekresliGraf()
 
 void TForm1::ComPortRxChar(int count)
 {
+    // Runs on the event loop's thread, like every other handler: the history
+    // needs no lock.
     ComPort->ReadStr(RxBuffer, count);
     for (const char byte : std::as_const(RxBuffer))
         PridejData(static_cast<unsigned char>(byte));

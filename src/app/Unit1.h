@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SampleHistory.h"
+#include "TComComboBox.h"
 #include "TestSignal.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@ class QLineSeries;
 class QPushButton;
 class QTimer;
 class TChart;
-class TComComboBox;
 class TComPort;
 class TSerialDevice;
 class TShape;
@@ -99,7 +99,9 @@ private:
     void ReadSettings();
     void SaveSettings();
     QString SettingsPath() const;
-    TComComboBox *ReplacePlaceholder(QComboBox *&placeholder, int property);
+    TComComboBox *ReplacePlaceholder(QComboBox *&placeholder, TComProperty property);
+    // The handler as an event boundary: what escapes it goes to the error box.
+    std::function<void()> Guard(void (TForm1::*handler)());
     void RedrawReceivedSoon();
     void RedrawReceived();
 

@@ -51,8 +51,15 @@ void TQtSerialDevice::OnReadyRead()
 
 void TQtSerialDevice::Resume()
 {
-    if (ReadNotifier && Port.isOpen())
-        ReadNotifier->setEnabled(true); // fires at once if bytes came meanwhile
+    if (!ReadNotifier || !Port.isOpen())
+        return;
+    // Bytes that came during the pause are read at once, in the same wakeup;
+    // a small batch pauses again.
+    if (Port.waitForReadyRead(0) && ResumeTimer.isActive())
+        return;
+    Port.clearError(); // nothing waiting is no error
+    if (ReadNotifier && Port.isOpen() && !ResumeTimer.isActive())
+        ReadNotifier->setEnabled(true);
 }
 
 int TQtSerialDevice::LastError(int savedErrno)
