@@ -3,8 +3,11 @@
 #include "BaudRate.h"
 #include "TComPort.h"
 
+#include <QAbstractItemView>
 #include <QCollator>
 #include <QSerialPortInfo>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QtDebug>
 #include <algorithm>
 
@@ -47,9 +50,23 @@ void TComComboBox::SetComProperty(TComProperty property)
             addItem(BaudRateToText(TBaudRate(rate)));
         current = BoundPort ? BaudRateToText(BoundPort->BaudRate()) : QString();
     }
+    // The open list is as wide as its longest entry, however narrow the box.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + view()->frameWidth() * 2);
     if (count() == 0)
         return;
     setCurrentIndex(findText(current, Qt::MatchFixedString)); // whole text, any case; -1 when absent
+    setToolTip(currentText());
+}
+
+void TComComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideLeft, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void TComComboBox::ApplyChoice(int index)
@@ -57,6 +74,7 @@ void TComComboBox::ApplyChoice(int index)
     if (index < 0 || index >= count())
         return;
     Chosen = itemText(index);
+    setToolTip(Chosen);
     if (AutoApply && BoundPort) {
         if (Property == cpPort)
             BoundPort->SetPort(Chosen);

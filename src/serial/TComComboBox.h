@@ -47,6 +47,10 @@ public:
     // Sorted by a case-insensitive, locale-aware comparison; equal names kept.
     static QStringList SortedPorts(QStringList ports);
 
+protected:
+    // Long device paths are cut at the front ("…ttyUSB0"), where they differ.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void HandleActivated(int index);
 
