@@ -40,35 +40,23 @@ struct Window
     }
 };
 
-void BM_PridejData_OneChannel(benchmark::State &state)
+// Bytes b, b + step, b + 2 step ... masked: step 1 under 0x7F stays on channel 1,
+// step 129 under 0xFF alternates between the channels.
+void BM_PridejData(benchmark::State &state, int32_t step, int32_t mask)
 {
     TSampleHistory history;
     int32_t b = 0;
     const long long before = Allocations.load();
     for (auto _ : state) {
         history.PridejData(b);
-        b = (b + 1) & 0x7F;
+        b = (b + step) & mask;
     }
     ReportAllocations(state, before);
     benchmark::DoNotOptimize(history.SampleNumber());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PridejData_OneChannel);
-
-void BM_PridejData_Alternating(benchmark::State &state)
-{
-    TSampleHistory history;
-    int32_t b = 0;
-    const long long before = Allocations.load();
-    for (auto _ : state) {
-        history.PridejData(b);
-        b = (b + 129) & 0xFF; // channel 1, channel 2, channel 1 ...
-    }
-    ReportAllocations(state, before);
-    benchmark::DoNotOptimize(history.SampleNumber());
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_PridejData_Alternating);
+BENCHMARK_CAPTURE(BM_PridejData, OneChannel, 1, 0x7F);
+BENCHMARK_CAPTURE(BM_PridejData, Alternating, 129, 0xFF);
 
 void BM_PrekresliGraf(benchmark::State &state)
 {

@@ -36,6 +36,21 @@ struct Events
     }
 };
 
+// A port component listening on one end of a pseudo-terminal.
+struct Link
+{
+    PseudoTerminal Pty;
+    TComPort Port;
+    Events Heard;
+
+    explicit Link(TSerialDevice *device = nullptr)
+        : Port(nullptr, device)
+    {
+        Heard.Listen(Port);
+        Port.SetPort(Pty.Name());
+    }
+};
+
 QString MessageOf(const std::function<void()> &action)
 {
     try {
@@ -54,48 +69,39 @@ class TestComPort : public QObject
 private slots:
     void opensAndClosesWithOneEventEach()
     {
-        PseudoTerminal pty;
-        QVERIFY(pty.IsOpen());
-        TComPort port(nullptr);
-        Events events;
-        events.Listen(port);
-        port.SetPort(pty.Name());
-
-        port.SetConnected(true);
-        QVERIFY(port.Connected());
-        port.SetConnected(true);
-        port.SetConnected(false);
-        QVERIFY(!port.Connected());
-        port.SetConnected(false);
-        QCOMPARE(events.Said, (QStringList{"open", "close"}));
-        QCOMPARE(pty.Received(), QByteArray()); // it only listens
+        Link link;
+        QVERIFY(link.Pty.IsOpen());
+        link.Port.SetConnected(true);
+        QVERIFY(link.Port.Connected());
+        link.Port.SetConnected(true);
+        link.Port.SetConnected(false);
+        QVERIFY(!link.Port.Connected());
+        link.Port.SetConnected(false);
+        QCOMPARE(link.Heard.Said, (QStringList{"open", "close"}));
+        QCOMPARE(link.Pty.Received(), QByteArray()); // it only listens
     }
 
     void missingDeviceGivesTheSystemCode()
     {
-        TComPort port(nullptr);
-        Events events;
-        events.Listen(port);
-        port.SetPort(QStringLiteral("COM1"));
-        QCOMPARE(MessageOf([&] { port.SetConnected(true); }),
+        Link link;
+        link.Port.SetPort(QStringLiteral("COM1"));
+        QCOMPARE(MessageOf([&] { link.Port.SetConnected(true); }),
                  QStringLiteral("Unable to open com port (win error code: %1)").arg(ENOENT));
-        QVERIFY(!port.Connected());
-        QVERIFY(events.Said.isEmpty());
+        QVERIFY(!link.Port.Connected());
+        QVERIFY(link.Heard.Said.isEmpty());
     }
 
     void secondOpenerIsRefused()
     {
-        PseudoTerminal pty;
-        TComPort first(nullptr);
+        Link first;
         TComPort second(nullptr);
-        first.SetPort(pty.Name());
-        second.SetPort(pty.Name());
-        first.SetConnected(true);
+        second.SetPort(first.Pty.Name());
+        first.Port.SetConnected(true);
         QVERIFY(MessageOf([&] { second.SetConnected(true); }).startsWith("Unable to open com port (win error code: "));
         QVERIFY(!second.Connected());
-        QVERIFY(first.Connected());
+        QVERIFY(first.Port.Connected());
 
-        first.SetConnected(false);
+        first.Port.SetConnected(false);
         second.SetConnected(true); // free again once closed
         QVERIFY(second.Connected());
     }
@@ -110,60 +116,44 @@ private slots:
     void everySpeedOpens()
     {
         QFETCH(int, rate);
-        PseudoTerminal pty;
-        TComPort port(nullptr);
-        port.SetPort(pty.Name());
-        port.SetBaudRate(TBaudRate(rate));
-        port.SetConnected(true);
-        QVERIFY(port.Connected());
-        port.SetBaudRate(rate == br256000 ? br110 : br256000); // and changes on the open line
-        QVERIFY(port.Connected());
+        Link link;
+        link.Port.SetBaudRate(TBaudRate(rate));
+        link.Port.SetConnected(true);
+        QVERIFY(link.Port.Connected());
+        link.Port.SetBaudRate(rate == br256000 ? br110 : br256000); // and changes on the open line
+        QVERIFY(link.Port.Connected());
     }
 
     void receivedBytesArriveInOrderWithTheirCount()
     {
-        PseudoTerminal pty;
-        TComPort port(nullptr);
-        Events events;
-        events.Listen(port);
-        port.SetPort(pty.Name());
-        port.SetConnected(true);
-
-        QVERIFY(pty.Send(QByteArray("\x0a\xc8\x14\x00", 4)));
-        QTRY_COMPARE(events.Bytes.size(), 4);
-        QCOMPARE(events.Bytes, QByteArray("\x0a\xc8\x14\x00", 4));
-        QVERIFY(events.Said.contains("rx 4") || events.Said.contains("rx 1"));
+        Link link;
+        link.Port.SetConnected(true);
+        QVERIFY(link.Pty.Send(QByteArray("\x0a\xc8\x14\x00", 4)));
+        QTRY_COMPARE(link.Heard.Bytes.size(), 4);
+        QCOMPARE(link.Heard.Bytes, QByteArray("\x0a\xc8\x14\x00", 4));
+        QVERIFY(link.Heard.Said.contains("rx 4") || link.Heard.Said.contains("rx 1"));
     }
 
     void bytesOutsideAnOpeningAreNeverDelivered()
     {
-        PseudoTerminal pty;
-        TComPort port(nullptr);
-        Events events;
-        events.Listen(port);
-        port.SetPort(pty.Name());
+        Link link;
+        QVERIFY(link.Pty.Send("before"));
+        link.Port.SetConnected(true);
+        QVERIFY(link.Pty.Send("A"));
+        QTRY_COMPARE(link.Heard.Bytes, QByteArray("A"));
 
-        QVERIFY(pty.Send("before"));
-        port.SetConnected(true);
-        QVERIFY(pty.Send("A"));
-        QTRY_COMPARE(events.Bytes, QByteArray("A"));
-
-        port.SetConnected(false);
-        QVERIFY(pty.Send("while closed"));
+        link.Port.SetConnected(false);
+        QVERIFY(link.Pty.Send("while closed"));
         QTest::qWait(50);
-        port.SetConnected(true);
-        QVERIFY(pty.Send("B"));
-        QTRY_COMPARE(events.Bytes, QByteArray("AB"));
+        link.Port.SetConnected(true);
+        QVERIFY(link.Pty.Send("B"));
+        QTRY_COMPARE(link.Heard.Bytes, QByteArray("AB"));
     }
 
     void trickleAndBurstArriveWholeAndInOrder()
     {
-        PseudoTerminal pty;
-        TComPort port(nullptr);
-        Events events;
-        events.Listen(port);
-        port.SetPort(pty.Name());
-        port.SetConnected(true);
+        Link link;
+        link.Port.SetConnected(true);
 
         const int trickle = 2000;
         const int burst = 300000;
@@ -173,108 +163,93 @@ private slots:
         bool written = true;
         std::thread writer([&] {
             for (int i = 0; i < trickle; ++i) { // one byte at a time, as a slow sender writes
-                written = written && pty.Send(sent.mid(i, 1));
+                written = written && link.Pty.Send(sent.mid(i, 1));
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
-            written = written && pty.Send(sent.mid(trickle)); // then as fast as the line takes it
+            written = written && link.Pty.Send(sent.mid(trickle)); // then as fast as the line takes it
         });
-        QTRY_COMPARE_WITH_TIMEOUT(events.Bytes.size(), sent.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(link.Heard.Bytes.size(), sent.size(), 20000);
         writer.join();
         QVERIFY(written);
-        QVERIFY(events.Bytes == sent);
+        QVERIFY(link.Heard.Bytes == sent);
     }
 
     void readTakesOnlyWhatIsThere()
     {
-        PseudoTerminal pty;
-        TComPort port(nullptr);
+        Link link;
         QByteArray buffer;
         bool read = false;
-        port.OnRxChar = [&](int count) {
-            port.ReadStr(buffer, count + 10);
+        link.Port.OnRxChar = [&](int count) {
+            link.Port.ReadStr(buffer, count + 10);
             read = true;
         };
-        port.SetPort(pty.Name());
-        port.SetConnected(true);
-        QVERIFY(pty.Send("xyz"));
+        link.Port.SetConnected(true);
+        QVERIFY(link.Pty.Send("xyz"));
         QTRY_VERIFY(read);
         QCOMPARE(buffer, QByteArray("xyz"));
     }
 
     void portNameChangesOnAnOpenLink()
     {
-        PseudoTerminal a;
-        PseudoTerminal b;
-        TComPort port(nullptr);
-        Events events;
-        events.Listen(port);
-        port.SetPort(a.Name());
-        port.SetConnected(true);
+        Link link;
+        PseudoTerminal other;
+        link.Port.SetConnected(true);
 
-        port.SetPort(a.Name());
-        QCOMPARE(events.Said, QStringList{"open"});
-        port.SetPort(b.Name());
-        QCOMPARE(events.Said, (QStringList{"open", "close", "open"}));
-        QVERIFY(b.Send("b"));
-        QTRY_COMPARE(events.Bytes, QByteArray("b"));
+        link.Port.SetPort(link.Pty.Name());
+        QCOMPARE(link.Heard.Said, QStringList{"open"});
+        link.Port.SetPort(other.Name());
+        QCOMPARE(link.Heard.Said, (QStringList{"open", "close", "open"}));
+        QVERIFY(other.Send("b"));
+        QTRY_COMPARE(link.Heard.Bytes, QByteArray("b"));
 
         // a name that cannot be opened leaves the link closed, the name kept
-        QVERIFY(MessageOf([&] { port.SetPort(QStringLiteral("/dev/dvojstopa-none")); }).startsWith("Unable to open com port"));
-        QVERIFY(!port.Connected());
-        QCOMPARE(port.Port(), QStringLiteral("/dev/dvojstopa-none"));
-        QCOMPARE(events.Said.last(), QStringLiteral("close"));
+        QVERIFY(MessageOf([&] { link.Port.SetPort(QStringLiteral("/dev/dvojstopa-none")); }).startsWith("Unable to open com port"));
+        QVERIFY(!link.Port.Connected());
+        QCOMPARE(link.Port.Port(), QStringLiteral("/dev/dvojstopa-none"));
+        QCOMPARE(link.Heard.Said.last(), QStringLiteral("close"));
     }
 
     void customSpeedRunsAtTheCustomRate()
     {
-        PseudoTerminal pty;
         auto *device = new FaultyDevice;
-        TComPort port(nullptr, device);
-        port.SetPort(pty.Name());
-        port.SetBaudRate(brCustom);
-        QCOMPARE(port.CustomBaudRate, 9600);
-        QCOMPARE(BaudRateBits(brCustom, port.CustomBaudRate), 9600);
-        port.SetConnected(true);
+        Link link(device);
+        link.Port.SetBaudRate(brCustom);
+        QCOMPARE(link.Port.CustomBaudRate, 9600);
+        QCOMPARE(BaudRateBits(brCustom, link.Port.CustomBaudRate), 9600);
+        link.Port.SetConnected(true);
         QCOMPARE(device->LineCalls, 1);
 
-        port.SetBaudRate(br115200); // set at once on the open line
+        link.Port.SetBaudRate(br115200); // set at once on the open line
         QCOMPARE(device->LineCalls, 2);
-        port.SetConnected(false);
-        port.SetBaudRate(br57600); // only kept on a closed one
+        link.Port.SetConnected(false);
+        link.Port.SetBaudRate(br57600); // only kept on a closed one
         QCOMPARE(device->LineCalls, 2);
     }
 
     void refusedLineSettingsCloseTheDevice()
     {
-        PseudoTerminal pty;
         auto *device = new FaultyDevice;
         device->LineError = EINVAL;
-        TComPort port(nullptr, device);
-        Events events;
-        events.Listen(port);
-        port.SetPort(pty.Name());
-
-        QCOMPARE(MessageOf([&] { port.SetConnected(true); }),
+        Link link(device);
+        QCOMPARE(MessageOf([&] { link.Port.SetConnected(true); }),
                  QStringLiteral("SetCommState function failed (win error code: %1)").arg(EINVAL));
-        QVERIFY(!port.Connected());
-        QVERIFY(events.Said.isEmpty());
+        QVERIFY(!link.Port.Connected());
+        QVERIFY(link.Heard.Said.isEmpty());
         TComPort other(nullptr);
-        other.SetPort(pty.Name());
+        other.SetPort(link.Pty.Name());
         other.SetConnected(true); // the device was really closed again
         QVERIFY(other.Connected());
     }
 
     void refusedSpeedOnAnOpenLinkKeepsItOpen()
     {
-        PseudoTerminal pty;
         auto *device = new FaultyDevice;
-        TComPort port(nullptr, device);
-        port.SetPort(pty.Name());
-        port.SetConnected(true);
+        Link link(device);
+        link.Port.SetConnected(true);
         device->LineError = EINVAL;
-        QVERIFY(MessageOf([&] { port.SetBaudRate(br128000); }).startsWith("SetCommState function failed"));
-        QVERIFY(port.Connected());
-        QCOMPARE(port.BaudRate(), br128000);
+        QVERIFY(MessageOf([&] { link.Port.SetBaudRate(br128000); }).startsWith("SetCommState function failed"));
+        QVERIFY(link.Port.Connected());
+        QCOMPARE(link.Port.BaudRate(), br128000);
     }
 
     void modemLinesFailOnlyWhereTheyExist_data()
@@ -289,62 +264,47 @@ private slots:
     {
         QFETCH(int, dtrError);
         QFETCH(QString, message);
-        PseudoTerminal pty;
         auto *device = new FaultyDevice;
         device->DtrError = dtrError;
-        TComPort port(nullptr, device);
-        port.SetPort(pty.Name());
-        port.SetConnected(true);
-        QCOMPARE(MessageOf([&] { port.SetDTR(true); }), message);
-        QCOMPARE(MessageOf([&] { port.SetRTS(false); }), QString()); // a pseudo-terminal has none
+        Link link(device);
+        link.Port.SetConnected(true);
+        QCOMPARE(MessageOf([&] { link.Port.SetDTR(true); }), message);
+        QCOMPARE(MessageOf([&] { link.Port.SetRTS(false); }), QString()); // a pseudo-terminal has none
     }
 
     void closeThatCannotPurgeKeepsTheLinkOpen()
     {
-        PseudoTerminal pty;
         auto *device = new FaultyDevice;
-        TComPort port(nullptr, device);
-        Events events;
-        events.Listen(port);
-        port.SetPort(pty.Name());
-        port.SetConnected(true);
+        Link link(device);
+        link.Port.SetConnected(true);
         device->PurgeError = EIO;
-        QCOMPARE(MessageOf([&] { port.SetConnected(false); }),
+        QCOMPARE(MessageOf([&] { link.Port.SetConnected(false); }),
                  QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO));
-        QVERIFY(port.Connected());
-        QCOMPARE(events.Said, QStringList{"open"});
-        QVERIFY(pty.Send("still"));
-        QTRY_COMPARE(events.Bytes, QByteArray("still"));
+        QVERIFY(link.Port.Connected());
+        QCOMPARE(link.Heard.Said, QStringList{"open"});
+        QVERIFY(link.Pty.Send("still"));
+        QTRY_COMPARE(link.Heard.Bytes, QByteArray("still"));
     }
 
     void vanishedDeviceClosesTheLinkAndSaysSoOnce()
     {
-        PseudoTerminal pty;
-        TComPort port(nullptr);
-        Events events;
-        events.Listen(port);
-        port.SetPort(pty.Name());
-        port.SetConnected(true);
-
-        pty.CloseMaster();
-        QTRY_VERIFY(!port.Connected());
+        Link link;
+        link.Port.SetConnected(true);
+        link.Pty.CloseMaster();
+        QTRY_VERIFY(!link.Port.Connected());
         QTest::qWait(300); // nothing more may come
-        QCOMPARE(events.Errors, QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
-        QCOMPARE(events.Said, (QStringList{"open", "close"}));
+        QCOMPARE(link.Heard.Errors, QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
+        QCOMPARE(link.Heard.Said, (QStringList{"open", "close"}));
     }
 
     void failingReceiveHandlerClosesTheLink()
     {
-        PseudoTerminal pty;
-        TComPort port(nullptr);
-        Events events;
-        events.Listen(port);
-        port.OnRxChar = [](int) { throw std::runtime_error("handler failed"); };
-        port.SetPort(pty.Name());
-        port.SetConnected(true);
-        QVERIFY(pty.Send("x"));
-        QTRY_VERIFY(!port.Connected());
-        QCOMPARE(events.Errors, QStringList{"handler failed"});
+        Link link;
+        link.Port.OnRxChar = [](int) { throw std::runtime_error("handler failed"); };
+        link.Port.SetConnected(true);
+        QVERIFY(link.Pty.Send("x"));
+        QTRY_VERIFY(!link.Port.Connected());
+        QCOMPARE(link.Heard.Errors, QStringList{"handler failed"});
     }
 };
 

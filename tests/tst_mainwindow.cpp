@@ -6,6 +6,7 @@
 #include "TIniFile.h"
 #include "TShape.h"
 #include "Unit1.h"
+#include "UserChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -235,13 +236,8 @@ private slots:
         Form.reset();
         ShowForm();
 
-        const auto pick = [](TComComboBox *selector, const QString &text) {
-            const int index = selector->findText(text);
-            selector->setCurrentIndex(index);
-            emit selector->activated(index);
-        };
-        pick(Form->PortSelector, pty.Name());
-        pick(Form->BaudSelector, QStringLiteral("57600"));
+        Pick(Form->PortSelector, pty.Name());
+        Pick(Form->BaudSelector, QStringLiteral("57600"));
         Form->Button1->click();
         QVERIFY(pty.Send(QByteArray("\x05\x85", 2)));
         QTRY_COMPARE(Form->Samples.At(2, 511), 5);

@@ -6,6 +6,7 @@
 #include "TIniFile.h"
 #include "TShape.h"
 #include "Unit1.h"
+#include "UserChoice.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -13,15 +14,6 @@
 #include <memory>
 
 namespace {
-// The user picks the entry with text, as a click in the open list does.
-void Pick(TComComboBox *selector, const QString &text)
-{
-    const int index = selector->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    selector->setCurrentIndex(index);
-    emit selector->activated(index);
-}
-
 QStringList Entries(const QComboBox *combo)
 {
     QStringList entries;
