@@ -61,14 +61,16 @@ TChart::TChart(QWidget *parent)
     StyleAxis(Left);
     Left->setLabelFormat(QStringLiteral("%d"));
     Left->setRange(AxisMinimum, AxisMaximum);
-    Left->setTickInterval(1);
+    // As few ticks as can be until the plot area is laid out and FitTicks
+    // sets the real steps: hundreds of tick items are costly to lay out.
+    Left->setTickInterval(AxisMaximum - AxisMinimum);
     c->addAxis(Left, Qt::AlignLeft);
 
     Bottom = new QValueAxis(c);
     StyleAxis(Bottom);
     Bottom->setLabelsVisible(false);
     Bottom->setRange(0, PointCount - 1);
-    Bottom->setTickInterval(1);
+    Bottom->setTickInterval(PointCount);
     c->addAxis(Bottom, Qt::AlignBottom);
 
     connect(c, &QChart::plotAreaChanged, this, &TChart::FitTicks);
