@@ -58,6 +58,7 @@ void TQtSerialDevice::Resume()
     if (Port.waitForReadyRead(0) && ResumeTimer.isActive())
         return;
     Port.clearError(); // nothing waiting is no error
+    // The read above ran the receive handler, which may have closed the port.
     if (ReadNotifier && Port.isOpen() && !ResumeTimer.isActive())
         ReadNotifier->setEnabled(true);
 }
