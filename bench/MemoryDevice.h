@@ -1,35 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "SerialDevice.h"
 
 #include <QByteArray>
 
-// A serial device whose received bytes are whatever Fill put there.
-class MemoryDevice : public TSerialDevice
+// A serial device whose received bytes are whatever fill put there.
+class MemoryDevice : public SerialDevice
 {
 public:
-    void Fill(int count)
+    // Puts count bytes 0, 1, 2 ... in wait; dataWaiting() then says so, as
+    // a notification from the line would.
+    void fill(int count)
     {
-        Pending.resize(count);
+        m_pending.resize(count);
         for (int i = 0; i < count; ++i)
-            Pending[i] = char(i & 0xFF);
+            m_pending[i] = char(i & 0xFF);
     }
 
-    int Open(const QString &) override { return 0; }
-    int SetLine(int32_t) override { return 0; }
-    int SetDtr(bool) override { return 0; }
-    int SetRts(bool) override { return 0; }
-    int Purge() override { return 0; }
-    qint64 BytesWaiting() const override { return Pending.size(); }
-    qint64 Read(char *data, qint64 max) override
+    int open(const QString &) override { return 0; }
+    int setLine(int32_t) override { return 0; }
+    int setDtr(bool) override { return 0; }
+    int setRts(bool) override { return 0; }
+    int purge() override { return 0; }
+    qint64 bytesWaiting() const override { return m_pending.size(); }
+    qint64 read(char *data, qint64 max) override
     {
-        const qint64 n = qMin<qint64>(max, Pending.size());
-        std::copy(Pending.constData(), Pending.constData() + n, data);
-        Pending.resize(0);
+        const qint64 n = qMin<qint64>(max, m_pending.size());
+        std::copy(m_pending.constData(), m_pending.constData() + n, data);
+        m_pending.resize(0);
         return n;
     }
-    void Close() override {}
+    void close() override {}
 
 private:
-    QByteArray Pending;
+    QByteArray m_pending;
 };

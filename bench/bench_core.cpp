@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the program's hot paths: taking in a sample, redrawing the chart,
 // and handling a receive notification. Each reports the allocations made per
 // operation, Qt's included.
 #include "AllocationCounter.h"
+#include "ChartView.h"
+#include "MainWindow.h"
 #include "MemoryDevice.h"
 #include "SampleHistory.h"
-#include "TChart.h"
-#include "TComPort.h"
-#include "Unit1.h"
+#include "SerialLink.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@
 
 namespace {
 
-void ReportAllocations(benchmark::State &state, long long before)
+void reportAllocations(benchmark::State &state, long long before)
 {
     state.counters["allocs/op"] = benchmark::Counter(double(Allocations.load() - before) / double(state.iterations()));
 }
@@ -24,87 +25,90 @@ void ReportAllocations(benchmark::State &state, long long before)
 // temporary folder and a serial device in memory.
 struct Window
 {
-    QTemporaryDir Dir;
-    MemoryDevice *Device = nullptr;
-    std::unique_ptr<TForm1> Form;
+    QTemporaryDir dir;
+    MemoryDevice *device = nullptr;
+    std::unique_ptr<MainWindow> window;
 
     Window()
     {
-        TFormEnvironment environment;
-        environment.SettingsPath = Dir.filePath(QStringLiteral("Dvojstopa.ini"));
-        environment.ListPorts = [] { return QStringList(); };
-        environment.NewSerialDevice = [this] { return Device = new MemoryDevice; };
-        Form = std::make_unique<TForm1>(environment);
-        Form->show();
+        MainWindow::Environment environment;
+        environment.settingsPath = dir.filePath(QStringLiteral("Dvojstopa.ini"));
+        environment.listPorts = [] { return QStringList(); };
+        environment.newSerialDevice = [this] { return device = new MemoryDevice; };
+        window = std::make_unique<MainWindow>(environment);
+        window->show();
         QApplication::processEvents();
     }
 };
 
 // Bytes b, b + step, b + 2 step ... masked: step 1 under 0x7F stays on channel 1,
 // step 129 under 0xFF alternates between the channels.
-void BM_PridejData(benchmark::State &state, int32_t step, int32_t mask)
+void BM_AddSample(benchmark::State &state, int32_t step, int32_t mask)
 {
-    TSampleHistory history;
+    SampleHistory history;
     int32_t b = 0;
     const long long before = Allocations.load();
     for (auto _ : state) {
-        history.PridejData(b);
+        history.addSample(b);
         b = (b + step) & mask;
     }
-    ReportAllocations(state, before);
-    benchmark::DoNotOptimize(history.SampleNumber());
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(history.sampleNumber());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK_CAPTURE(BM_PridejData, OneChannel, 1, 0x7F);
-BENCHMARK_CAPTURE(BM_PridejData, Alternating, 129, 0xFF);
+BENCHMARK_CAPTURE(BM_AddSample, OneChannel, 1, 0x7F);
+BENCHMARK_CAPTURE(BM_AddSample, Alternating, 129, 0xFF);
 
-void BM_PrekresliGraf(benchmark::State &state)
+void BM_Redraw(benchmark::State &state)
 {
-    Window window;
-    window.Form->PrekresliGraf();
+    Window w;
+    w.window->redraw();
     const long long before = Allocations.load();
     for (auto _ : state) {
-        window.Form->PridejData(int32_t(state.iterations() & 0xFF));
-        window.Form->PrekresliGraf();
+        w.window->addSample(int32_t(state.iterations() & 0xFF));
+        w.window->redraw();
     }
-    ReportAllocations(state, before);
+    reportAllocations(state, before);
 }
-BENCHMARK(BM_PrekresliGraf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 
-void BM_PrekresliGrafAndPaint(benchmark::State &state)
+// A redraw and the one paint it asks for: the plot area's.
+void BM_RedrawAndPaint(benchmark::State &state)
 {
-    Window window;
-    QWidget *viewport = window.Form->Chart->viewport();
+    Window w;
+    ChartView *chart = w.window->chart();
+    chart->repaint(); // the background is drawn once, before
     const long long before = Allocations.load();
     for (auto _ : state) {
-        window.Form->PridejData(int32_t(state.iterations() & 0xFF));
-        window.Form->PrekresliGraf();
-        viewport->repaint();
+        w.window->addSample(int32_t(state.iterations() & 0xFF));
+        w.window->redraw();
+        chart->repaint(chart->plotArea());
     }
-    ReportAllocations(state, before);
+    reportAllocations(state, before);
 }
-BENCHMARK(BM_PrekresliGrafAndPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawAndPaint)->Unit(benchmark::kMicrosecond);
 
-void BM_ComPortRxChar(benchmark::State &state)
+// One notification of batch waiting bytes, through the link to the history.
+void BM_ReceiveBatch(benchmark::State &state)
 {
-    Window window;
-    window.Form->ComPort->SetConnected(true);
+    Window w;
+    w.window->link()->setOpen(true);
     const int batch = int(state.range(0));
-    window.Device->Fill(batch);
-    window.Form->ComPortRxChar(batch); // the receive buffer grows once
+    w.device->fill(batch);
+    emit w.device->dataWaiting(); // the receive buffer grows once
     long long allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        window.Device->Fill(batch);
+        w.device->fill(batch);
         const long long before = Allocations.load();
         state.ResumeTiming();
-        window.Form->ComPortRxChar(batch);
+        emit w.device->dataWaiting();
         allocations += Allocations.load() - before;
     }
     state.counters["allocs/op"] = benchmark::Counter(double(allocations) / double(state.iterations()));
     state.SetBytesProcessed(state.iterations() * batch);
 }
-BENCHMARK(BM_ComPortRxChar)->Arg(1)->Arg(64)->Arg(4096);
+BENCHMARK(BM_ReceiveBatch)->Arg(1)->Arg(64)->Arg(4096);
 
 }
 

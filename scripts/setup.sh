@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-charts-dev qt6-serialport-dev qt6-qpa-plugins
+    qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
     libsimpleini-dev libbenchmark-dev
     fonts-dejavu-core

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "ErrorBox.h"
@@ -11,11 +12,11 @@ class ErrorRecorder
 public:
     ErrorRecorder()
     {
-        ErrorBox::SetPresenter([this](const QString &, const QString &text) { Shown << text; });
+        ErrorBox::setPresenter([this](const QString &, const QString &text) { shown << text; });
     }
-    ~ErrorRecorder() { ErrorBox::SetPresenter(nullptr); }
+    ~ErrorRecorder() { ErrorBox::setPresenter(nullptr); }
     ErrorRecorder(const ErrorRecorder &) = delete;
     ErrorRecorder &operator=(const ErrorRecorder &) = delete;
 
-    QStringList Shown;
+    QStringList shown;
 };

@@ -1,44 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "SerialDevice.h"
 
-#include <cerrno>
+#include <optional>
+#include <stdexcept>
 
-// A real serial device that fails the steps it is told to, with the codes it
-// is told: for the failures no device here can be made to give.
-class FaultyDevice : public TSerialDevice
+// A real serial device that records the line settings it is given and fails
+// the steps it is told to, with the codes it is told: for what no device here
+// can be made to show.
+class FaultyDevice : public SerialDevice
 {
 public:
     FaultyDevice()
     {
-        connect(Real, &TSerialDevice::DataWaiting, this, &TSerialDevice::DataWaiting);
-        connect(Real, &TSerialDevice::Failed, this, &TSerialDevice::Failed);
+        connect(m_real, &SerialDevice::dataWaiting, this, &SerialDevice::dataWaiting);
+        connect(m_real, &SerialDevice::failed, this, &SerialDevice::failed);
     }
 
-    int LineError = 0;
-    int DtrError = 0;
-    int RtsError = 0;
-    int PurgeError = 0;
-    int LineCalls = 0;
-    int RtsCalls = 0;
+    // Failures to give, 0 for none.
+    int lineError = 0;
+    int dtrError = 0;
+    int rtsError = 0;
+    int purgeError = 0;
+    bool readFails = false;
+    bool readThrows = false;
 
-    int Open(const QString &port) override { return Real->Open(port); }
-    int SetLine(int32_t bitsPerSecond) override
+    // What the program asked for, in the last call of each.
+    std::optional<int32_t> lineSpeed;
+    std::optional<bool> dtr;
+    std::optional<bool> rts;
+    int lineCalls = 0;
+
+    int open(const QString &port) override { return m_real->open(port); }
+    int setLine(int32_t bitsPerSecond) override
     {
-        ++LineCalls;
-        return LineError ? LineError : Real->SetLine(bitsPerSecond);
+        ++lineCalls;
+        lineSpeed = bitsPerSecond;
+        return lineError ? lineError : m_real->setLine(bitsPerSecond);
     }
-    int SetDtr(bool on) override { return DtrError ? DtrError : Real->SetDtr(on); }
-    int SetRts(bool on) override
+    int setDtr(bool on) override
     {
-        ++RtsCalls;
-        return RtsError ? RtsError : Real->SetRts(on);
+        dtr = on;
+        return dtrError ? dtrError : m_real->setDtr(on);
     }
-    int Purge() override { return PurgeError ? PurgeError : Real->Purge(); }
-    qint64 BytesWaiting() const override { return Real->BytesWaiting(); }
-    qint64 Read(char *data, qint64 max) override { return Real->Read(data, max); }
-    void Close() override { Real->Close(); }
+    int setRts(bool on) override
+    {
+        rts = on;
+        return rtsError ? rtsError : m_real->setRts(on);
+    }
+    int purge() override { return purgeError ? purgeError : m_real->purge(); }
+    qint64 bytesWaiting() const override { return m_real->bytesWaiting(); }
+    qint64 read(char *data, qint64 max) override
+    {
+        if (readThrows)
+            throw std::runtime_error("handler failed");
+        return readFails ? -1 : m_real->read(data, max);
+    }
+    void close() override { m_real->close(); }
 
 private:
-    TQtSerialDevice *Real = new TQtSerialDevice(this);
+    QtSerialDevice *m_real = new QtSerialDevice(this);
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -8,41 +9,41 @@
 #include <termios.h>
 #include <unistd.h>
 
-// A pseudo-terminal: its slave side is a real serial device for the port
-// component, its master side is the "device" at the other end of the line.
+// A pseudo-terminal: its slave side is a real serial device for the serial
+// link, its master side is the "device" at the other end of the line.
 class PseudoTerminal
 {
 public:
     PseudoTerminal()
     {
         char name[256] = {};
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) == 0) {
-            SlaveName = QString::fromLocal8Bit(name);
+        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0) {
+            m_slaveName = QString::fromLocal8Bit(name);
             termios raw{};
-            tcgetattr(Slave, &raw);
+            tcgetattr(m_slave, &raw);
             cfmakeraw(&raw);
-            tcsetattr(Slave, TCSANOW, &raw);
-            fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+            tcsetattr(m_slave, TCSANOW, &raw);
+            fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
         }
     }
     ~PseudoTerminal()
     {
-        CloseMaster();
-        if (Slave >= 0)
-            ::close(Slave);
+        closeMaster();
+        if (m_slave >= 0)
+            ::close(m_slave);
     }
     PseudoTerminal(const PseudoTerminal &) = delete;
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
-    bool IsOpen() const { return !SlaveName.isEmpty(); }
-    QString Name() const { return SlaveName; }
+    bool isOpen() const { return !m_slaveName.isEmpty(); }
+    QString name() const { return m_slaveName; }
 
     // Sends bytes from the device to the program.
-    bool Send(const QByteArray &bytes)
+    bool send(const QByteArray &bytes)
     {
         qsizetype sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = ::write(Master, bytes.constData() + sent, size_t(bytes.size() - sent));
+            const ssize_t n = ::write(m_master, bytes.constData() + sent, size_t(bytes.size() - sent));
             if (n < 0 && errno != EAGAIN && errno != EINTR)
                 return false;
             if (n > 0)
@@ -52,26 +53,29 @@ public:
     }
 
     // What the program sent to the device, without waiting.
-    QByteArray Received()
+    QByteArray received()
     {
         QByteArray all;
         char chunk[256];
         ssize_t n;
-        while ((n = ::read(Master, chunk, sizeof chunk)) > 0)
+        while ((n = ::read(m_master, chunk, sizeof chunk)) > 0)
             all.append(chunk, n);
         return all;
     }
 
     // The device vanishes, as an unplugged adapter does.
-    void CloseMaster()
+    void closeMaster()
     {
-        if (Master >= 0)
-            ::close(Master);
-        Master = -1;
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
     }
 
+    int masterDescriptor() const { return m_master; }
+    int slaveDescriptor() const { return m_slave; }
+
 private:
-    int Master = -1;
-    int Slave = -1;
-    QString SlaveName;
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slaveName;
 };

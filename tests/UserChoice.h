@@ -1,11 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "TComComboBox.h"
-
+#include <QComboBox>
 #include <QTest>
 
 // The user picks the entry with text, as a click in the open list does.
-inline void Pick(TComComboBox *selector, const QString &text)
+inline void pick(QComboBox *selector, const QString &text)
 {
     const int index = selector->findText(text);
     QVERIFY2(index >= 0, qPrintable(text));

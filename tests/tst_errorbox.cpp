@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ErrorBox.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(ErrorBox::MessageText(message), shown);
+        QCOMPARE(ErrorBox::messageText(message), shown);
     }
 
     void titleComesFromTheExecutableName_data()
@@ -44,25 +45,25 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, title);
-        QCOMPARE(ErrorBox::ApplicationTitle(path), title);
+        QCOMPARE(ErrorBox::applicationTitle(path), title);
     }
 
     void guardedShowsEscapedErrorsAndGoesOn()
     {
         QStringList shown;
         QString caption;
-        ErrorBox::SetPresenter([&](const QString &c, const QString &text) {
+        ErrorBox::setPresenter([&](const QString &c, const QString &text) {
             caption = c;
             shown << text;
         });
         bool after = false;
-        ErrorBox::Guarded([] { throw std::runtime_error("Unable to write to /tmp/x"); });
-        ErrorBox::Guarded([] { throw 42; });
-        ErrorBox::Guarded([&] { after = true; });
-        ErrorBox::SetPresenter(nullptr);
+        ErrorBox::guarded([] { throw std::runtime_error("Unable to write to /tmp/x"); });
+        ErrorBox::guarded([] { throw 42; });
+        ErrorBox::guarded([&] { after = true; });
+        ErrorBox::setPresenter(nullptr);
 
         QCOMPARE(shown, (QStringList{"Unable to write to /tmp/x.", "Unknown error."}));
-        QCOMPARE(caption, ErrorBox::ApplicationTitle(QCoreApplication::applicationFilePath()));
+        QCOMPARE(caption, ErrorBox::applicationTitle(QCoreApplication::applicationFilePath()));
         QCOMPARE(caption, QStringLiteral("Tst_errorbox"));
         QVERIFY(after);
     }

@@ -1,42 +1,17 @@
-#include "ErrorRecorder.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PseudoTerminal.h"
-#include "TChart.h"
-#include "TComComboBox.h"
-#include "TComPort.h"
-#include "TIniFile.h"
-#include "TShape.h"
-#include "Unit1.h"
+#include "HistoryTail.h"
 #include "UserChoice.h"
+#include "WindowFixture.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFrame>
-#include <QLabel>
-#include <QLineSeries>
-#include <QPushButton>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
-#include <QTimer>
-#include <QValueAxis>
 #include <memory>
 
 namespace {
-std::vector<int32_t> Tail(const TSampleHistory &history, int channel, int count)
+bool isFlatAtZero(const int32_t *points)
 {
-    std::vector<int32_t> tail;
-    for (int i = TSampleHistory::HistoryLength - count; i < TSampleHistory::HistoryLength; ++i)
-        tail.push_back(history.At(channel, i));
-    return tail;
-}
-
-bool IsFlatAtZero(const QLineSeries *series)
-{
-    if (series->count() != TSampleHistory::HistoryLength)
-        return false;
-    for (int i = 0; i < series->count(); ++i)
-        if (series->at(i) != QPointF(i, 0))
-            return false;
-    return true;
+    return std::all_of(points, points + SampleHistory::Length, [](int32_t v) { return v == 0; });
 }
 }
 
@@ -44,131 +19,113 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ErrorRecorder> Errors;
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<TForm1> Form;
-    QStringList Ports{QStringLiteral("COM1")};
-
-    QString SettingsPath() const { return Dir->filePath(QStringLiteral("Dvojstopa.ini")); }
-
-    TFormEnvironment Environment()
-    {
-        TFormEnvironment environment;
-        environment.SettingsPath = SettingsPath();
-        environment.ListPorts = [this] { return Ports; };
-        return environment;
-    }
-
-    void ShowForm()
-    {
-        Form = std::make_unique<TForm1>(Environment());
-        Form->show();
-        Form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
-    }
+    std::unique_ptr<WindowFixture> f;
 
 private slots:
     void init()
     {
-        Errors = std::make_unique<ErrorRecorder>();
-        Dir = std::make_unique<QTemporaryDir>();
-        ShowForm();
+        f = std::make_unique<WindowFixture>();
+        f->start();
     }
 
     void cleanup()
     {
-        Form.reset();
-        QVERIFY2(Errors->Shown.isEmpty(), qPrintable(Errors->Shown.join('\n')));
-        Errors.reset();
-        Dir.reset();
+        f->window.reset();
+        QVERIFY2(f->errors.shown.isEmpty(), qPrintable(f->errors.shown.join('\n')));
+        f.reset();
     }
 
     void startsClosedFlatAndCountingFromZero()
     {
-        QCOMPARE(Form->windowTitle(), QStringLiteral("Dvojstopa"));
-        QCOMPARE(Form->Shape1->BrushColor(), QColor(255, 0, 0));
-        QCOMPARE(Form->Button1->text(), QStringLiteral("Pripojit"));
-        QCOMPARE(Form->Label1->text(), QStringLiteral("Port:"));
-        QCOMPARE(Form->Label2->text(), QStringLiteral("Rychlost:"));
-        QCOMPARE(Form->CheckBox1->text(), QStringLiteral("Test"));
-        QVERIFY(!Form->CheckBox1->isChecked());
-        QVERIFY(!Form->Timer1->isActive());
-        QCOMPARE(Form->Timer1->interval(), 100);
-        QCOMPARE(QApplication::focusWidget(), Form->Button1);
+        QCOMPARE(f->window->windowTitle(), QStringLiteral("Dvojstopa"));
+        QCOMPARE(f->indicator->color(), QColor(255, 0, 0));
+        QCOMPARE(f->connectButton->text(), QStringLiteral("Pripojit"));
+        QCOMPARE(f->find<QLabel>("portLabel")->text(), QStringLiteral("Port:"));
+        QCOMPARE(f->find<QLabel>("speedLabel")->text(), QStringLiteral("Rychlost:"));
+        QCOMPARE(f->testSignalBox->text(), QStringLiteral("Test"));
+        QVERIFY(!f->testSignalBox->isChecked());
+        QVERIFY(!f->testTimer->isActive());
+        QCOMPARE(f->testTimer->interval(), 100);
+        QCOMPARE(QApplication::focusWidget(), f->connectButton);
 
-        QVERIFY(IsFlatAtZero(Form->Series1));
-        QVERIFY(IsFlatAtZero(Form->Series2));
-        QCOMPARE(Form->Series1->objectName(), QStringLiteral("Vstup_1"));
-        QCOMPARE(Form->Series2->objectName(), QStringLiteral("Vstup_2"));
-        QCOMPARE(Form->Chart->chart()->series().first(), Form->Series2);
-        QCOMPARE(Form->Series1->pen().color(), QColor(255, 0, 0));
-        QCOMPARE(Form->Series2->pen().color(), QColor(0, 128, 0));
-        QCOMPARE(Form->Chart->LeftAxis()->min(), -1.0);
-        QCOMPARE(Form->Chart->LeftAxis()->max(), 128.0);
-        QCOMPARE(Form->Label3->text(), QStringLiteral("9487"));
-        QCOMPARE(Form->Label4->text(), QStringLiteral("0"));
-        QCOMPARE(Form->Samples.SampleNumber(), 0);
+        const ChartView *chart = f->window->chart();
+        QCOMPARE(chart->traceCount(), 2);
+        QCOMPARE(chart->traceName(0), QStringLiteral("Vstup_2")); // drawn first, under channel 1
+        QCOMPARE(chart->traceColor(0), QColor(0, 128, 0));
+        QCOMPARE(chart->traceName(1), QStringLiteral("Vstup_1"));
+        QCOMPARE(chart->traceColor(1), QColor(255, 0, 0));
+        QVERIFY(isFlatAtZero(chart->points(0)));
+        QVERIFY(isFlatAtZero(chart->points(1)));
+        QCOMPARE(chart->range().yMin, -1.0);
+        QCOMPARE(chart->range().yMax, 128.0);
+        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("9487"));
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("0"));
+        QCOMPARE(f->history().sampleNumber(), 0);
     }
 
     void layoutFollowsTheWindowSize()
     {
-        QCOMPARE(Form->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
-        Form->resize(1000, 700);
-        QTRY_COMPARE(Form->Panel1->height(), 700);
+        MainWindow &window = *f->window;
+        QCOMPARE(window.size(), QSize(MainWindow::DesignWidth, MainWindow::DesignHeight));
+        window.resize(1000, 700);
+        auto *controlPanel = f->find<QFrame>("controlPanel");
+        auto *chartPanel = f->find<QFrame>("chartPanel");
+        auto *rangeStrip = f->find<QFrame>("rangeStrip");
+        QTRY_COMPARE(controlPanel->height(), 700);
 
-        QCOMPARE(Form->Panel1->geometry(), QRect(0, 0, TForm1::Panel1Width, 700));
-        QCOMPARE(Form->Shape1->pos(), QPoint(40, 8));
-        QCOMPARE(Form->Button1->geometry(), QRect(8, 147, 81, 25));
-        QCOMPARE(Form->Panel2->geometry(), QRect(TForm1::Panel1Width, 0, 1000 - TForm1::Panel1Width, 700));
+        QCOMPARE(controlPanel->geometry(), QRect(0, 0, MainWindow::ControlPanelWidth, 700));
+        QCOMPARE(f->indicator->pos(), QPoint(40, 8));
+        QCOMPARE(f->connectButton->geometry(), QRect(8, 147, 81, 25));
+        QCOMPARE(chartPanel->geometry(), QRect(MainWindow::ControlPanelWidth, 0, 1000 - MainWindow::ControlPanelWidth, 700));
 
-        const QRect strip = Form->Panel3->geometry();
-        QCOMPARE(strip.height(), TForm1::Panel3Height);
-        QCOMPARE(strip.bottom(), Form->Panel2->height() - 2); // inside the bevel
-        QCOMPARE(strip.width(), Form->Panel2->width() - 2);
-        QCOMPARE(Form->Chart->geometry().bottom() + 1, strip.top());
-        QCOMPARE(Form->Chart->width(), strip.width());
-        QVERIFY(Form->Label3->geometry().left() <= 1);
-        QVERIFY(Form->Label4->geometry().right() >= strip.width() - 2);
+        const QRect strip = rangeStrip->geometry();
+        QCOMPARE(strip.height(), MainWindow::RangeStripHeight);
+        QCOMPARE(strip.bottom(), chartPanel->height() - 2); // inside the bevel
+        QCOMPARE(strip.width(), chartPanel->width() - 2);
+        QCOMPARE(window.chart()->geometry().bottom() + 1, strip.top());
+        QCOMPARE(window.chart()->width(), strip.width());
+        QVERIFY(f->oldestSampleLabel->geometry().left() <= 1);
+        QVERIFY(f->newestSampleLabel->geometry().right() >= strip.width() - 2);
     }
 
     void firstTicksFollowTheTestSequence()
     {
         for (int i = 0; i < 5; ++i)
-            Form->Timer1Timer(); // bytes 0, 8, 219, 51, 69
-        QCOMPARE(Tail(Form->Samples, 1, 4), (std::vector<int32_t>{0, 8, 51, 69}));
-        QCOMPARE(Tail(Form->Samples, 2, 1), (std::vector<int32_t>{91}));
-        QCOMPARE(Form->Samples.SampleNumber(), 4);
-        QCOMPARE(Form->Series1->at(511), QPointF(511, 69));
-        QCOMPARE(Form->Series2->at(511), QPointF(511, 91));
-        QCOMPARE(Form->Label3->text(), QStringLiteral("9491"));
-        QCOMPARE(Form->Label4->text(), QStringLiteral("4"));
+            f->window->feedTestSample(); // bytes 0, 8, 219, 51, 69
+        QCOMPARE(tail(f->history(), 1, 4), (std::vector<int32_t>{0, 8, 51, 69}));
+        QCOMPARE(tail(f->history(), 2, 1), (std::vector<int32_t>{91}));
+        QCOMPARE(f->history().sampleNumber(), 4);
+        QCOMPARE(f->drawnPoints("Vstup_1")[511], 69);
+        QCOMPARE(f->drawnPoints("Vstup_2")[511], 91);
+        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("9491"));
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("4"));
     }
 
     void checkingTestTicksAndClearingStops()
     {
-        Form->CheckBox1->click();
-        QVERIFY(Form->Timer1->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(Form->Label4->text(), QStringLiteral("2"), 2000); // bytes 0, 8
-        Form->CheckBox1->click();
-        QVERIFY(!Form->Timer1->isActive());
+        f->testSignalBox->click();
+        QVERIFY(f->testTimer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(f->newestSampleLabel->text(), QStringLiteral("2"), 2000); // bytes 0, 8
+        f->testSignalBox->click();
+        QVERIFY(!f->testTimer->isActive());
 
-        const int32_t number = Form->Samples.SampleNumber();
-        const QString left = Form->Label3->text();
+        const int32_t number = f->history().sampleNumber();
+        const QString left = f->oldestSampleLabel->text();
         QTest::qWait(250);
-        QCOMPARE(Form->Samples.SampleNumber(), number);
-        QCOMPARE(Form->Label3->text(), left);
+        QCOMPARE(f->history().sampleNumber(), number);
+        QCOMPARE(f->oldestSampleLabel->text(), left);
     }
 
     void sequenceContinuesAfterTogglingTheBox()
     {
-        Form->Timer1Timer(); // 0
-        Form->Timer1Timer(); // 8
-        Form->CheckBox1->click();
-        Form->CheckBox1->click();
-        Form->Timer1Timer(); // 219 goes to channel 2
-        Form->Timer1Timer(); // 51
-        QCOMPARE(Tail(Form->Samples, 1, 3), (std::vector<int32_t>{0, 8, 51}));
-        QCOMPARE(Tail(Form->Samples, 2, 1), (std::vector<int32_t>{219 - 128}));
+        f->window->feedTestSample(); // 0
+        f->window->feedTestSample(); // 8
+        f->testSignalBox->click();
+        f->testSignalBox->click();
+        f->window->feedTestSample(); // 219 goes to channel 2
+        f->window->feedTestSample(); // 51
+        QCOMPARE(tail(f->history(), 1, 3), (std::vector<int32_t>{0, 8, 51}));
+        QCOMPARE(tail(f->history(), 2, 1), (std::vector<int32_t>{219 - 128}));
     }
 
     void tabVisitsButtonBoxAndSelectorsInTurn()
@@ -176,79 +133,74 @@ private slots:
         QStringList visited;
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            visited << QApplication::focusWidget()->metaObject()->className();
+            visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{"QCheckBox", "TComComboBox", "TComComboBox", "QPushButton"}));
-        QCOMPARE(QApplication::focusWidget(), Form->Button1);
+        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "connectButton"}));
     }
 
     void closingWithoutASettingsFileWritesOne()
     {
-        QVERIFY(!QFile::exists(SettingsPath()));
-        QVERIFY(Form->close());
-        QVERIFY(!Form->isVisible());
-        const TIniFile saved(SettingsPath());
-        QCOMPARE(saved.ReadString("Serial", "Com", ""), QStringLiteral("COM1"));
-        QCOMPARE(saved.ReadString("Serial", "BaudRate", ""), QStringLiteral("19200"));
+        QVERIFY(!QFile::exists(f->settingsPath()));
+        QVERIFY(f->window->close());
+        QVERIFY(!f->window->isVisible());
+        const LinkSettings saved = LinkSettings::read(f->settingsPath());
+        QCOMPARE(saved.port, QStringLiteral("COM1"));
+        QCOMPARE(saved.baudRate, br19200);
+        QVERIFY(QFile::exists(f->settingsPath()));
     }
 
     void closingAnOpenLinkTurnsItRedBeforeWriting()
     {
         PseudoTerminal pty;
-        Form->ComPort->SetPort(pty.Name());
-        Form->Button1->click();
-        QCOMPARE(Form->Button1->text(), QStringLiteral("Odpojit"));
+        f->link()->setPort(pty.name());
+        f->connectButton->click();
+        QCOMPARE(f->connectButton->text(), QStringLiteral("Odpojit"));
 
-        QVERIFY(QDir().mkpath(SettingsPath())); // the write will fail
-        QVERIFY(!Form->close());
-        QCOMPARE(Errors->Shown, QStringList{QStringLiteral("Unable to write to %1.").arg(SettingsPath())});
-        Errors->Shown.clear();
-        QVERIFY(Form->isVisible()); // refused, and still working
-        QVERIFY(!Form->ComPort->Connected());
-        QCOMPARE(Form->Shape1->BrushColor(), QColor(255, 0, 0));
-        QCOMPARE(Form->Button1->text(), QStringLiteral("Pripojit"));
+        QVERIFY(QDir().mkpath(f->settingsPath())); // the write will fail
+        QVERIFY(!f->window->close());
+        QCOMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to write to %1.").arg(f->settingsPath())});
+        f->errors.shown.clear();
+        QVERIFY(f->window->isVisible()); // refused, and still working
+        QVERIFY(!f->link()->isOpen());
+        QCOMPARE(f->indicator->color(), QColor(255, 0, 0));
+        QCOMPARE(f->connectButton->text(), QStringLiteral("Pripojit"));
 
-        QVERIFY(QDir().rmdir(SettingsPath()));
-        QVERIFY(Form->close()); // the next close succeeds
-        QCOMPARE(TIniFile(SettingsPath()).ReadString("Serial", "Com", ""), pty.Name());
+        QVERIFY(QDir().rmdir(f->settingsPath()));
+        QVERIFY(f->window->close()); // the next close succeeds
+        QCOMPARE(LinkSettings::read(f->settingsPath()).port, pty.name());
     }
 
     void failedStartUpIsShownAndTheWindowOpens()
     {
-        Form.reset();
-        TFormEnvironment environment = Environment();
-        environment.ListPorts = []() -> QStringList { throw std::runtime_error("Registry error (win error code: 2)"); };
-        Form = std::make_unique<TForm1>(environment);
-        Form->show();
-        QCOMPARE(Errors->Shown, QStringList{"Registry error (win error code: 2)"});
-        Errors->Shown.clear();
-        QVERIFY(Form->isVisible());
-        QVERIFY(Form->ComPort != nullptr); // the link still works with the stored settings
-        Form->CheckBox1->click();
-        QTRY_COMPARE(Form->Label4->text(), QStringLiteral("1")); // and the test signal draws
-        Form->CheckBox1->click();
+        f->listPorts = []() -> QStringList { throw std::runtime_error("Registry error (win error code: 2)"); };
+        f->start();
+        QCOMPARE(f->errors.shown, QStringList{"Registry error (win error code: 2)"});
+        f->errors.shown.clear();
+        QVERIFY(f->window->isVisible());
+        QVERIFY(f->link() != nullptr); // the link still works with the stored settings
+        f->testSignalBox->click();
+        QTRY_COMPARE(f->newestSampleLabel->text(), QStringLiteral("1")); // and the test signal draws
+        f->testSignalBox->click();
     }
 
     void choicesSurviveARestart()
     {
         PseudoTerminal pty;
-        Ports = QStringList{QStringLiteral("COM1"), pty.Name()};
-        Form.reset();
-        ShowForm();
+        f->ports = QStringList{QStringLiteral("COM1"), pty.name()};
+        f->start();
 
-        Pick(Form->PortSelector, pty.Name());
-        Pick(Form->BaudSelector, QStringLiteral("57600"));
-        Form->Button1->click();
-        QVERIFY(pty.Send(QByteArray("\x05\x85", 2)));
-        QTRY_COMPARE(Form->Samples.At(2, 511), 5);
-        QVERIFY(Form->close());
+        pick(f->portSelector, pty.name());
+        pick(f->speedSelector, QStringLiteral("57600"));
+        f->connectButton->click();
+        QVERIFY(pty.send(QByteArray("\x05\x85", 2)));
+        QTRY_COMPARE(f->history().at(2, 511), 5);
+        QVERIFY(f->window->close());
 
-        Form.reset();
-        ShowForm();
-        QCOMPARE(Form->PortSelector->currentText(), pty.Name());
-        QCOMPARE(Form->BaudSelector->currentText(), QStringLiteral("57600"));
-        QCOMPARE(Form->ComPort->BaudRate(), br57600);
-        QVERIFY(!Form->ComPort->Connected());
+        f->start();
+        QCOMPARE(f->portSelector->currentText(), pty.name());
+        QCOMPARE(f->speedSelector->currentText(), QStringLiteral("57600"));
+        QCOMPARE(f->link()->baudRate(), br57600);
+        QVERIFY(!f->link()->isOpen());
     }
 };
 

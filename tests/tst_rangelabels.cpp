@@ -1,6 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "RangeLabels.h"
 
 #include <QTest>
+
+namespace {
+constexpr int32_t Span = 512;
+constexpr int32_t Modulus = 10000;
+}
 
 class TestRangeLabels : public QObject
 {
@@ -23,14 +29,14 @@ private slots:
         QFETCH(int, sampleNumber);
         QFETCH(QString, left);
         QFETCH(QString, right);
-        QCOMPARE(RangeLabels::LeftText(sampleNumber), left);
-        QCOMPARE(RangeLabels::RightText(sampleNumber), right);
+        QCOMPARE(RangeLabels::leftText(sampleNumber, Span, Modulus), left);
+        QCOMPARE(RangeLabels::rightText(sampleNumber), right);
     }
 
     void leftTextNeverReadsTheLastNumber()
     {
-        for (int n = 0; n <= RangeLabels::LastSampleNumber; ++n)
-            QVERIFY(RangeLabels::LeftText(n) != QLatin1String("9999"));
+        for (int n = 0; n < Modulus; ++n)
+            QVERIFY(RangeLabels::leftText(n, Span, Modulus) != QLatin1String("9999"));
     }
 };
 

@@ -1,24 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SampleHistory.h"
+#include "HistoryTail.h"
 
 #include <QTest>
 #include <vector>
 
 namespace {
-constexpr int Newest = TSampleHistory::HistoryLength - 1;
+constexpr int Newest = SampleHistory::Length - 1;
 
-// The newest count entries of a channel, oldest first.
-std::vector<int32_t> Tail(const TSampleHistory &history, int channel, int count)
-{
-    std::vector<int32_t> tail;
-    for (int i = TSampleHistory::HistoryLength - count; i <= Newest; ++i)
-        tail.push_back(history.At(channel, i));
-    return tail;
-}
-
-bool AllZeroBelow(const TSampleHistory &history, int channel, int end)
+bool allZeroBelow(const SampleHistory &history, int channel, int end)
 {
     for (int i = 0; i < end; ++i)
-        if (history.At(channel, i) != 0)
+        if (history.at(channel, i) != 0)
             return false;
     return true;
 }
@@ -54,100 +47,100 @@ private slots:
         QFETCH(std::vector<int32_t>, channel2Tail);
         QFETCH(int, sampleNumber);
 
-        TSampleHistory history;
+        SampleHistory history;
         for (int32_t b : bytes)
-            history.PridejData(b);
+            history.addSample(b);
 
-        QCOMPARE(Tail(history, 1, int(channel1Tail.size())), channel1Tail);
-        QCOMPARE(Tail(history, 2, int(channel2Tail.size())), channel2Tail);
-        QVERIFY(AllZeroBelow(history, 1, TSampleHistory::HistoryLength - int(channel1Tail.size())));
-        QVERIFY(AllZeroBelow(history, 2, TSampleHistory::HistoryLength - int(channel2Tail.size())));
-        QCOMPARE(history.SampleNumber(), sampleNumber);
+        QCOMPARE(tail(history, 1, int(channel1Tail.size())), channel1Tail);
+        QCOMPARE(tail(history, 2, int(channel2Tail.size())), channel2Tail);
+        QVERIFY(allZeroBelow(history, 1, SampleHistory::Length - int(channel1Tail.size())));
+        QVERIFY(allZeroBelow(history, 2, SampleHistory::Length - int(channel2Tail.size())));
+        QCOMPARE(history.sampleNumber(), sampleNumber);
     }
 
     void sampleNumberWrapsAfter9999()
     {
-        TSampleHistory history;
+        SampleHistory history;
         for (int i = 0; i < 9999; ++i)
-            history.PridejData(i % 128);
-        QCOMPARE(history.SampleNumber(), 9999);
+            history.addSample(i % 128);
+        QCOMPARE(history.sampleNumber(), 9999);
 
-        history.PridejData(200); // channel 2 does not count
-        QCOMPARE(history.SampleNumber(), 9999);
-        history.PridejData(1);
-        QCOMPARE(history.SampleNumber(), 0);
-        history.PridejData(1);
-        QCOMPARE(history.SampleNumber(), 1);
+        history.addSample(200); // channel 2 does not count
+        QCOMPARE(history.sampleNumber(), 9999);
+        history.addSample(1);
+        QCOMPARE(history.sampleNumber(), 0);
+        history.addSample(1);
+        QCOMPARE(history.sampleNumber(), 1);
     }
 
     void sampleNumberCountsChannel1Only()
     {
-        TSampleHistory history;
+        SampleHistory history;
         for (int i = 0; i < 25000; ++i) {
-            history.PridejData(i % 128);
-            history.PridejData(128 + i % 128);
-            history.PridejData(255);
+            history.addSample(i % 128);
+            history.addSample(128 + i % 128);
+            history.addSample(255);
         }
-        QCOMPARE(history.SampleNumber(), 25000 % 10000);
+        QCOMPARE(history.sampleNumber(), 25000 % 10000);
     }
 
     void channel2RunLeavesChannel1Alone()
     {
-        TSampleHistory history;
+        SampleHistory history;
         for (int v = 1; v <= 100; ++v)
-            history.PridejData(v);
-        std::vector<int32_t> channel1Before = Tail(history, 1, TSampleHistory::HistoryLength);
+            history.addSample(v);
+        std::vector<int32_t> channel1Before = tail(history, 1, SampleHistory::Length);
 
         const int run = 700;
         for (int i = 0; i < run; ++i)
-            history.PridejData(128 + i % 128);
+            history.addSample(128 + i % 128);
 
-        QCOMPARE(Tail(history, 1, TSampleHistory::HistoryLength), channel1Before);
-        QCOMPARE(history.SampleNumber(), 100);
+        QCOMPARE(tail(history, 1, SampleHistory::Length), channel1Before);
+        QCOMPARE(history.sampleNumber(), 100);
         for (int index = 0; index <= Newest; ++index) {
-            const int i = run - TSampleHistory::HistoryLength + index; // which sample of the run
-            QCOMPARE(history.At(2, index), i % 128);
+            const int i = run - SampleHistory::Length + index; // which sample of the run
+            QCOMPARE(history.at(2, index), i % 128);
         }
     }
 
     void oldestSampleIsDroppedAfterAFullHistory()
     {
-        TSampleHistory history;
-        for (int i = 0; i < TSampleHistory::HistoryLength; ++i)
-            history.PridejData(1 + i % 100);
-        QCOMPARE(history.At(1, 0), 1); // the first sample is now the oldest
-        QCOMPARE(history.At(1, Newest), 1 + (TSampleHistory::HistoryLength - 1) % 100);
+        SampleHistory history;
+        for (int i = 0; i < SampleHistory::Length; ++i)
+            history.addSample(1 + i % 100);
+        QCOMPARE(history.at(1, 0), 1); // the first sample is now the oldest
+        QCOMPARE(history.at(1, Newest), 1 + (SampleHistory::Length - 1) % 100);
 
-        history.PridejData(127);
-        QCOMPARE(history.At(1, 0), 2); // the 513th sample dropped the first
-        QCOMPARE(history.At(1, Newest), 127);
+        history.addSample(127);
+        QCOMPARE(history.at(1, 0), 2); // the 513th sample dropped the first
+        QCOMPARE(history.at(1, Newest), 127);
     }
 
     void channelIsContiguousFromOldest()
     {
-        TSampleHistory history;
+        SampleHistory history;
         for (int i = 0; i < 1500; ++i)
-            history.PridejData(i % 97);
-        const int32_t *channel = history.Channel(1);
+            history.addSample(i % 97);
+        const int32_t *channel = history.samples(1);
         for (int i = 0; i <= Newest; ++i)
-            QCOMPARE(channel[i], history.At(1, i));
+            QCOMPARE(channel[i], history.at(1, i));
         QCOMPARE(channel[Newest], 1499 % 97);
         QCOMPARE(channel[0], (1499 - Newest) % 97);
     }
 
     void clearZeroesEntriesButKeepsTheNumber()
     {
-        TSampleHistory history;
+        SampleHistory history;
         for (int i = 0; i < 700; ++i)
-            history.PridejData(i % 256);
-        const int32_t number = history.SampleNumber();
-        history.Clear();
-        QVERIFY(AllZeroBelow(history, 1, TSampleHistory::HistoryLength));
-        QVERIFY(AllZeroBelow(history, 2, TSampleHistory::HistoryLength));
-        QCOMPARE(history.SampleNumber(), number);
-        history.PridejData(9);
-        QCOMPARE(history.At(1, Newest), 9);
-        QCOMPARE(history.At(1, Newest - 1), 0);
+            history.addSample(i % 256);
+        const int32_t number = history.sampleNumber();
+        history.clear();
+        QVERIFY(allZeroBelow(history, 1, SampleHistory::Length));
+        QVERIFY(allZeroBelow(history, 2, SampleHistory::Length));
+        QCOMPARE(history.sampleNumber(), number);
+        history.addSample(9);
+        QCOMPARE(history.at(1, Newest), 9);
+        QCOMPARE(history.at(1, Newest - 1), 0);
     }
 };
 

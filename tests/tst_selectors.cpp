@@ -1,25 +1,19 @@
-#include "BaudRate.h"
-#include "ErrorRecorder.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PseudoTerminal.h"
-#include "TComComboBox.h"
-#include "TComPort.h"
-#include "TIniFile.h"
-#include "TShape.h"
-#include "Unit1.h"
 #include "UserChoice.h"
+#include "WindowFixture.h"
 
-#include <QPushButton>
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 namespace {
-QStringList Entries(const QComboBox *combo)
+QStringList entries(const QComboBox *combo)
 {
-    QStringList entries;
+    QStringList texts;
     for (int i = 0; i < combo->count(); ++i)
-        entries << combo->itemText(i);
-    return entries;
+        texts << combo->itemText(i);
+    return texts;
 }
 }
 
@@ -27,61 +21,38 @@ class TestSelectors : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> Dir;
-    std::unique_ptr<ErrorRecorder> Errors;
-    std::unique_ptr<PseudoTerminal> PtyA;
-    std::unique_ptr<PseudoTerminal> PtyB;
-    std::unique_ptr<TForm1> Form;
-    QStringList Ports;
-    QStringList Indicator; // link indicator states as they came
+    std::unique_ptr<WindowFixture> f;
+    std::unique_ptr<PseudoTerminal> ptyA;
+    std::unique_ptr<PseudoTerminal> ptyB;
+    QStringList indicator; // the connect button's caption at each change of the link
 
-    QString SettingsPath() const { return Dir->filePath(QStringLiteral("Dvojstopa.ini")); }
+    LinkSettings saved() const { return LinkSettings::read(f->settingsPath()); }
 
-    QString Saved(const char *key) const
+    void startWindow()
     {
-        return TIniFile(SettingsPath()).ReadString("Serial", QLatin1String(key), QStringLiteral("<none>"));
+        f->start();
+        const auto follow = [this] { indicator << f->connectButton->text(); };
+        connect(f->link(), &SerialLink::opened, f->window.get(), follow);
+        connect(f->link(), &SerialLink::closed, f->window.get(), follow);
     }
 
-    void StartForm()
-    {
-        TFormEnvironment environment;
-        environment.SettingsPath = SettingsPath();
-        environment.ListPorts = [this] { return Ports; };
-        Form = std::make_unique<TForm1>(environment);
-        Form->show();
-        // follow every change of the indicator
-        auto previous = Form->ComPort->OnAfterOpen;
-        Form->ComPort->OnAfterOpen = [this, previous] { previous(); Indicator << Form->Button1->text(); };
-        auto previousClose = Form->ComPort->OnAfterClose;
-        Form->ComPort->OnAfterClose = [this, previousClose] { previousClose(); Indicator << Form->Button1->text(); };
-    }
-
-    void WriteSettings(const QString &port, const QString &rate)
-    {
-        TIniFile ini(SettingsPath());
-        ini.WriteString("Serial", "Com", port);
-        ini.WriteString("Serial", "BaudRate", rate);
-        ini.UpdateFile();
-    }
+    void writeSettings(const QString &port, BaudRate rate) { LinkSettings{port, rate}.write(f->settingsPath()); }
 
 private slots:
     void init()
     {
-        Dir = std::make_unique<QTemporaryDir>();
-        Errors = std::make_unique<ErrorRecorder>();
-        PtyA = std::make_unique<PseudoTerminal>();
-        PtyB = std::make_unique<PseudoTerminal>();
-        Ports = QStringList{PtyB->Name(), PtyA->Name(), QStringLiteral("COM1")};
-        Indicator.clear();
+        f = std::make_unique<WindowFixture>();
+        ptyA = std::make_unique<PseudoTerminal>();
+        ptyB = std::make_unique<PseudoTerminal>();
+        f->ports = QStringList{ptyB->name(), ptyA->name(), QStringLiteral("COM1")};
+        indicator.clear();
     }
 
     void cleanup()
     {
-        Form.reset();
-        PtyA.reset();
-        PtyB.reset();
-        Errors.reset();
-        Dir.reset();
+        f.reset();
+        ptyA.reset();
+        ptyB.reset();
     }
 
     void portsAreSortedLikeWords_data()
@@ -99,10 +70,10 @@ private slots:
     {
         QFETCH(QStringList, ports);
         QFETCH(QStringList, sorted);
-        QCOMPARE(TComComboBox::SortedPorts(ports), sorted);
+        QCOMPARE(PortSelector::sortedPorts(ports), sorted);
     }
 
-    void currentValueIsSelected_data()
+    void currentPortIsSelected_data()
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("index");
@@ -112,27 +83,23 @@ private slots:
         QTest::newRow("part of a name") << "COM" << -1;
     }
 
-    void currentValueIsSelected()
+    void currentPortIsSelected()
     {
         QFETCH(QString, port);
         QFETCH(int, index);
-        TComPort comPort(nullptr);
-        comPort.SetPort(port);
-        TComComboBox selector(nullptr, [] { return QStringList{"COM2", "COM10", "COM1"}; });
-        selector.SetComPort(&comPort);
-        selector.SetComProperty(cpPort);
-        QCOMPARE(Entries(&selector), (QStringList{"COM1", "COM10", "COM2"}));
+        PortSelector selector;
+        QSignalSpy chosen(&selector, &PortSelector::portChosen);
+        selector.setPorts({"COM2", "COM10", "COM1"});
+        selector.selectPort(port);
+        QCOMPARE(entries(&selector), (QStringList{"COM1", "COM10", "COM2"}));
         QCOMPARE(selector.currentIndex(), index);
-        QCOMPARE(comPort.Port(), port); // listing changes nothing
+        QCOMPARE(chosen.count(), 0); // listing chooses nothing
     }
 
     void speedListHasAllSixteenWithOneSelected()
     {
-        TComPort comPort(nullptr);
-        comPort.SetBaudRate(br57600);
-        TComComboBox selector(nullptr);
-        selector.SetComPort(&comPort);
-        selector.SetComProperty(cpBaudRate);
+        SpeedSelector selector;
+        selector.selectBaudRate(br57600);
         QCOMPARE(selector.count(), BaudRateCount);
         QCOMPARE(selector.itemText(0), QStringLiteral("Custom"));
         QCOMPARE(selector.itemText(BaudRateCount - 1), QStringLiteral("256000"));
@@ -140,108 +107,111 @@ private slots:
         QVERIFY(!selector.isEditable());
     }
 
-    void onlyTheUsersChoiceApplies()
+    void onlyTheUsersChoiceIsSaid()
     {
-        TComPort comPort(nullptr);
-        TComComboBox selector(nullptr);
-        int changes = 0;
-        selector.OnChange = [&] { ++changes; };
-        selector.SetComPort(&comPort);
-        selector.SetComProperty(cpBaudRate);
-        selector.AutoApply = true;
+        SpeedSelector speeds;
+        QSignalSpy speedChosen(&speeds, &SpeedSelector::baudRateChosen);
+        speeds.setCurrentIndex(speeds.findText("300")); // from the program
+        QCOMPARE(speedChosen.count(), 0);
+        pick(&speeds, QStringLiteral("300")); // from the user
+        QCOMPARE(speedChosen.count(), 1);
+        QCOMPARE(speedChosen.at(0).at(0).value<BaudRate>(), br300);
 
-        selector.setCurrentIndex(selector.findText("300")); // from the program
-        QCOMPARE(comPort.BaudRate(), br9600);
-        QCOMPARE(changes, 0);
-
-        Pick(&selector, QStringLiteral("300")); // from the user
-        QCOMPARE(comPort.BaudRate(), br300);
-        QCOMPARE(selector.Value(), QStringLiteral("300"));
-        QCOMPARE(changes, 1);
+        PortSelector ports;
+        ports.setPorts({"COM1", "COM2"});
+        QSignalSpy portChosen(&ports, &PortSelector::portChosen);
+        ports.setCurrentIndex(1);
+        QCOMPARE(portChosen.count(), 0);
+        pick(&ports, QStringLiteral("COM2"));
+        QCOMPARE(portChosen.count(), 1);
+        QCOMPARE(portChosen.at(0).at(0).toString(), QStringLiteral("COM2"));
     }
 
     void windowStartsWithTheSavedChoice()
     {
-        WriteSettings(PtyA->Name(), QStringLiteral("38400"));
-        StartForm();
-        QCOMPARE(Form->ComPort->Port(), PtyA->Name());
-        QCOMPARE(Form->ComPort->BaudRate(), br38400);
-        QCOMPARE(Form->PortSelector->currentText(), PtyA->Name());
-        QCOMPARE(Form->BaudSelector->currentText(), QStringLiteral("38400"));
-        QCOMPARE(Form->PortSelector->geometry(), QRect(7, 66, 82, 21));
-        QCOMPARE(Form->BaudSelector->geometry(), QRect(7, 112, 82, 21));
-        QVERIFY(Form->ComboBox1 == nullptr && Form->ComboBox2 == nullptr);
-        QVERIFY(!Form->ComPort->Connected());
+        writeSettings(ptyA->name(), br38400);
+        startWindow();
+        QCOMPARE(f->link()->port(), ptyA->name());
+        QCOMPARE(f->link()->baudRate(), br38400);
+        QCOMPARE(f->portSelector->currentText(), ptyA->name());
+        QCOMPARE(f->speedSelector->currentText(), QStringLiteral("38400"));
+        QCOMPARE(f->portSelector->geometry(), QRect(7, 66, 82, 21));
+        QCOMPARE(f->speedSelector->geometry(), QRect(7, 112, 82, 21));
+        QCOMPARE(f->window->findChildren<QComboBox *>().size(), 2);
+        QVERIFY(!f->link()->isOpen());
     }
 
-    void pickingTheCurrentPortClosesAndSaves()
+    void pickOnAnOpenLinkAppliesThenClosesAndSaves_data()
     {
-        WriteSettings(PtyA->Name(), QStringLiteral("9600"));
-        StartForm();
-        Form->Button1->click();
-        QCOMPARE(Indicator, QStringList{"Odpojit"});
-
-        Pick(Form->PortSelector, PtyA->Name());
-        QCOMPARE(Indicator, (QStringList{"Odpojit", "Pripojit"})); // no reopening
-        QVERIFY(!Form->ComPort->Connected());
-        QCOMPARE(Saved("Com"), PtyA->Name());
-        QCOMPARE(Saved("BaudRate"), QStringLiteral("9600"));
+        QTest::addColumn<bool>("portSelector");
+        QTest::addColumn<QString>("choice"); // "A" or "B" for the pseudo-terminals
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("savedPort");
+        QTest::addColumn<int>("savedRate");
+        const QStringList closedOnce{"Odpojit", "Pripojit"};
+        QTest::newRow("the current port: no reopening") << true << "A" << closedOnce << "A" << int(br9600);
+        QTest::newRow("a speed: set on the open line") << false << "115200" << closedOnce << "A" << int(br115200);
+        QTest::newRow("another port: reopened there")
+            << true << "B" << QStringList{"Odpojit", "Pripojit", "Odpojit", "Pripojit"} << "B" << int(br9600);
     }
 
-    void pickingASpeedOnAnOpenLinkAppliesItThenClosesAndSaves()
+    void pickOnAnOpenLinkAppliesThenClosesAndSaves()
     {
-        WriteSettings(PtyA->Name(), QStringLiteral("9600"));
-        StartForm();
-        Form->Button1->click();
-        Pick(Form->BaudSelector, QStringLiteral("115200"));
-        QCOMPARE(Indicator, (QStringList{"Odpojit", "Pripojit"}));
-        QCOMPARE(Form->ComPort->BaudRate(), br115200);
-        QCOMPARE(Saved("BaudRate"), QStringLiteral("115200"));
-        QVERIFY(Errors->Shown.isEmpty());
-    }
+        QFETCH(bool, portSelector);
+        QFETCH(QString, choice);
+        QFETCH(QStringList, captions);
+        QFETCH(QString, savedPort);
+        QFETCH(int, savedRate);
+        const auto ptyName = [this](const QString &letter) { return letter == "A" ? ptyA->name() : ptyB->name(); };
 
-    void pickingAnotherPortReopensThenClosesAndSaves()
-    {
-        WriteSettings(PtyA->Name(), QStringLiteral("19200"));
-        StartForm();
-        Form->Button1->click();
-        Pick(Form->PortSelector, PtyB->Name());
-        QCOMPARE(Indicator, (QStringList{"Odpojit", "Pripojit", "Odpojit", "Pripojit"}));
-        QCOMPARE(Form->Shape1->BrushColor(), QColor(255, 0, 0));
-        QCOMPARE(Saved("Com"), PtyB->Name());
+        writeSettings(ptyA->name(), br9600);
+        startWindow();
+        f->connectButton->click();
+        if (portSelector)
+            pick(f->portSelector, ptyName(choice));
+        else
+            pick(f->speedSelector, choice);
+
+        QCOMPARE(indicator, captions);
+        QVERIFY(!f->link()->isOpen());
+        QCOMPARE(f->indicator->color(), QColor(255, 0, 0));
+        QCOMPARE(int(f->link()->baudRate()), savedRate);
+        QCOMPARE(saved().port, ptyName(savedPort));
+        QCOMPARE(int(saved().baudRate), savedRate);
+        QVERIFY(f->errors.shown.isEmpty());
     }
 
     void pickingCustomSavesCustom()
     {
-        StartForm();
-        QVERIFY(!QFile::exists(SettingsPath()));
-        Pick(Form->BaudSelector, QStringLiteral("Custom"));
-        QCOMPARE(Form->ComPort->BaudRate(), brCustom);
-        QCOMPARE(Saved("BaudRate"), QStringLiteral("Custom"));
-        QCOMPARE(Saved("Com"), QStringLiteral("COM1"));
+        startWindow();
+        QVERIFY(!QFile::exists(f->settingsPath()));
+        pick(f->speedSelector, QStringLiteral("Custom"));
+        QCOMPARE(f->link()->baudRate(), brCustom);
+        QCOMPARE(saved().baudRate, brCustom);
+        QCOMPARE(saved().port, QStringLiteral("COM1"));
     }
 
     void portThatCannotBeReopenedIsShownAndNotSaved()
     {
-        WriteSettings(PtyA->Name(), QStringLiteral("19200"));
-        StartForm();
-        Form->Button1->click();
-        Pick(Form->PortSelector, QStringLiteral("COM1"));
-        QCOMPARE(Errors->Shown.size(), 1);
-        QVERIFY(Errors->Shown.first().startsWith("Unable to open com port (win error code: "));
-        QCOMPARE(Indicator, (QStringList{"Odpojit", "Pripojit"}));
-        QCOMPARE(Form->ComPort->Port(), QStringLiteral("COM1"));
-        QCOMPARE(Saved("Com"), PtyA->Name()); // reaches the file at the next save
+        writeSettings(ptyA->name(), br19200);
+        startWindow();
+        f->connectButton->click();
+        pick(f->portSelector, QStringLiteral("COM1"));
+        QCOMPARE(f->errors.shown.size(), 1);
+        QVERIFY(f->errors.shown.first().startsWith("Unable to open com port (win error code: "));
+        QCOMPARE(indicator, (QStringList{"Odpojit", "Pripojit"}));
+        QCOMPARE(f->link()->port(), QStringLiteral("COM1"));
+        QCOMPARE(saved().port, ptyA->name()); // reaches the file at the next save
     }
 
     void failedSaveAfterAChoiceKeepsTheChoice()
     {
-        StartForm();
-        QVERIFY(QDir().mkpath(SettingsPath()));
-        Pick(Form->BaudSelector, QStringLiteral("600"));
-        QCOMPARE(Errors->Shown, QStringList{QStringLiteral("Unable to write to %1.").arg(SettingsPath())});
-        QCOMPARE(Form->ComPort->BaudRate(), br600);
-        QCOMPARE(Form->BaudSelector->currentText(), QStringLiteral("600"));
+        startWindow();
+        QVERIFY(QDir().mkpath(f->settingsPath()));
+        pick(f->speedSelector, QStringLiteral("600"));
+        QCOMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to write to %1.").arg(f->settingsPath())});
+        QCOMPARE(f->link()->baudRate(), br600);
+        QCOMPARE(f->speedSelector->currentText(), QStringLiteral("600"));
     }
 };
 

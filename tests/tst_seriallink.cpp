@@ -1,156 +1,341 @@
-#include "ErrorRecorder.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FaultyDevice.h"
 #include "PseudoTerminal.h"
-#include "TComPort.h"
-#include "TShape.h"
-#include "Unit1.h"
+#include "SerialLink.h"
+#include "TestHelpers.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineSeries>
-#include <QPushButton>
-#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
-#include <memory>
+#include <chrono>
+#include <thread>
 
 namespace {
-const QColor Red(255, 0, 0);
-const QColor Lime(0, 255, 0);
+// A serial link on one end of a pseudo-terminal, with what it said in order
+// and every byte it announced read.
+struct Link
+{
+    PseudoTerminal pty;
+    SerialLink link;
+    QStringList said;
+    QByteArray bytes;
+    QSignalSpy failures{&link, &SerialLink::failed};
+
+    explicit Link(SerialDevice *device = nullptr)
+        : link(device)
+    {
+        QObject::connect(&link, &SerialLink::opened, [this] { said << "open"; });
+        QObject::connect(&link, &SerialLink::closed, [this] { said << "close"; });
+        QObject::connect(&link, &SerialLink::bytesWaiting, [this](int count) {
+            said << QStringLiteral("rx %1").arg(count);
+            QByteArray buffer;
+            link.read(buffer, count);
+            bytes += buffer;
+        });
+        link.setPort(pty.name());
+    }
+
+    QStringList failureMessages() const
+    {
+        QStringList messages;
+        for (const QList<QVariant> &arguments : failures)
+            messages << arguments.at(0).toString();
+        return messages;
+    }
+};
 }
 
 class TestSerialLink : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ErrorRecorder> Errors;
-    QTemporaryDir Dir;
-    std::unique_ptr<PseudoTerminal> Pty;
-    std::unique_ptr<TForm1> Form;
-    FaultyDevice *Device = nullptr;
-
-    void ExpectIndicator(const QColor &colour, const char *caption)
-    {
-        QCOMPARE(Form->Shape1->BrushColor(), colour);
-        QCOMPARE(Form->Button1->text(), QString::fromLatin1(caption));
-    }
-
 private slots:
-    void init()
+    void opensAndClosesWithOneSignalEach()
     {
-        Errors = std::make_unique<ErrorRecorder>();
-        Pty = std::make_unique<PseudoTerminal>();
-        QVERIFY(Pty->IsOpen());
-        TFormEnvironment environment;
-        environment.NewSerialDevice = [this] { return Device = new FaultyDevice; };
-        environment.SettingsPath = Dir.filePath(QStringLiteral("Dvojstopa.ini"));
-        environment.ListPorts = [] { return QStringList(); };
-        Form = std::make_unique<TForm1>(environment);
-        Form->ComPort->SetPort(Pty->Name());
-        Form->show();
+        Link l;
+        QVERIFY(l.pty.isOpen());
+        l.link.setOpen(true);
+        QVERIFY(l.link.isOpen());
+        l.link.setOpen(true);
+        l.link.setOpen(false);
+        QVERIFY(!l.link.isOpen());
+        l.link.setOpen(false);
+        QCOMPARE(l.said, (QStringList{"open", "close"}));
+        QCOMPARE(l.pty.received(), QByteArray()); // it only listens
     }
 
-    void cleanup()
+    void missingDeviceGivesTheSystemCode()
     {
-        Form.reset();
-        Pty.reset();
-        Errors.reset();
+        Link l;
+        l.link.setPort(QStringLiteral("COM1"));
+        QCOMPARE(messageOf([&] { l.link.setOpen(true); }),
+                 QStringLiteral("Unable to open com port (win error code: %1)").arg(ENOENT));
+        QVERIFY(!l.link.isOpen());
+        QVERIFY(l.said.isEmpty());
     }
 
-    void startsOnCom1At19200Closed()
+    void secondOpenerIsRefused()
     {
-        TFormEnvironment environment;
-        environment.SettingsPath = Dir.filePath(QStringLiteral("none.ini"));
-        TForm1 plain(environment);
-        QCOMPARE(plain.ComPort->Port(), QStringLiteral("COM1"));
-        QCOMPARE(plain.ComPort->BaudRate(), br19200);
-        QVERIFY(!plain.ComPort->Connected());
+        Link first;
+        SerialLink second;
+        second.setPort(first.pty.name());
+        first.link.setOpen(true);
+        QVERIFY(messageOf([&] { second.setOpen(true); }).startsWith("Unable to open com port (win error code: "));
+        QVERIFY(!second.isOpen());
+        QVERIFY(first.link.isOpen());
+
+        first.link.setOpen(false);
+        second.setOpen(true); // free again once closed
+        QVERIFY(second.isOpen());
     }
 
-    void buttonOpensAndClosesTheLink()
+    void everySpeedRunsAtItsRate_data()
     {
-        Form->Button1->click();
-        QVERIFY(Form->ComPort->Connected());
-        ExpectIndicator(Lime, "Odpojit");
-        QCOMPARE(Device->RtsCalls, 1);
-
-        Form->Button1->click();
-        QVERIFY(!Form->ComPort->Connected());
-        ExpectIndicator(Red, "Pripojit");
-        QVERIFY(Errors->Shown.isEmpty());
-        QCOMPARE(Pty->Received(), QByteArray());
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("bitsPerSecond");
+        const int bits[BaudRateCount] = {9600, 110, 300, 600, 1200, 2400, 4800, 9600,
+                                         14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+        for (int rate = brCustom; rate < BaudRateCount; ++rate)
+            QTest::newRow(qPrintable(baudRateToText(BaudRate(rate)))) << rate << bits[rate];
     }
 
-    void missingDeviceIsShownAndNothingChanges()
+    void everySpeedRunsAtItsRate()
     {
-        Form->ComPort->SetPort(QStringLiteral("COM1"));
-        Form->Button1->click();
-        QCOMPARE(Errors->Shown, QStringList{QStringLiteral("Unable to open com port (win error code: %1)").arg(ENOENT)});
-        ExpectIndicator(Red, "Pripojit");
+        QFETCH(int, rate);
+        QFETCH(int, bitsPerSecond);
+        auto *device = new FaultyDevice;
+        Link l(device);
+        l.link.setBaudRate(BaudRate(rate));
+        l.link.setOpen(true);
+        QVERIFY(l.link.isOpen());
+        QCOMPARE(device->lineSpeed, std::optional<int32_t>(bitsPerSecond));
+
+        l.link.setBaudRate(rate == br256000 ? br110 : br256000); // and changes on the open line
+        QVERIFY(l.link.isOpen());
+        QCOMPARE(device->lineSpeed, std::optional<int32_t>(rate == br256000 ? 110 : 256000));
     }
 
-    void receivedBytesEnterTheHistoryInOrder()
+    void speedIsSetOnAnOpenLinkAndOnlyKeptOnAClosedOne()
     {
-        Form->Button1->click();
-        QVERIFY(Pty->Send(QByteArray("\x0a\xc8\x14\x00", 4)));
-        QTRY_COMPARE(Form->Samples.SampleNumber(), 3);
-        QCOMPARE(Form->Samples.At(1, 509), 10);
-        QCOMPARE(Form->Samples.At(1, 510), 20);
-        QCOMPARE(Form->Samples.At(1, 511), 0); // a zero byte is a channel 1 sample
-        QCOMPARE(Form->Samples.At(2, 511), 72);
+        auto *device = new FaultyDevice;
+        Link l(device);
+        l.link.setBaudRate(brCustom);
+        l.link.setOpen(true);
+        QCOMPARE(device->lineCalls, 1);
+        l.link.setBaudRate(br115200);
+        QCOMPARE(device->lineCalls, 2);
+        l.link.setOpen(false);
+        l.link.setBaudRate(br57600);
+        QCOMPARE(device->lineCalls, 2);
+        QCOMPARE(l.link.baudRate(), br57600);
     }
 
-    void receivedBytesReachTheChartWithTestClear()
+    void receivedBytesArriveInOrderWithTheirCount()
     {
-        Form->Button1->click();
-        QVERIFY(Pty->Send(QByteArray("\x2a")));
-        QTRY_COMPARE(Form->Samples.SampleNumber(), 1);
-        QCOMPARE(Form->Series1->at(511).y(), 0.0); // not drawn at once...
-        QTRY_COMPARE(Form->Series1->at(511).y(), 42.0); // ...but by the next redraw
-        QCOMPARE(Form->Label4->text(), QStringLiteral("1"));
-        QVERIFY(TForm1::ReceivedRedrawMs <= 100);
+        Link l;
+        QSignalSpy waiting(&l.link, &SerialLink::bytesWaiting);
+        l.link.setOpen(true);
+        QVERIFY(l.pty.send(QByteArray("\x0a\xc8\x14\x00", 4)));
+        QTRY_COMPARE(l.bytes.size(), 4);
+        QCOMPARE(l.bytes, QByteArray("\x0a\xc8\x14\x00", 4));
+        int announced = 0;
+        for (const QList<QVariant> &arguments : waiting)
+            announced += arguments.at(0).toInt();
+        QCOMPARE(announced, 4);
     }
 
-    void testTickShowsReceivedAndTestBytesTogether()
+    void bytesOutsideAnOpeningAreNeverDelivered()
     {
-        Form->Button1->click();
-        Form->CheckBox1->click();
-        QVERIFY(Pty->Send(QByteArray("\x7f")));
-        QTRY_COMPARE(Form->Samples.At(1, 511), 127);
-        Form->CheckBox1->click(); // stop the ticks; the next one is drawn by hand
-        Form->Timer1Timer();      // the test byte comes after the received one
-        const QLineSeries *series1 = Form->Series1;
-        bool receivedShown = false;
-        for (int i = 0; i < series1->count(); ++i)
-            receivedShown = receivedShown || series1->at(i).y() == 127.0;
-        QVERIFY(receivedShown);
+        Link l;
+        QVERIFY(l.pty.send("before"));
+        l.link.setOpen(true);
+        QVERIFY(l.pty.send("A"));
+        QTRY_COMPARE(l.bytes, QByteArray("A"));
+
+        l.link.setOpen(false);
+        QVERIFY(l.pty.send("while closed"));
+        QTest::qWait(50);
+        l.link.setOpen(true);
+        QVERIFY(l.pty.send("B"));
+        QTRY_COMPARE(l.bytes, QByteArray("AB"));
     }
 
-    void lineThatCannotBeSetLeavesTheLinkOpenButRed()
+    void trickleAndBurstArriveWholeAndInOrder()
     {
-        Device->DtrError = EIO;
-        Form->Button1->click();
-        QCOMPARE(Errors->Shown, QStringList{QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO)});
-        QVERIFY(Form->ComPort->Connected());
-        ExpectIndicator(Red, "Pripojit");
-        QCOMPARE(Device->RtsCalls, 0); // RTS is not touched after DTR failed
+        Link l;
+        l.link.setOpen(true);
 
-        Form->Button1->click(); // the button follows the link, not the indicator
-        QVERIFY(!Form->ComPort->Connected());
-        ExpectIndicator(Red, "Pripojit");
+        const int trickle = 2000;
+        const int burst = 300000;
+        QByteArray sent(trickle + burst, Qt::Uninitialized);
+        for (int i = 0; i < sent.size(); ++i)
+            sent[i] = char(i * 7 % 251);
+        bool written = true;
+        std::thread writer([&] {
+            for (int i = 0; i < trickle; ++i) { // one byte at a time, as a slow sender writes
+                written = written && l.pty.send(sent.mid(i, 1));
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            written = written && l.pty.send(sent.mid(trickle)); // then as fast as the line takes it
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(l.bytes.size(), sent.size(), 20000);
+        writer.join();
+        QVERIFY(written);
+        QVERIFY(l.bytes == sent);
     }
 
-    void vanishedDeviceClosesTheLinkWithOneError()
+    void trickleIsTakenInBatches()
     {
-        Form->Button1->click();
-        ExpectIndicator(Lime, "Odpojit");
-        Pty->CloseMaster();
-        QTRY_VERIFY(!Form->ComPort->Connected());
-        QTest::qWait(300);
-        QCOMPARE(Errors->Shown, QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
-        ExpectIndicator(Red, "Pripojit");
+        // A byte every millisecond for half a second: read as it comes, that
+        // is hundreds of wakeups; paused after each small read, one in
+        // QtSerialDevice::PauseMs.
+        Link l;
+        QSignalSpy waiting(&l.link, &SerialLink::bytesWaiting);
+        l.link.setOpen(true);
+        const int bytes = 500;
+        bool written = true;
+        std::thread writer([&] {
+            for (int i = 0; i < bytes; ++i) {
+                written = written && l.pty.send(QByteArray(1, char(i & 0x7F)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        // A real event loop, awake whenever the line is: QTest's waits sleep
+        // between their rounds and would batch the bytes themselves.
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        connect(&l.link, &SerialLink::bytesWaiting, &loop, [&] {
+            if (l.bytes.size() >= bytes)
+                loop.quit();
+        }, Qt::QueuedConnection);
+        loop.exec();
+        writer.join();
+        QVERIFY(written);
+        QCOMPARE(l.bytes.size(), bytes);
+        const int batchesAtMost = 2 * bytes / QtSerialDevice::PauseMs;
+        QVERIFY2(waiting.count() <= batchesAtMost, qPrintable(QStringLiteral("%1 wakeups").arg(waiting.count())));
+    }
+
+    void readTakesOnlyWhatIsThere()
+    {
+        PseudoTerminal pty;
+        SerialLink link;
+        link.setPort(pty.name());
+        QByteArray buffer;
+        connect(&link, &SerialLink::bytesWaiting, [&](int count) { link.read(buffer, count + 10); });
+        link.setOpen(true);
+        QVERIFY(pty.send("xyz"));
+        QTRY_COMPARE(buffer, QByteArray("xyz"));
+    }
+
+    void portNameChangesOnAnOpenLink()
+    {
+        Link l;
+        PseudoTerminal other;
+        l.link.setOpen(true);
+
+        l.link.setPort(l.pty.name());
+        QCOMPARE(l.said, QStringList{"open"});
+        l.link.setPort(other.name());
+        QCOMPARE(l.said, (QStringList{"open", "close", "open"}));
+        QVERIFY(other.send("b"));
+        QTRY_COMPARE(l.bytes, QByteArray("b"));
+
+        // a name that cannot be opened leaves the link closed, the name kept
+        QVERIFY(messageOf([&] { l.link.setPort(QStringLiteral("/dev/dvojstopa-none")); }).startsWith("Unable to open com port"));
+        QVERIFY(!l.link.isOpen());
+        QCOMPARE(l.link.port(), QStringLiteral("/dev/dvojstopa-none"));
+        QCOMPARE(l.said.last(), QStringLiteral("close"));
+    }
+
+    void refusedLineSettingsCloseTheDevice()
+    {
+        auto *device = new FaultyDevice;
+        device->lineError = EINVAL;
+        Link l(device);
+        QCOMPARE(messageOf([&] { l.link.setOpen(true); }),
+                 QStringLiteral("SetCommState function failed (win error code: %1)").arg(EINVAL));
+        QVERIFY(!l.link.isOpen());
+        QVERIFY(l.said.isEmpty());
+        SerialLink other;
+        other.setPort(l.pty.name());
+        other.setOpen(true); // the device was really closed again
+        QVERIFY(other.isOpen());
+    }
+
+    void refusedSpeedOnAnOpenLinkKeepsItOpen()
+    {
+        auto *device = new FaultyDevice;
+        Link l(device);
+        l.link.setOpen(true);
+        device->lineError = EINVAL;
+        QVERIFY(messageOf([&] { l.link.setBaudRate(br128000); }).startsWith("SetCommState function failed"));
+        QVERIFY(l.link.isOpen());
+        QCOMPARE(l.link.baudRate(), br128000);
+    }
+
+    void modemLinesFailOnlyWhereTheyExist_data()
+    {
+        QTest::addColumn<int>("dtrError");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no modem lines") << ENOTTY << QString();
+        QTest::newRow("line failed") << EIO << QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO);
+    }
+
+    void modemLinesFailOnlyWhereTheyExist()
+    {
+        QFETCH(int, dtrError);
+        QFETCH(QString, message);
+        auto *device = new FaultyDevice;
+        device->dtrError = dtrError;
+        Link l(device);
+        l.link.setOpen(true);
+        QCOMPARE(messageOf([&] { l.link.setDtr(true); }), message);
+        QCOMPARE(messageOf([&] { l.link.setRts(false); }), QString()); // a pseudo-terminal has none
+        QCOMPARE(device->dtr, std::optional<bool>(true));
+        QCOMPARE(device->rts, std::optional<bool>(false));
+    }
+
+    void closeThatCannotPurgeKeepsTheLinkOpen()
+    {
+        auto *device = new FaultyDevice;
+        Link l(device);
+        l.link.setOpen(true);
+        device->purgeError = EIO;
+        QCOMPARE(messageOf([&] { l.link.setOpen(false); }),
+                 QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO));
+        QVERIFY(l.link.isOpen());
+        QCOMPARE(l.said, QStringList{"open"});
+        QVERIFY(l.pty.send("still"));
+        QTRY_COMPARE(l.bytes, QByteArray("still"));
+    }
+
+    void vanishedDeviceClosesTheLinkAndSaysSoOnce()
+    {
+        Link l;
+        l.link.setOpen(true);
+        l.pty.closeMaster();
+        QTRY_VERIFY(!l.link.isOpen());
+        QTest::qWait(300); // nothing more may come
+        QCOMPARE(l.failureMessages(), QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
+        QCOMPARE(l.said, (QStringList{"open", "close"}));
+    }
+
+    void failedReadClosesTheLink()
+    {
+        auto *device = new FaultyDevice;
+        device->readFails = true;
+        Link l(device);
+        l.link.setOpen(true);
+        QVERIFY(l.pty.send("x"));
+        QTRY_VERIFY(!l.link.isOpen());
+        QCOMPARE(l.failureMessages(), QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
+        QCOMPARE(l.said, (QStringList{"open", "rx 1", "close"}));
+        QVERIFY(l.bytes.isEmpty());
     }
 };
 
-QTEST_MAIN(TestSerialLink)
+QTEST_GUILESS_MAIN(TestSerialLink)
 #include "tst_seriallink.moc"

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BaudRate.h"
-#include "ComPortSettings.h"
-#include "TComPort.h"
-#include "TIniFile.h"
+#include "IniFile.h"
+#include "LinkSettings.h"
+#include "TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,27 +10,17 @@
 #include <QTest>
 
 namespace {
-void WriteFile(const QString &path, const QByteArray &content)
+void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
 
-QByteArray ReadFile(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EIniFileException &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
 }
 }
 
@@ -37,34 +28,34 @@ class TestSettings : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir Dir;
-    QString Path;
+    QTemporaryDir dir;
+    QString path;
 
 private slots:
     void init()
     {
-        QVERIFY(Dir.isValid());
-        Path = Dir.filePath(QLatin1String(ComPortSettings::FileName));
-        QFile::remove(Path);
+        QVERIFY(dir.isValid());
+        path = dir.filePath(QLatin1String(LinkSettings::FileName));
+        QFile::remove(path);
     }
 
     void baudRateTextsRoundTrip()
     {
         for (int rate = 0; rate < BaudRateCount; ++rate)
-            QCOMPARE(BaudRateFromText(BaudRateToText(TBaudRate(rate))), TBaudRate(rate));
-        QCOMPARE(BaudRateToText(brCustom), QStringLiteral("Custom"));
-        QCOMPARE(BaudRateToText(br110), QStringLiteral("110"));
-        QCOMPARE(BaudRateToText(br256000), QStringLiteral("256000"));
-        QCOMPARE(BaudRateBits(br14400, 9600), 14400);
+            QCOMPARE(baudRateFromText(baudRateToText(BaudRate(rate))), BaudRate(rate));
+        QCOMPARE(baudRateToText(brCustom), QStringLiteral("Custom"));
+        QCOMPARE(baudRateToText(br110), QStringLiteral("110"));
+        QCOMPARE(baudRateToText(br256000), QStringLiteral("256000"));
+        QCOMPARE(baudRateBits(br14400, 9600), 14400);
+        QCOMPARE(baudRateBits(brCustom, 9600), 9600);
     }
 
     void noFileGivesTheDefaultsAndCreatesNothing()
     {
-        TComPort port(nullptr);
-        ComPortSettings::Load(port, Path);
-        QCOMPARE(port.Port(), QStringLiteral("COM1"));
-        QCOMPARE(port.BaudRate(), br19200);
-        QVERIFY(!QFile::exists(Path));
+        const LinkSettings settings = LinkSettings::read(path);
+        QCOMPARE(settings.port, QStringLiteral("COM1"));
+        QCOMPARE(settings.baudRate, br19200);
+        QVERIFY(!QFile::exists(path));
     }
 
     void storedValuesAreTakenAsTheyStand_data()
@@ -90,28 +81,24 @@ private slots:
         QFETCH(QString, port);
         QFETCH(int, rate);
         QFETCH(QByteArray, savedRate);
-        WriteFile(Path, content);
+        writeFile(path, content);
 
-        TComPort comPort(nullptr);
-        ComPortSettings::Load(comPort, Path);
-        QCOMPARE(comPort.Port(), port);
-        QCOMPARE(int(comPort.BaudRate()), rate);
+        const LinkSettings settings = LinkSettings::read(path);
+        QCOMPARE(settings.port, port);
+        QCOMPARE(int(settings.baudRate), rate);
 
-        ComPortSettings::Save(comPort, Path);
-        const TIniFile saved(Path);
-        QCOMPARE(saved.ReadString("Serial", "BaudRate", "none").toUtf8(), savedRate);
-        QCOMPARE(saved.ReadString("Serial", "Com", "none"), port);
+        settings.write(path);
+        const IniFile saved(path);
+        QCOMPARE(saved.value("Serial", "BaudRate", "none").toUtf8(), savedRate);
+        QCOMPARE(saved.value("Serial", "Com", "none"), port);
     }
 
     void newFileHoldsTheSectionThenPortThenSpeed()
     {
-        TComPort port(nullptr);
-        port.SetPort(QStringLiteral("/dev/ttyACM0"));
-        port.SetBaudRate(br256000);
-        ComPortSettings::Save(port, Path);
+        LinkSettings{QStringLiteral("/dev/ttyACM0"), br256000}.write(path);
 
         QStringList lines;
-        for (const QByteArray &line : ReadFile(Path).split('\n'))
+        for (const QByteArray &line : readFile(path).split('\n'))
             if (!line.trimmed().isEmpty())
                 lines << QString::fromUtf8(line.trimmed()).remove(QLatin1Char(' '));
         QCOMPARE(lines, (QStringList{"[Serial]", "Com=/dev/ttyACM0", "BaudRate=256000"}));
@@ -119,43 +106,40 @@ private slots:
 
     void saveKeepsEverythingElse()
     {
-        WriteFile(Path, "; written by hand\n[Window]\nWidth=800\n\n; the link\n[Serial]\nCom=COM2\nExtra=yes\n");
-        TComPort port(nullptr);
-        ComPortSettings::Load(port, Path);
-        port.SetPort(QStringLiteral("COM5"));
-        ComPortSettings::Save(port, Path);
+        writeFile(path, "; written by hand\n[Window]\nWidth=800\n\n; the link\n[Serial]\nCom=COM2\nExtra=yes\n");
+        LinkSettings settings = LinkSettings::read(path);
+        settings.port = QStringLiteral("COM5");
+        settings.write(path);
 
-        const QByteArray text = ReadFile(Path);
+        const QByteArray text = readFile(path);
         QVERIFY(text.contains("; written by hand"));
         QVERIFY(text.contains("; the link"));
-        const TIniFile saved(Path);
-        QCOMPARE(saved.ReadString("Window", "Width", ""), QStringLiteral("800"));
-        QCOMPARE(saved.ReadString("Serial", "Extra", ""), QStringLiteral("yes"));
-        QCOMPARE(saved.ReadString("Serial", "Com", ""), QStringLiteral("COM5"));
-        QCOMPARE(saved.ReadString("Serial", "BaudRate", ""), QStringLiteral("19200"));
+        const IniFile saved(path);
+        QCOMPARE(saved.value("Window", "Width", ""), QStringLiteral("800"));
+        QCOMPARE(saved.value("Serial", "Extra", ""), QStringLiteral("yes"));
+        QCOMPARE(saved.value("Serial", "Com", ""), QStringLiteral("COM5"));
+        QCOMPARE(saved.value("Serial", "BaudRate", ""), QStringLiteral("19200"));
     }
 
     void failedSaveSaysWhereAndChangesNothing()
     {
-        QVERIFY(QDir().mkpath(Path)); // a directory stands where the file should be
-        TComPort port(nullptr);
-        ComPortSettings::Load(port, Path);
-        QCOMPARE(port.Port(), QStringLiteral("COM1"));
-        QCOMPARE(MessageOf([&] { ComPortSettings::Save(port, Path); }),
-                 QStringLiteral("Unable to write to ") + QDir(Dir.path()).absoluteFilePath(QLatin1String(ComPortSettings::FileName)));
-        QVERIFY(QFileInfo(Path).isDir());
-        QVERIFY(QDir().rmdir(Path));
+        QVERIFY(QDir().mkpath(path)); // a directory stands where the file should be
+        const LinkSettings settings = LinkSettings::read(path);
+        QCOMPARE(settings.port, QStringLiteral("COM1"));
+        QCOMPARE(messageOf([&] { settings.write(path); }),
+                 QStringLiteral("Unable to write to ") + QDir(dir.path()).absoluteFilePath(QLatin1String(LinkSettings::FileName)));
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir().rmdir(path));
     }
 
     void fileThatIsNotTextIsNeitherReadNorOverwritten()
     {
         const QByteArray binary("[Serial]\nCom=COM7\n\0\x01\x02[Keep]\nThis=1\n", 36);
-        WriteFile(Path, binary);
-        TComPort port(nullptr);
-        ComPortSettings::Load(port, Path);
-        QCOMPARE(port.Port(), QStringLiteral("COM1"));
-        QVERIFY(MessageOf([&] { ComPortSettings::Save(port, Path); }).startsWith("Unable to write to "));
-        QCOMPARE(ReadFile(Path), binary);
+        writeFile(path, binary);
+        const LinkSettings settings = LinkSettings::read(path);
+        QCOMPARE(settings.port, QStringLiteral("COM1"));
+        QVERIFY(messageOf([&] { settings.write(path); }).startsWith("Unable to write to "));
+        QCOMPARE(readFile(path), binary);
     }
 };
 

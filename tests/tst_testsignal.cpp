@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSignal.h"
 
 #include <QTest>
@@ -10,31 +11,31 @@ class TestTestSignal : public QObject
 private slots:
     void firstTenBytesAreFixed()
     {
-        TTestSignal signal;
+        TestSignal signal;
         std::vector<int32_t> bytes;
         for (int i = 0; i < 10; ++i)
-            bytes.push_back(signal.NextByte());
+            bytes.push_back(signal.nextByte());
         QCOMPARE(bytes, (std::vector<int32_t>{0, 8, 219, 51, 69, 171, 81, 41, 94, 108}));
     }
 
     void bytesStayBelowTheRange()
     {
-        TTestSignal signal;
+        TestSignal signal;
         for (int i = 0; i < 100000; ++i) {
-            const int32_t b = signal.NextByte();
-            QVERIFY(b >= 0 && b < TTestSignal::ByteRange);
+            const int32_t b = signal.nextByte();
+            QVERIFY(b >= 0 && b < TestSignal::ByteRange);
         }
-        TTestSignal wide;
-        wide.RandomSeed = 0xFFFFFFFFu;
-        QVERIFY(wide.RandomBelow(0x7FFFFFFF) >= 0); // no signed overflow at the top
+        TestSignal wide;
+        wide.setSeed(0xFFFFFFFFu);
+        QVERIFY(wide.randomBelow(0x7FFFFFFF) >= 0); // no signed overflow at the top
     }
 
     void seedAdvancesByTheLinearCongruentialStep()
     {
-        TTestSignal signal;
-        signal.RandomSeed = 0xFFFFFFFFu;
-        signal.RandomBelow(1);
-        QCOMPARE(signal.RandomSeed, 0xFFFFFFFFu * 134775813u + 1u);
+        TestSignal signal;
+        signal.setSeed(0xFFFFFFFFu);
+        signal.randomBelow(1);
+        QCOMPARE(signal.seed(), 0xFFFFFFFFu * 134775813u + 1u);
     }
 };
 

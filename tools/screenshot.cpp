@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window to a PNG for the README: as it stands after
 // start-up, or with the test signal running for a number of ticks. The port
 // list and settings are staged, so the picture looks as it would beside a
 // plugged-in board.
-#include "TIniFile.h"
-#include "Unit1.h"
+#include "LinkSettings.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,22 +20,20 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir dir;
-    TFormEnvironment environment;
-    environment.SettingsPath = dir.filePath(QStringLiteral("Dvojstopa.ini"));
-    environment.ListPorts = [] { return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")}; };
-    TIniFile settings(environment.SettingsPath);
-    settings.WriteString(QStringLiteral("Serial"), QStringLiteral("Com"), QStringLiteral("/dev/ttyUSB0"));
-    settings.WriteString(QStringLiteral("Serial"), QStringLiteral("BaudRate"), QStringLiteral("115200"));
-    settings.UpdateFile();
+    MainWindow::Environment environment;
+    environment.settingsPath = dir.filePath(QLatin1String(LinkSettings::FileName));
+    environment.listPorts = [] { return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")}; };
+    LinkSettings{QStringLiteral("/dev/ttyUSB0"), br115200}.write(environment.settingsPath);
 
-    TForm1 form(environment);
-    form.show();
+    MainWindow window(environment);
+    window.show();
     const int ticks = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
-    form.CheckBox1->blockSignals(true); // checked for the picture; the ticks come from here
-    form.CheckBox1->setChecked(ticks > 0);
-    form.CheckBox1->blockSignals(false);
+    auto *testSignalBox = window.findChild<QCheckBox *>(QStringLiteral("testSignalBox"));
+    testSignalBox->blockSignals(true); // checked for the picture; the ticks come from here
+    testSignalBox->setChecked(ticks > 0);
+    testSignalBox->blockSignals(false);
     for (int i = 0; i < ticks; ++i)
-        form.Timer1Timer();
+        window.feedTestSample();
     QApplication::processEvents();
-    return form.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SampleHistory.h"
 
-void TSampleHistory::Clear()
+void SampleHistory::clear()
 {
-    for (Ring &ring : Rings) {
-        ring.Mirror.fill(0);
-        ring.Oldest = 0;
+    for (Ring &ring : m_rings) {
+        ring.mirror.fill(0);
+        ring.oldest = 0;
     }
 }

@@ -1,63 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-// The last HistoryLength samples of each of the two channels and the running
-// sample number. Every byte that enters the program goes through PridejData.
+// The last Length samples of each of the two channels and the running sample
+// number. Every byte that enters the program goes through addSample.
 //
-// A byte below 128 is a channel 1 sample of that value, a byte of 128 or more
-// a channel 2 sample of the value less 128. Index 0 of a channel is its oldest
-// sample, index HistoryLength - 1 its newest.
-class TSampleHistory
+// A byte below Channel2Flag is a channel 1 sample of that value, a byte of
+// Channel2Flag or more a channel 2 sample of the value less Channel2Flag.
+// Index 0 of a channel is its oldest sample, index Length - 1 its newest.
+class SampleHistory
 {
 public:
-    static constexpr int HistoryLength = 512;
+    static constexpr int Length = 512;
     static constexpr int32_t Channel2Flag = 128;
+    // The sample number counts channel 1 samples and wraps from
+    // SampleNumberModulus - 1 back to 0.
     static constexpr int32_t SampleNumberModulus = 10000;
 
     // Sets every entry of both channels to 0; the sample number is kept.
-    void Clear();
-    void ResetSampleNumber() { Number = 0; }
+    void clear();
+    void resetSampleNumber() { m_sampleNumber = 0; }
 
     // Takes one sample byte (0..255). Never allocates, never fails, and costs
     // the same whatever the history holds.
-    void PridejData(int32_t sampleByte)
+    void addSample(int32_t sampleByte)
     {
         const bool isChannel1 = sampleByte < Channel2Flag;
-        if (isChannel1 && ++Number >= SampleNumberModulus)
-            Number = 0;
-        Ring &ring = Rings[isChannel1 ? 0 : 1];
+        if (isChannel1 && ++m_sampleNumber >= SampleNumberModulus)
+            m_sampleNumber = 0;
+        Ring &ring = m_rings[isChannel1 ? 0 : 1];
         const int32_t value = isChannel1 ? sampleByte : sampleByte - Channel2Flag;
         // The slot of the oldest entry takes the new one, in both halves of
         // the mirror, and the window moves on by one.
-        ring.Mirror[ring.Oldest] = value;
-        ring.Mirror[ring.Oldest + HistoryLength] = value;
-        ring.Oldest = ring.Oldest + 1 == HistoryLength ? 0 : ring.Oldest + 1;
+        ring.mirror[ring.oldest] = value;
+        ring.mirror[ring.oldest + Length] = value;
+        ring.oldest = ring.oldest + 1 == Length ? 0 : ring.oldest + 1;
     }
 
-    // channel is 1 or 2; index 0 (oldest) .. HistoryLength - 1 (newest).
-    int32_t At(int channel, int index) const { return Channel(channel)[index]; }
+    // channel is 1 or 2; index 0 (oldest) .. Length - 1 (newest).
+    int32_t at(int channel, int index) const { return samples(channel)[index]; }
 
-    // HistoryLength contiguous entries of a channel, oldest first; valid until
-    // the next PridejData or Clear.
-    const int32_t *Channel(int channel) const
+    // Length contiguous entries of a channel, oldest first; valid until the
+    // next addSample or clear.
+    const int32_t *samples(int channel) const
     {
-        const Ring &ring = Rings[channel == 1 ? 0 : 1];
-        return ring.Mirror.data() + ring.Oldest;
+        const Ring &ring = m_rings[channel == 1 ? 0 : 1];
+        return ring.mirror.data() + ring.oldest;
     }
 
     // Channel 1 samples taken in since start-up, modulo SampleNumberModulus.
-    int32_t SampleNumber() const { return Number; }
+    int32_t sampleNumber() const { return m_sampleNumber; }
 
 private:
-    // A ring buffer stored twice over, so that the HistoryLength entries from
-    // the oldest on are always contiguous: Mirror[i] == Mirror[i + HistoryLength].
+    // A ring buffer stored twice over, so that the Length entries from the
+    // oldest on are always contiguous: mirror[i] == mirror[i + Length].
     struct Ring
     {
-        std::array<int32_t, 2 * HistoryLength> Mirror{};
-        int Oldest = 0;
+        std::array<int32_t, 2 * Length> mirror{};
+        int oldest = 0;
     };
-    std::array<Ring, 2> Rings{};
-    int32_t Number = 0;
+    std::array<Ring, 2> m_rings{};
+    int32_t m_sampleNumber = 0;
 };

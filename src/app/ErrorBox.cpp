@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ErrorBox.h"
 
 #include <QApplication>
@@ -9,20 +10,22 @@
 namespace ErrorBox {
 namespace {
 
-void ShowModalBox(const QString &caption, const QString &text)
+void showModalBox(const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
-Presenter &CurrentPresenter()
+Presenter &currentPresenter()
 {
-    static Presenter presenter = ShowModalBox;
+    static Presenter presenter = showModalBox;
     return presenter;
 }
 
-QString MessageOf(std::exception_ptr error)
+}
+
+QString messageOf(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -33,16 +36,14 @@ QString MessageOf(std::exception_ptr error)
     }
 }
 
-}
-
-QString MessageText(const QString &message)
+QString messageText(const QString &message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         return message + QLatin1Char('.');
     return message;
 }
 
-QString ApplicationTitle(const QString &executablePath)
+QString applicationTitle(const QString &executablePath)
 {
     const QString name = QFileInfo(executablePath).fileName().section(QLatin1Char('.'), 0, 0);
     if (name.isEmpty())
@@ -50,19 +51,28 @@ QString ApplicationTitle(const QString &executablePath)
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-void SetPresenter(Presenter presenter)
+void setPresenter(Presenter presenter)
 {
-    CurrentPresenter() = presenter ? std::move(presenter) : Presenter(ShowModalBox);
+    currentPresenter() = presenter ? std::move(presenter) : Presenter(showModalBox);
 }
 
-void HandleException(std::exception_ptr error) noexcept
+void showMessage(const QString &message) noexcept
 {
     try {
-        const QString caption = ApplicationTitle(QCoreApplication::applicationFilePath());
-        CurrentPresenter()(caption, MessageText(MessageOf(error)));
+        const QString caption = applicationTitle(QCoreApplication::applicationFilePath());
+        currentPresenter()(caption, messageText(message));
     } catch (...) {
         // The error box itself failed (no memory, say): nothing is left to
         // show it with, and the event loop must go on.
+        qCritical("Dvojstopa: an error could not be shown");
+    }
+}
+
+void handleException(std::exception_ptr error) noexcept
+{
+    try {
+        showMessage(messageOf(error));
+    } catch (...) {
         qCritical("Dvojstopa: an error could not be shown");
     }
 }

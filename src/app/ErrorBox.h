@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -5,36 +6,50 @@
 #include <functional>
 
 // The application's default error handler. Every handler boundary (start-up,
-// close, each event of the window's controls, timers and serial port) hands
-// an escaped error here: it is shown in a modal error box and the program goes
-// on. No exception ever crosses Qt's event loop.
+// close, each event of the window's controls, timers and serial link) hands
+// an escaped error here: it is shown in a modal error box and the program
+// goes on. No exception ever crosses Qt's event loop or a signal emission.
 namespace ErrorBox {
 
 // The message as shown: a "." is appended when the last character sorts
 // after ".", so "Unable to write to /x" gets one and "... (win error code: 2)" not.
-QString MessageText(const QString &message);
+QString messageText(const QString &message);
 
 // The application title from the executable's path: the file name without its
 // folder, cut at its first ".", first character upper case, the rest lower case.
-QString ApplicationTitle(const QString &executablePath);
+QString applicationTitle(const QString &executablePath);
 
 // Shows caption and text. The default presents a modal box with the stop icon
 // and one OK button; tests put a recorder in its place.
 using Presenter = std::function<void(const QString &caption, const QString &text)>;
-void SetPresenter(Presenter presenter);
+void setPresenter(Presenter presenter);
 
-// Shows the error held by error (from std::current_exception()).
-void HandleException(std::exception_ptr error) noexcept;
+// The text of the error held by error (from std::current_exception()).
+QString messageOf(std::exception_ptr error);
 
-// Runs handler, and hands any error that escapes it to HandleException.
+// Shows message.
+void showMessage(const QString &message) noexcept;
+
+// Shows the error held by error.
+void handleException(std::exception_ptr error) noexcept;
+
+// Runs handler, and hands any error that escapes it to handleException.
 template <typename Handler>
-void Guarded(Handler &&handler) noexcept
+void guarded(Handler &&handler) noexcept
 {
     try {
         handler();
     } catch (...) {
-        HandleException(std::current_exception());
+        handleException(std::current_exception());
     }
+}
+
+// The member function handler of object as a slot that is its own error
+// boundary: connect a signal to it, and what escapes goes to the error box.
+template <typename Object, typename... Args>
+auto guard(Object *object, void (Object::*handler)(Args...))
+{
+    return [object, handler](Args... args) noexcept { guarded([&] { (object->*handler)(args...); }); };
 }
 
 }

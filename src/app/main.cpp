@@ -1,11 +1,12 @@
-#include "Unit1.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    TForm1 form;
-    form.show();
+    MainWindow window;
+    window.show();
     return application.exec();
 }

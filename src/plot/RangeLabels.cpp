@@ -1,16 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "RangeLabels.h"
 
 namespace RangeLabels {
 
-QString LeftText(int32_t sampleNumber)
+QString leftText(int32_t sampleNumber, int32_t span, int32_t modulus)
 {
-    // Below one span the count wraps back to LastSampleNumber, not to the
-    // modulus: the left label never reads LastSampleNumber itself.
-    const int32_t left = sampleNumber < Span ? sampleNumber - Span + LastSampleNumber : sampleNumber - Span;
+    // Below one span the count wraps back to the last sample number, not to
+    // the modulus, so the left label never reads the last sample number itself.
+    const int32_t lastSampleNumber = modulus - 1;
+    const int32_t left = sampleNumber < span ? sampleNumber - span + lastSampleNumber : sampleNumber - span;
     return QString::number(left);
 }
 
-QString RightText(int32_t sampleNumber)
+QString rightText(int32_t sampleNumber)
 {
     return QString::number(sampleNumber);
 }

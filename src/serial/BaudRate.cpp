@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BaudRate.h"
 
 #include <array>
@@ -5,8 +6,8 @@
 namespace {
 struct Speed
 {
-    const char *Text;
-    int32_t Bits;
+    const char *text;
+    int32_t bits;
 };
 
 constexpr std::array<Speed, BaudRateCount> Speeds{{
@@ -28,37 +29,37 @@ constexpr std::array<Speed, BaudRateCount> Speeds{{
     {"256000", 256000},
 }};
 
-char16_t AsciiLower(char16_t c)
+char16_t asciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
 }
 
-bool EqualIgnoringAsciiCase(const QString &text, const char *latin1)
+bool equalIgnoringAsciiCase(const QString &text, const char *latin1)
 {
     const QLatin1String other(latin1);
     if (text.size() != other.size())
         return false;
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (AsciiLower(text[i].unicode()) != AsciiLower(char16_t(uchar(other[i].toLatin1()))))
+        if (asciiLower(text[i].unicode()) != asciiLower(char16_t(uchar(other[i].toLatin1()))))
             return false;
     return true;
 }
 }
 
-QString BaudRateToText(TBaudRate rate)
+QString baudRateToText(BaudRate rate)
 {
-    return QLatin1String(Speeds[rate].Text);
+    return QLatin1String(Speeds[rate].text);
 }
 
-TBaudRate BaudRateFromText(const QString &text)
+BaudRate baudRateFromText(const QString &text)
 {
     for (int i = 0; i < BaudRateCount; ++i)
-        if (EqualIgnoringAsciiCase(text, Speeds[i].Text))
-            return TBaudRate(i);
+        if (equalIgnoringAsciiCase(text, Speeds[i].text))
+            return BaudRate(i);
     return br9600;
 }
 
-int32_t BaudRateBits(TBaudRate rate, int32_t customRate)
+int32_t baudRateBits(BaudRate rate, int32_t customRate)
 {
-    return rate == brCustom ? customRate : Speeds[rate].Bits;
+    return rate == brCustom ? customRate : Speeds[rate].bits;
 }

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
 #include <cstdint>
 
 // The 16 line speeds the program offers, in the order in which they are
-// listed; brCustom runs at the serial port's CustomBaudRate.
-enum TBaudRate {
+// listed; brCustom runs at the serial link's custom rate.
+enum BaudRate {
     brCustom,
     br110,
     br300,
@@ -27,11 +28,11 @@ enum TBaudRate {
 constexpr int BaudRateCount = br256000 + 1;
 
 // The text by which a speed is shown and saved: "Custom", "110" ... "256000".
-QString BaudRateToText(TBaudRate rate);
+QString baudRateToText(BaudRate rate);
 
 // The speed whose text matches, ASCII letters compared without regard to
 // case and nothing else changed; br9600 when none matches. Never fails.
-TBaudRate BaudRateFromText(const QString &text);
+BaudRate baudRateFromText(const QString &text);
 
 // Bits per second on the line; brCustom gives customRate.
-int32_t BaudRateBits(TBaudRate rate, int32_t customRate);
+int32_t baudRateBits(BaudRate rate, int32_t customRate);

@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SerialDevice.h"
 
 #include <QSocketNotifier>
+#include <QtDebug>
 #include <cerrno>
 
 namespace {
 // The system's code for a Qt Serial Port error, where errno no longer tells it.
-int CodeOf(QSerialPort::SerialPortError error)
+int codeOf(QSerialPort::SerialPortError error)
 {
     switch (error) {
     case QSerialPort::NoError:
@@ -28,136 +30,151 @@ int CodeOf(QSerialPort::SerialPortError error)
 }
 }
 
-TQtSerialDevice::TQtSerialDevice(QObject *parent)
-    : TSerialDevice(parent)
+QtSerialDevice::QtSerialDevice(QObject *parent)
+    : SerialDevice(parent)
 {
-    Port.setReadBufferSize(0); // take in everything the driver has, at every notification
-    connect(&Port, &QSerialPort::readyRead, this, &TQtSerialDevice::OnReadyRead);
-    connect(&Port, &QSerialPort::errorOccurred, this, &TQtSerialDevice::OnPortError);
-    ResumeTimer.setSingleShot(true);
-    ResumeTimer.setInterval(PauseMs);
-    connect(&ResumeTimer, &QTimer::timeout, this, &TQtSerialDevice::Resume);
+    m_port.setReadBufferSize(0); // take in everything the driver has, at every notification
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialDevice::handleReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialDevice::handlePortError);
+    m_resumeTimer.setSingleShot(true);
+    m_resumeTimer.setInterval(PauseMs);
+    connect(&m_resumeTimer, &QTimer::timeout, this, &QtSerialDevice::resume);
 }
 
-void TQtSerialDevice::OnReadyRead()
+void QtSerialDevice::handleReadyRead()
 {
-    const qint64 batch = Port.bytesAvailable();
-    emit DataWaiting();
-    if (batch < PauseBelowBytes && ReadNotifier && Port.isOpen()) {
-        ReadNotifier->setEnabled(false);
-        ResumeTimer.start();
+    const qint64 batch = m_port.bytesAvailable();
+    emit dataWaiting();
+    if (batch < PauseBelowBytes && m_readNotifier && m_port.isOpen()) {
+        m_readNotifier->setEnabled(false);
+        m_resumeTimer.start();
     }
 }
 
-void TQtSerialDevice::Resume()
+void QtSerialDevice::resume()
 {
-    if (!ReadNotifier || !Port.isOpen())
+    if (!m_readNotifier || !m_port.isOpen())
         return;
     // Bytes that came during the pause are read at once, in the same wakeup;
     // a small batch pauses again.
-    if (Port.waitForReadyRead(0) && ResumeTimer.isActive())
+    if (m_port.waitForReadyRead(0) && m_resumeTimer.isActive())
         return;
-    Port.clearError(); // nothing waiting is no error
+    m_port.clearError(); // nothing waiting is no error
     // The read above ran the receive handler, which may have closed the port.
-    if (ReadNotifier && Port.isOpen() && !ResumeTimer.isActive())
-        ReadNotifier->setEnabled(true);
+    if (m_readNotifier && m_port.isOpen() && !m_resumeTimer.isActive())
+        m_readNotifier->setEnabled(true);
 }
 
-int TQtSerialDevice::LastError(int savedErrno)
+int QtSerialDevice::lastError(int savedErrno)
 {
-    const QSerialPort::SerialPortError error = Port.error();
-    Port.clearError();
+    const QSerialPort::SerialPortError error = m_port.error();
+    m_port.clearError();
     // A lock held by another opener leaves an unrelated errno behind; the
     // other failures come straight from a system call.
     if (error == QSerialPort::PermissionError || savedErrno == 0)
-        return CodeOf(error);
+        return codeOf(error);
     return savedErrno;
 }
 
-int TQtSerialDevice::Open(const QString &port)
+int QtSerialDevice::open(const QString &port)
 {
-    FailureSaid = false;
-    ++Opening;
-    Port.setPortName(port);
+    m_failureSaid = false;
+    ++m_opening;
+    m_port.setPortName(port);
     errno = 0;
-    if (!Port.open(QIODevice::ReadWrite))
-        return LastError(errno);
+    if (!m_port.open(QIODevice::ReadWrite))
+        return lastError(errno);
     errno = 0;
-    if (!Port.clear(QSerialPort::Input)) {
-        const int code = LastError(errno);
-        Port.close();
+    if (!m_port.clear(QSerialPort::Input)) {
+        const int code = lastError(errno);
+        m_port.close();
         return code;
     }
-    ReadNotifier = nullptr;
-    const QList<QSocketNotifier *> notifiers = Port.findChildren<QSocketNotifier *>();
-    for (QSocketNotifier *notifier : notifiers)
-        if (notifier->type() == QSocketNotifier::Read)
-            ReadNotifier = notifier; // without it, every byte is taken as it comes
+    findReadNotifier();
     return 0;
 }
 
-int TQtSerialDevice::SetLine(int32_t bitsPerSecond)
+void QtSerialDevice::findReadNotifier()
+{
+    // Qt Serial Port has no public way to pause reading. On Unix its private
+    // part watches the descriptor with a read QSocketNotifier that it creates
+    // as a child of the port when the port opens; that notifier is what the
+    // pause switches off. If a Qt version builds the port otherwise, every
+    // byte is still taken, but as it comes, and the program wakes far more
+    // often: say so once.
+    m_readNotifier = nullptr;
+    const QList<QSocketNotifier *> notifiers = m_port.findChildren<QSocketNotifier *>();
+    for (QSocketNotifier *notifier : notifiers)
+        if (notifier->type() == QSocketNotifier::Read)
+            m_readNotifier = notifier;
+    if (!m_readNotifier && !m_notifierMissingSaid) {
+        m_notifierMissingSaid = true;
+        qWarning("Dvojstopa: the serial port has no read notifier to pause; small reads are not batched");
+    }
+}
+
+int QtSerialDevice::setLine(int32_t bitsPerSecond)
 {
     errno = 0;
-    const bool ok = Port.setBaudRate(bitsPerSecond) && Port.setDataBits(QSerialPort::Data8)
-        && Port.setParity(QSerialPort::NoParity) && Port.setStopBits(QSerialPort::OneStop)
-        && Port.setFlowControl(QSerialPort::NoFlowControl);
-    return ok ? 0 : LastError(errno);
+    const bool ok = m_port.setBaudRate(bitsPerSecond) && m_port.setDataBits(QSerialPort::Data8)
+        && m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop)
+        && m_port.setFlowControl(QSerialPort::NoFlowControl);
+    return ok ? 0 : lastError(errno);
 }
 
-int TQtSerialDevice::SetDtr(bool on)
+int QtSerialDevice::setDtr(bool on)
 {
     errno = 0;
-    return Port.setDataTerminalReady(on) ? 0 : LastError(errno);
+    return m_port.setDataTerminalReady(on) ? 0 : lastError(errno);
 }
 
-int TQtSerialDevice::SetRts(bool on)
+int QtSerialDevice::setRts(bool on)
 {
     errno = 0;
-    return Port.setRequestToSend(on) ? 0 : LastError(errno);
+    return m_port.setRequestToSend(on) ? 0 : lastError(errno);
 }
 
-int TQtSerialDevice::Purge()
+int QtSerialDevice::purge()
 {
     errno = 0;
-    return Port.clear(QSerialPort::AllDirections) ? 0 : LastError(errno);
+    return m_port.clear(QSerialPort::AllDirections) ? 0 : lastError(errno);
 }
 
-qint64 TQtSerialDevice::BytesWaiting() const
+qint64 QtSerialDevice::bytesWaiting() const
 {
-    return Port.bytesAvailable();
+    return m_port.bytesAvailable();
 }
 
-qint64 TQtSerialDevice::Read(char *data, qint64 max)
+qint64 QtSerialDevice::read(char *data, qint64 max)
 {
-    return Port.read(data, max);
+    return m_port.read(data, max);
 }
 
-void TQtSerialDevice::Close()
+void QtSerialDevice::close()
 {
-    ResumeTimer.stop();
-    ReadNotifier = nullptr;
-    Port.close();
-    Port.clearError();
+    m_resumeTimer.stop();
+    m_readNotifier = nullptr;
+    m_port.close();
+    m_port.clearError();
 }
 
-void TQtSerialDevice::OnPortError(QSerialPort::SerialPortError error)
+void QtSerialDevice::handlePortError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return; // failures of a call are returned by the call itself
     // Qt Serial Port says this again at every notification until the port
     // is closed: say it once, and from the event loop, so that the listener
     // may close the port.
-    Port.clearError();
-    if (FailureSaid || !Port.isOpen())
+    m_port.clearError();
+    if (m_failureSaid || !m_port.isOpen())
         return;
-    FailureSaid = true;
-    const int code = CodeOf(error);
+    m_failureSaid = true;
+    const int code = codeOf(error);
     QMetaObject::invokeMethod(
         this,
-        [this, code, opening = Opening] {
-            if (opening == Opening && Port.isOpen()) // not for a later opening
-                emit Failed(code);
+        [this, code, opening = m_opening] {
+            if (opening == m_opening && m_port.isOpen()) // not for a later opening
+                emit failed(code);
         },
         Qt::QueuedConnection);
 }

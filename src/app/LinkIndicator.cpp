@@ -1,27 +1,28 @@
-#include "TShape.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LinkIndicator.h"
 
 #include <QPainter>
 
-TShape::TShape(QWidget *parent)
+LinkIndicator::LinkIndicator(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TShape::SetBrushColor(const QColor &colour)
+void LinkIndicator::setColor(const QColor &color)
 {
-    if (colour == Brush)
+    if (color == m_color)
         return;
-    Brush = colour;
+    m_color = color;
     update();
 }
 
-void TShape::paintEvent(QPaintEvent *)
+void LinkIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Brush);
+    painter.setBrush(m_color);
     const int diameter = qMin(width(), height()) - 1;
     const QRect circle((width() - diameter) / 2, (height() - diameter) / 2, diameter, diameter);
     painter.drawEllipse(circle);

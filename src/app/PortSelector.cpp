@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PortSelector.h"
+
+#include <QAbstractItemView>
+#include <QCollator>
+#include <QSerialPortInfo>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <algorithm>
+
+PortSelector::PortSelector(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(false); // a drop-down list: only its entries can be picked
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        setToolTip(itemText(index));
+        emit portChosen(itemText(index));
+    });
+}
+
+QStringList PortSelector::systemPorts()
+{
+    QStringList ports;
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos)
+        ports << info.systemLocation();
+    return ports;
+}
+
+QStringList PortSelector::sortedPorts(QStringList ports)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(ports.begin(), ports.end(),
+                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return ports;
+}
+
+void PortSelector::setPorts(const QStringList &ports)
+{
+    clear();
+    addItems(sortedPorts(ports));
+    // The open list is as wide as its longest entry, however narrow the box.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + view()->frameWidth() * 2);
+}
+
+void PortSelector::selectPort(const QString &port)
+{
+    setCurrentIndex(findText(port, Qt::MatchFixedString)); // whole text, any case; -1 when absent
+    setToolTip(currentText());
+}
+
+void PortSelector::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideLeft, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QComboBox>
+
+// A drop-down list of serial ports, each by the name the serial link opens.
+// A choice made by the user is said by portChosen; selections made by the
+// program say nothing.
+class PortSelector : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit PortSelector(QWidget *parent = nullptr);
+
+    // Lists ports, sorted.
+    void setPorts(const QStringList &ports);
+    // Selects the entry whose whole text is port in any letter case; none
+    // when it is not listed.
+    void selectPort(const QString &port);
+
+    // The system's serial ports.
+    static QStringList systemPorts();
+    // Sorted by a case-insensitive, locale-aware comparison; equal names kept.
+    static QStringList sortedPorts(QStringList ports);
+
+signals:
+    void portChosen(const QString &port);
+
+protected:
+    // Long device paths are cut at the front ("…ttyUSB0"), where they differ.
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "BaudRate.h"
+
+#include <QString>
+
+// The port name and speed, kept from one run to the next in the settings
+// file: section "Serial", keys "Com" and "BaudRate".
+struct LinkSettings
+{
+    static constexpr const char *FileName = "Dvojstopa.ini";
+    static constexpr const char *DefaultPort = "COM1";
+    static constexpr BaudRate DefaultBaudRate = br19200;
+
+    QString port = QLatin1String(DefaultPort);
+    BaudRate baudRate = DefaultBaudRate;
+
+    // The settings file beside the executable.
+    static QString defaultPath();
+
+    // The settings in the file at path. A missing file or key gives the
+    // default, a speed text that names no speed 9600. Never fails.
+    static LinkSettings read(const QString &path);
+
+    // Writes the port and then the speed into the file at path, keeping
+    // everything else it holds. Throws SettingsFileError.
+    void write(const QString &path) const;
+};
