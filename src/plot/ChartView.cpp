@@ -55,7 +55,7 @@ ChartView::ChartView(int pointCount, QWidget *parent)
 
 int ChartView::addTrace(const QString &name, const QColor &color)
 {
-    m_traces.push_back({name, color, std::vector<int32_t>(size_t(m_pointCount), 0)});
+    m_traces.push_back({name, color, std::vector<int32_t>(size_t(m_pointCount), 0), QPen(color, 0)});
     update(m_plot);
     return int(m_traces.size()) - 1;
 }
@@ -195,7 +195,7 @@ void ChartView::paintEvent(QPaintEvent *event)
         for (int i = 0; i < m_pointCount; ++i)
             m_polyline[size_t(i)] = QPoint(int(std::lround(m_plot.left() + (i - m_range.xMin) * xScale)),
                                            int(std::lround(m_plot.bottom() - (trace.values[size_t(i)] - m_range.yMin) * yScale)));
-        painter.setPen(trace.color);
+        painter.setPen(trace.pen);
         painter.drawPolyline(m_polyline.data(), m_pointCount);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPen>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
@@ -88,6 +89,7 @@ private:
         QString name;
         QColor color;
         std::vector<int32_t> values;
+        QPen pen; // one pixel wide, made once: a pen made at each paint allocates
     };
 
     void layOut();
