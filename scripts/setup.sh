@@ -9,7 +9,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
-    libsimpleini-dev libbenchmark-dev
+    libbenchmark-dev
     fonts-dejavu-core
 )
 

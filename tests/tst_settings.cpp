@@ -5,9 +5,18 @@
 #include "TestHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 void writeFile(const QString &path, const QByteArray &content)
@@ -22,7 +31,67 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
 }
+
+// 4096 printable characters and line ends, as a stray file might hold.
+QByteArray randomText()
+{
+    QRandomGenerator random(4096);
+    QByteArray text(4096, Qt::Uninitialized);
+    for (char &c : text) {
+        const int pick = int(random.bounded(96));
+        c = pick == 95 ? '\n' : char(' ' + pick);
+    }
+    return text;
+}
+
+// Runs what in a child process as user nobody; true when it returned true
+// there. Skips where there is no such user or this is not root.
+bool asNobody(const std::function<bool()> &what)
+{
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody || geteuid() != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(2);
+        _exit(what() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs action on a thread of its own and tells whether it ended within a
+// second. One that hangs is left behind: the test fails, and the process
+// ends with it.
+bool endsWithinASecond(std::function<void()> action)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([action, done] {
+        action();
+        *done = true;
+    }).detach();
+    QElapsedTimer timer;
+    timer.start();
+    while (!*done && timer.elapsed() < 1000)
+        QTest::qSleep(10);
+    return *done;
+}
+}
+
+Q_DECLARE_METATYPE(BaudRate)
 
 class TestSettings : public QObject
 {
@@ -37,6 +106,7 @@ private slots:
         QVERIFY(dir.isValid());
         path = dir.filePath(QLatin1String(LinkSettings::FileName));
         QFile::remove(path);
+        QFile::remove(dir.filePath("real.ini"));
     }
 
     void baudRateTextsRoundTrip()
@@ -96,12 +166,122 @@ private slots:
     void newFileHoldsTheSectionThenPortThenSpeed()
     {
         LinkSettings{QStringLiteral("/dev/ttyACM0"), br256000}.write(path);
+        QCOMPARE(readFile(path), QByteArray("[Serial]\nCom=/dev/ttyACM0\nBaudRate=256000\n"));
+    }
 
-        QStringList lines;
-        for (const QByteArray &line : readFile(path).split('\n'))
-            if (!line.trimmed().isEmpty())
-                lines << QString::fromUtf8(line.trimmed()).remove(QLatin1Char(' '));
-        QCOMPARE(lines, (QStringList{"[Serial]", "Com=/dev/ttyACM0", "BaudRate=256000"}));
+    void saveChangesOnlyTheTwoValues_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("readPort");
+        QTest::addColumn<int>("readRate");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("comments before, between and after")
+            << QByteArray("; mine\n[Serial]\n; port\nCom=COM2\n# speed\nBaudRate=9600\n; last\n") << "COM2" << int(br9600)
+            << "COM5" << int(br115200) << QByteArray("; mine\n[Serial]\n; port\nCom=COM5\n# speed\nBaudRate=115200\n; last\n");
+        QTest::newRow("notes without =, a key added after the last key")
+            << QByteArray("[Other]\nverbose\n[Serial]\nthis line is a note\nCom=COM2\nnote\n\n[Tail]\nx=1\n") << "COM2" << int(br19200)
+            << "COM2" << int(br19200) << QByteArray("[Other]\nverbose\n[Serial]\nthis line is a note\nCom=COM2\nBaudRate=19200\nnote\n\n[Tail]\nx=1\n");
+        QTest::newRow("duplicates: the first section and the first key")
+            << QByteArray("[Serial]\nCom=first\nCom=second\n[Serial]\nCom=third\nBaudRate=300\n") << "first" << int(br19200)
+            << "COM9" << int(br57600) << QByteArray("[Serial]\nCom=COM9\nCom=second\nBaudRate=57600\n[Serial]\nCom=third\nBaudRate=300\n");
+        QTest::newRow("odd case and spacing kept")
+            << QByteArray("[ sERIAL ]\n  com =  x \nBAUDRATE\t=\t600\n") << "x" << int(br600)
+            << "/dev/ttyUSB1" << int(br600) << QByteArray("[ sERIAL ]\n  com =  /dev/ttyUSB1 \nBAUDRATE\t=\t600\n");
+        QTest::newRow("CRLF") << QByteArray("[Serial]\r\nCom=COM1\r\n\r\n[Other]\r\nA=1\r\n") << "COM1" << int(br19200)
+                              << "COM3" << int(br9600) << QByteArray("[Serial]\r\nCom=COM3\r\nBaudRate=9600\r\n\r\n[Other]\r\nA=1\r\n");
+        QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[Serial]\nCom=COM1\n") << "COM1" << int(br19200)
+                                               << "COM2" << int(br110) << QByteArray("\xEF\xBB\xBF[Serial]\nCom=COM2\nBaudRate=110\n");
+        QTest::newRow("UTF-16 LE") << utf16("[Serial]\r\nCom=K\u00e4se\r\nBaudRate=300\r\n", true) << QString::fromUtf8("K\u00e4se") << int(br300)
+                                   << QString::fromUtf8("/dev/\u00fc") << int(br600) << utf16(QString::fromUtf8("[Serial]\r\nCom=/dev/\u00fc\r\nBaudRate=600\r\n"), true);
+        QTest::newRow("UTF-16 BE") << utf16("; x\n[Serial]\n", false) << "COM1" << int(br19200)
+                                   << "COM4" << int(br4800) << utf16("; x\n[Serial]\nCom=COM4\nBaudRate=4800\n", false);
+        QTest::newRow("no final line end") << QByteArray("[Serial]\nCom=COM1") << "COM1" << int(br19200)
+                                           << "COM2" << int(br1200) << QByteArray("[Serial]\nCom=COM2\nBaudRate=1200");
+        QTest::newRow("section added after a last line without its end")
+            << QByteArray("[Other]\nA=1") << "COM1" << int(br19200)
+            << "COM1" << int(br19200) << QByteArray("[Other]\nA=1\n[Serial]\nCom=COM1\nBaudRate=19200\n");
+        QTest::newRow("bytes that are no UTF-8") << QByteArray("; K\xE4se\n[Serial]\nCom=COM1\n") << "COM1" << int(br19200)
+                                                 << "COM1" << int(br19200) << QByteArray("; K\xE4se\n[Serial]\nCom=COM1\nBaudRate=19200\n");
+        const QByteArray random = randomText();
+        QTest::newRow("random printable text") << random << "COM1" << int(br19200) << "COM7" << int(br38400)
+                                               << random + (random.endsWith('\n') ? "" : "\n") + "[Serial]\nCom=COM7\nBaudRate=38400\n";
+    }
+
+    void saveChangesOnlyTheTwoValues()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, readPort);
+        QFETCH(int, readRate);
+        QFETCH(QString, port);
+        QFETCH(int, rate);
+        QFETCH(QByteArray, after);
+        writeFile(path, before);
+
+        const LinkSettings read = LinkSettings::read(path);
+        QCOMPARE(read.port, readPort);
+        QCOMPARE(int(read.baudRate), readRate);
+        LinkSettings{port, BaudRate(rate)}.write(path);
+        QCOMPARE(readFile(path), after);
+        QCOMPARE(LinkSettings::read(path).port, port); // and it reads back
+    }
+
+    void modeAndSymlinkTargetAreKept()
+    {
+        const QString target = dir.filePath("real.ini");
+        writeFile(target, "[Serial]\nCom=COM1\n");
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(QFile::link(target, path));
+        LinkSettings{QStringLiteral("COM2"), br300}.write(path);
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(readFile(target), QByteArray("[Serial]\nCom=COM2\nBaudRate=300\n"));
+        QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                                 | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+    }
+
+    void whatIsNoRegularFileIsNeitherReadNorReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("symlink to /dev/zero") << "zero";
+    }
+
+    void whatIsNoRegularFileIsNeitherReadNorReplaced()
+    {
+        QFETCH(QString, kind);
+        if (kind == "fifo")
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+
+        auto read = std::make_shared<LinkSettings>();
+        QVERIFY(endsWithinASecond([read, p = path] { *read = LinkSettings::read(p); }));
+        QCOMPARE(read->port, QStringLiteral("COM1"));
+        QCOMPARE(read->baudRate, br19200);
+        QString message;
+        QVERIFY(endsWithinASecond([&message, p = path] { message = messageOf([&] { LinkSettings().write(p); }); }));
+        QCOMPARE(message, QStringLiteral("Unable to write to ") + QFileInfo(path).absoluteFilePath());
+        struct stat status {};
+        QVERIFY(lstat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY(kind == "fifo" ? S_ISFIFO(status.st_mode) : S_ISLNK(status.st_mode));
+    }
+
+    void writableFileInAFolderThatTakesNoNewFileIsWrittenInPlace()
+    {
+        if (!getpwnam("nobody") || geteuid() != 0)
+            QSKIP("needs root and the user nobody, to drop to a user that cannot write the folder");
+        writeFile(path, "; shared\n[Serial]\nCom=COM1\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QString file = path;
+        QVERIFY(asNobody([file] { return messageOf([&] { LinkSettings{QStringLiteral("COM3"), br600}.write(file); }).isEmpty(); }));
+        QCOMPARE(readFile(path), QByteArray("; shared\n[Serial]\nCom=COM3\nBaudRate=600\n"));
+        // and nobody could not have made a new file there
+        QVERIFY(!asNobody([d = dir.path()] { return QFile(d + "/new").open(QIODevice::WriteOnly); }));
     }
 
     void saveKeepsEverythingElse()

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QString>
-#include <memory>
 #include <stdexcept>
 
 // An error of the settings file: "Unable to write to <file>".
@@ -12,30 +11,64 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An INI file: sections of keys with text values. Names of sections and keys
-// match without regard to letter case. Reading a missing file, section or
-// key gives the default; a stored empty value is read as empty. Writes are
-// kept in memory until save, which replaces the file in one step and
-// keeps every other section, key and comment it held.
+// An INI file, read and edited line by line as the user wrote it.
+//
+// Reading takes the first section of the name and, within it, the first key
+// of the name; names match without regard to letter case, and blanks around
+// names and values do not count. Lines starting with ";" or "#" are comments.
+// A missing file, section or key gives the default; a stored empty value is
+// read as empty.
+//
+// Writing replaces only the value of that key; a missing key is added after
+// the last key of its section, a missing section at the end of the file.
+// Every other byte stays as it was: comments, blank lines, lines that are no
+// key, the letter case and spacing of names, the byte order mark and the
+// line ends. The file may be UTF-8 (with or without a byte order mark) or
+// UTF-16 with its byte order mark, and is written back in its encoding.
+//
+// Only a regular file is read; anything else at the path (a directory, a
+// FIFO, a device), a file that cannot be read and a file that holds a NUL
+// byte and is no UTF-16 read as empty and are never written over.
 class IniFile
 {
 public:
     explicit IniFile(const QString &fileName);
-    ~IniFile();
-    IniFile(const IniFile &) = delete;
-    IniFile &operator=(const IniFile &) = delete;
 
     QString value(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Kept in memory until save.
     void setValue(const QString &section, const QString &key, const QString &value);
 
-    // Puts the writes into the file. A file that could not be read is not
-    // overwritten, so that nothing it holds is lost. Throws SettingsFileError.
+    // Puts the writes into the file: in one step (a new file renamed over the
+    // old one) where the folder allows it, else in place; the folder is made
+    // when missing. Throws SettingsFileError.
     void save();
 
 private:
-    class Content;
+    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE };
+    struct Span
+    {
+        qsizetype begin = -1;
+        qsizetype end = -1;
+        bool found() const { return begin >= 0; }
+    };
+    struct KeyLine
+    {
+        Span line;  // the line, without its line end
+        Span value; // the value, without the blanks around it
+    };
+
+    Span findSection(const QString &section) const;
+    KeyLine findKey(const Span &section, const QString &key) const;
+    qsizetype lastKeyLineEnd(const Span &section) const;
+    void insertLine(qsizetype at, const QString &line);
+    QString fromFile(const QString &text) const;
+    QString toFile(const QString &text) const;
 
     QString m_fileName;
-    std::unique_ptr<Content> m_content;
-    bool m_unreadable = false; // the file is there, but could not be read or is not text
+    // The file's text, one QChar for each code unit of its encoding: a byte
+    // for UTF-8, so that bytes that are no valid UTF-8 stay as they are.
+    QString m_text;
+    Encoding m_encoding = Encoding::Utf8;
+    QString m_lineEnd = QStringLiteral("\n");
+    bool m_unwritable = false; // something is there that must not be written over
 };
