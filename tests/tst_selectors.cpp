@@ -96,6 +96,16 @@ private slots:
         QCOMPARE(chosen.count(), 0); // listing chooses nothing
     }
 
+    void eachPortSaysWhatIsKnownOfIt()
+    {
+        PortSelector selector;
+        selector.setPorts({ptyA->name(), QStringLiteral("COM1")});
+        for (int i = 0; i < selector.count(); ++i) {
+            const QString tip = selector.itemData(i, Qt::ToolTipRole).toString();
+            QCOMPARE(tip.section(QLatin1Char('\n'), 0, 0), selector.itemText(i)); // the name first, whatever else is known
+        }
+    }
+
     void speedListHasAllSixteenWithOneSelected()
     {
         SpeedSelector selector;

@@ -228,6 +228,27 @@ private slots:
         QCOMPARE(LinkSettings::read(path).port, port); // and it reads back
     }
 
+    void installedProgramKeepsItsSettingsInTheUsersConfiguration()
+    {
+        const QByteArray configHome = dir.filePath("config").toLocal8Bit();
+        qputenv("XDG_CONFIG_HOME", configHome);
+        const QString here = QCoreApplication::applicationDirPath();
+        QCOMPARE(LinkSettings::defaultPath(here), QString::fromLocal8Bit(configHome) + "/Dvojstopa/Dvojstopa.ini");
+        // the same folder by another way
+        QVERIFY(QFile::link(here, dir.filePath("bin-link")));
+        QCOMPARE(LinkSettings::defaultPath(dir.filePath("bin-link")), QString::fromLocal8Bit(configHome) + "/Dvojstopa/Dvojstopa.ini");
+        // run from elsewhere, or built without an install folder: beside the executable
+        QCOMPARE(LinkSettings::defaultPath(dir.path()), QDir(here).filePath("Dvojstopa.ini"));
+        QCOMPARE(LinkSettings::defaultPath(), QDir(here).filePath("Dvojstopa.ini"));
+        QFile::remove(dir.filePath("bin-link"));
+        qunsetenv("XDG_CONFIG_HOME");
+
+        // the first save makes the folder
+        const QString nested = QString::fromLocal8Bit(configHome) + "/Dvojstopa/Dvojstopa.ini";
+        LinkSettings().write(nested);
+        QCOMPARE(readFile(nested), QByteArray("[Serial]\nCom=COM1\nBaudRate=19200\n"));
+    }
+
     void modeAndSymlinkTargetAreKept()
     {
         const QString target = dir.filePath("real.ini");

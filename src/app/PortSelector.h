@@ -13,7 +13,8 @@ class PortSelector : public QComboBox
 public:
     explicit PortSelector(QWidget *parent = nullptr);
 
-    // Lists ports, sorted.
+    // Lists ports, sorted; each entry's tooltip says what the system knows
+    // of its port.
     void setPorts(const QStringList &ports);
     // Selects the entry whose whole text is port in any letter case; none
     // when it is not listed.
@@ -23,6 +24,9 @@ public:
     static QStringList systemPorts();
     // Sorted by a case-insensitive, locale-aware comparison; equal names kept.
     static QStringList sortedPorts(QStringList ports);
+    // The port's name, then what Qt Serial Port knows of it, a line each:
+    // description, manufacturer, serial number, USB vendor and product ids.
+    static QString describe(const QString &port);
 
 signals:
     void portChosen(const QString &port);

@@ -1,12 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "LinkSettings.h"
 #include "MainWindow.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    MainWindow window;
+    QGuiApplication::setDesktopFileName(QStringLiteral(DVOJSTOPA_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(DVOJSTOPA_APP_ID), QIcon(QStringLiteral(":/dvojstopa/icon-48.png"))));
+    // Ending the session or Ctrl+C closes the window as its close button does.
+    TerminationSignals termination;
+
+    MainWindow::Environment environment;
+    environment.settingsPath = LinkSettings::defaultPath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR));
+    MainWindow window(environment);
+    QObject::connect(&termination, &TerminationSignals::received, &window, &QWidget::close);
     window.show();
     return application.exec();
 }

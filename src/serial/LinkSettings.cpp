@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 const QLatin1String Section("Serial");
@@ -12,9 +14,15 @@ const QLatin1String PortKey("Com");
 const QLatin1String BaudRateKey("BaudRate");
 }
 
-QString LinkSettings::defaultPath()
+QString LinkSettings::defaultPath(const QString &installedBinDir)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(FileName));
+    const QString executableDir = QCoreApplication::applicationDirPath();
+    const QString installedDir = installedBinDir.isEmpty() ? QString() : QFileInfo(installedBinDir).canonicalFilePath();
+    if (!installedDir.isEmpty() && QFileInfo(executableDir).canonicalFilePath() == installedDir) {
+        const QDir config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        return config.filePath(QLatin1String(ConfigFolder) + QLatin1Char('/') + QLatin1String(FileName));
+    }
+    return QDir(executableDir).filePath(QLatin1String(FileName));
 }
 
 LinkSettings LinkSettings::read(const QString &path)

@@ -10,14 +10,19 @@
 struct LinkSettings
 {
     static constexpr const char *FileName = "Dvojstopa.ini";
+    // The folder of the file, under the user's configuration folder, for an
+    // installed program.
+    static constexpr const char *ConfigFolder = "Dvojstopa";
     static constexpr const char *DefaultPort = "COM1";
     static constexpr BaudRate DefaultBaudRate = br19200;
 
     QString port = QLatin1String(DefaultPort);
     BaudRate baudRate = DefaultBaudRate;
 
-    // The settings file beside the executable.
-    static QString defaultPath();
+    // The settings file: beside the executable, or, for the executable that
+    // runs from installedBinDir (the folder it was installed to, where it
+    // could not write), in the user's configuration folder.
+    static QString defaultPath(const QString &installedBinDir = QString());
 
     // The settings in the file at path. A missing file or key gives the
     // default, a speed text that names no speed 9600. Never fails.

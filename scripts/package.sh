@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds a release tree in build-release/ for installation under /usr and
+# packs it as a Debian package: build-release/dvojstopa_<version>_<arch>.deb.
+# Runs lintian on it when lintian is there.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/deps.sh" dpkg-dev
+tree=$root/build-release
+cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+cmake --build "$tree" -j"$(nproc)" --target dvojstopa dvojstopa_manual
+(cd "$tree" && cpack -G DEB)
+package=$(ls "$tree"/dvojstopa_*.deb)
+echo "Built $package"
+if command -v lintian > /dev/null; then
+    lintian "$package" || true
+fi
