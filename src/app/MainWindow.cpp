@@ -107,6 +107,15 @@ void MainWindow::buildWindow()
     strip->setSpacing(0);
     m_oldestSampleLabel = newLabel("oldestSampleLabel", QStringLiteral("N/A"), m_rangeStrip);
     m_newestSampleLabel = newLabel("newestSampleLabel", QStringLiteral("N/A"), m_rangeStrip);
+    // As wide as the widest number they show: a new text then only repaints
+    // the label, and lays nothing out again at every redraw.
+    const QFontMetrics metrics(m_oldestSampleLabel->font());
+    const QSize labelSize(std::max(metrics.horizontalAdvance(QString::number(SampleHistory::SampleNumberModulus - 1)),
+                                   metrics.horizontalAdvance(m_oldestSampleLabel->text())),
+                          metrics.height());
+    m_oldestSampleLabel->setFixedSize(labelSize);
+    m_newestSampleLabel->setFixedSize(labelSize);
+    m_newestSampleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     strip->addWidget(m_oldestSampleLabel);
     strip->addStretch(1);
     strip->addWidget(m_newestSampleLabel);

@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QRubberBand>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr double MarginX = 0.03; // of the chart's width, left and right
@@ -24,6 +26,67 @@ const QColor PanelColor(0xF0, 0xF0, 0xF0);  // the window's button face
 const QColor BevelLight(0xFF, 0xFF, 0xFF);
 const QColor BevelShadow(0xA0, 0xA0, 0xA0);
 const QColor TickGrey(0x80, 0x80, 0x80);
+
+// A pixel coordinate, kept within what a paint engine takes however far a
+// zoom or pan has gone.
+int pixel(double coordinate)
+{
+    constexpr double Limit = 1 << 20;
+    return qRound(std::clamp(coordinate, -Limit, Limit));
+}
+
+// Draws a line one pixel wide from a to b, both ends included, into image
+// (32 bits a pixel), clipped to the image. Far cheaper than a painter's line
+// for the short segments of a trace.
+void drawLine(QImage &image, const QPointF &a, const QPointF &b, QRgb color)
+{
+    // Clipped first (Liang and Barsky), so that a zoom that puts the ends
+    // far outside costs no more than one that does not.
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double enter = 0;
+    double leave = 1;
+    const auto inside = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    if (!inside(-dx, a.x()) || !inside(dx, image.width() - 1 - a.x()) || !inside(-dy, a.y())
+        || !inside(dy, image.height() - 1 - a.y()))
+        return;
+    int x = qRound(a.x() + enter * dx);
+    int y = qRound(a.y() + enter * dy);
+    const int xEnd = qRound(a.x() + leave * dx);
+    const int yEnd = qRound(a.y() + leave * dy);
+
+    // Bresenham's line.
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int stepX = x < xEnd ? 1 : -1;
+    const int stepY = y < yEnd ? 1 : -1;
+    const int spanX = std::abs(xEnd - x);
+    const int spanY = -std::abs(yEnd - y);
+    int error = spanX + spanY;
+    for (;;) {
+        reinterpret_cast<QRgb *>(bits + y * stride)[x] = color;
+        if (x == xEnd && y == yEnd)
+            break;
+        const int twice = 2 * error;
+        if (twice >= spanY) {
+            error += spanY;
+            x += stepX;
+        }
+        if (twice <= spanX) {
+            error += spanX;
+            y += stepY;
+        }
+    }
+}
 
 // A left axis number as the chart writes it: grouped thousands, no decimals
 // for whole numbers.
@@ -46,7 +109,7 @@ ChartView::ChartView(int pointCount, QWidget *parent)
     , m_range{0, double(pointCount - 1), AxisMinimum, AxisMaximum}
     , m_axisFont(QStringLiteral("Arial"), AxisFontPoints)
 {
-    m_polyline.resize(size_t(pointCount));
+    m_points.resize(size_t(pointCount));
     // Everything is painted from the cached background, so nothing needs
     // erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -55,7 +118,7 @@ ChartView::ChartView(int pointCount, QWidget *parent)
 
 int ChartView::addTrace(const QString &name, const QColor &color)
 {
-    m_traces.push_back({name, color, std::vector<int32_t>(size_t(m_pointCount), 0), QPen(color, 0)});
+    m_traces.push_back({name, color, std::vector<int32_t>(size_t(m_pointCount), 0)});
     update(m_plot);
     return int(m_traces.size()) - 1;
 }
@@ -90,8 +153,8 @@ int ChartView::bottomTickInterval(double pixelsPerPoint, double blankLabelWidth)
 void ChartView::layOut()
 {
     const QFontMetrics metrics(m_axisFont);
-    const int marginX = int(std::lround(width() * MarginX));
-    const int marginY = int(std::lround(height() * MarginY));
+    const int marginX = qRound(width() * MarginX);
+    const int marginY = qRound(height() * MarginY);
     // Under the plot: the axis line, the ticks, and the blank labels that
     // take their line's height.
     const int top = marginY;
@@ -118,7 +181,7 @@ void ChartView::paintBackground()
 {
     const qreal ratio = devicePixelRatioF();
     if (m_background.size() != size() * ratio)
-        m_background = QPixmap(size() * ratio);
+        m_background = QImage(size() * ratio, QImage::Format_RGB32);
     m_background.setDevicePixelRatio(ratio);
     m_backgroundStale = false;
 
@@ -140,7 +203,7 @@ void ChartView::paintBackground()
     const int tickRight = m_plot.left() - AxisLineWidth;
     const auto [first, last] = multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep);
     for (long long k = first; k <= last; ++k) {
-        const int y = int(std::lround(toPixels(0, double(k * m_leftStep)).y()));
+        const int y = pixel(toPixels(0, double(k * m_leftStep)).y());
         painter.setPen(grid);
         painter.drawLine(m_plot.left() + 1, y, m_plot.right() - 1, y);
         painter.fillRect(tickRight - MajorTickLength + 1, y, MajorTickLength, 1, TickGrey);
@@ -149,7 +212,7 @@ void ChartView::paintBackground()
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, axisLabel(int(k * m_leftStep)));
         for (int minor = 1; minor <= MinorTicksPerStep && k < last; ++minor) {
             const double value = (double(k) + double(minor) / (MinorTicksPerStep + 1)) * m_leftStep;
-            const int minorY = int(std::lround(toPixels(0, value).y()));
+            const int minorY = pixel(toPixels(0, value).y());
             painter.fillRect(tickRight - MinorTickLength + 1, minorY, MinorTickLength, 1, TickGrey);
         }
     }
@@ -161,13 +224,13 @@ void ChartView::paintBackground()
     const int tickTop = m_plot.bottom() + AxisLineWidth;
     const auto [firstX, lastX] = multiplesWithin(m_range.xMin, m_range.xMax, interval);
     for (long long k = firstX; k <= lastX; ++k) {
-        const int x = int(std::lround(toPixels(double(k * interval), 0).x()));
+        const int x = pixel(toPixels(double(k * interval), 0).x());
         painter.setPen(grid);
         painter.drawLine(x, m_plot.top() + 1, x, m_plot.bottom() - 1);
         painter.fillRect(x, tickTop, 1, MajorTickLength, TickGrey);
         for (int minor = 1; minor <= MinorTicksPerStep && k < lastX; ++minor) {
             const double point = (double(k) + double(minor) / (MinorTicksPerStep + 1)) * interval;
-            const int minorX = int(std::lround(toPixels(point, 0).x()));
+            const int minorX = pixel(toPixels(point, 0).x());
             painter.fillRect(minorX, tickTop, 1, MinorTickLength, TickGrey);
         }
     }
@@ -186,17 +249,41 @@ void ChartView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect exposed = event->rect();
     const qreal ratio = m_background.devicePixelRatio();
-    painter.drawPixmap(exposed, m_background, QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+    if (!m_plot.contains(exposed)) { // more than a redraw asks for: the parts around the plot area
+        for (const QRect &part : QRegion(exposed).subtracted(m_plot))
+            painter.drawImage(part, m_background, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
+    if (exposed.intersects(m_plot)) {
+        composeFrame();
+        painter.drawImage(m_plot.topLeft(), m_frame);
+    }
+}
 
-    painter.setClipRect(m_plot);
-    const double xScale = double(m_plot.right() - m_plot.left()) / (m_range.xMax - m_range.xMin);
-    const double yScale = double(m_plot.bottom() - m_plot.top()) / (m_range.yMax - m_range.yMin);
+void ChartView::composeFrame()
+{
+    const qreal ratio = m_background.devicePixelRatio();
+    const QRect area(QPoint(qRound(m_plot.left() * ratio), qRound(m_plot.top() * ratio)), m_plot.size() * ratio);
+    if (m_frame.size() != area.size())
+        m_frame = QImage(area.size(), QImage::Format_RGB32);
+    m_frame.setDevicePixelRatio(ratio);
+
+    // The background of the plot area, then the traces over it.
+    uchar *frame = m_frame.bits();
+    const qsizetype stride = m_frame.bytesPerLine();
+    const size_t rowBytes = size_t(area.width()) * sizeof(QRgb);
+    for (int row = 0; row < area.height(); ++row)
+        std::memcpy(frame + row * stride, m_background.constScanLine(area.top() + row) + area.left() * sizeof(QRgb), rowBytes);
+
+    const double xScale = (m_plot.right() - m_plot.left()) * ratio / (m_range.xMax - m_range.xMin);
+    const double yScale = (m_plot.bottom() - m_plot.top()) * ratio / (m_range.yMax - m_range.yMin);
+    const double bottom = (m_plot.bottom() - m_plot.top()) * ratio;
     for (const Trace &trace : m_traces) {
         for (int i = 0; i < m_pointCount; ++i)
-            m_polyline[size_t(i)] = QPoint(int(std::lround(m_plot.left() + (i - m_range.xMin) * xScale)),
-                                           int(std::lround(m_plot.bottom() - (trace.values[size_t(i)] - m_range.yMin) * yScale)));
-        painter.setPen(trace.pen);
-        painter.drawPolyline(m_polyline.data(), m_pointCount);
+            m_points[size_t(i)] = QPointF((i - m_range.xMin) * xScale, bottom - (trace.values[size_t(i)] - m_range.yMin) * yScale);
+        for (int i = 0; i + 1 < m_pointCount; ++i)
+            drawLine(m_frame, m_points[size_t(i)], m_points[size_t(i) + 1], trace.color.rgb());
+        if (m_pointCount == 1)
+            drawLine(m_frame, m_points[0], m_points[0], trace.color.rgb());
     }
 }
 

@@ -2,8 +2,7 @@
 #pragma once
 
 #include <QColor>
-#include <QPen>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -89,24 +88,25 @@ private:
         QString name;
         QColor color;
         std::vector<int32_t> values;
-        QPen pen; // one pixel wide, made once: a pen made at each paint allocates
     };
 
     void layOut();
     void setRange(const Range &range);
     void saveRangeOnce();
     void paintBackground();
+    void composeFrame();
     QPointF toPixels(double x, double y) const;
 
     int m_pointCount;
     std::vector<Trace> m_traces;
-    std::vector<QPoint> m_polyline; // reused by every paint
+    std::vector<QPointF> m_points; // of one trace in the frame, reused by every paint
     Range m_range;
     std::optional<Range> m_rangeBeforeZoom;
     QRect m_plot;
     int m_leftStep = 1;
     QFont m_axisFont;
-    QPixmap m_background; // everything but the traces
+    QImage m_background; // everything but the traces
+    QImage m_frame;      // the plot area with the traces, made at each paint
     bool m_backgroundStale = true;
 
     QRubberBand *m_band = nullptr;
