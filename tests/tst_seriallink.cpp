@@ -5,7 +5,9 @@
 #include "TestHelpers.h"
 
 #include <QSignalSpy>
+#include <QDir>
 #include <QEventLoop>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
@@ -66,12 +68,28 @@ private slots:
         QCOMPARE(l.pty.received(), QByteArray()); // it only listens
     }
 
-    void missingDeviceGivesTheSystemCode()
+    void portThatIsNoSerialDeviceGivesTheSystemCode_data()
     {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("code");
+        QTest::newRow("missing") << "COM1" << ENOENT;
+        QTest::newRow("a folder") << QDir::tempPath() << EISDIR;
+        QTest::newRow("an ordinary file") << "<ordinary file>" << ENOTTY;
+    }
+
+    void portThatIsNoSerialDeviceGivesTheSystemCode()
+    {
+        QFETCH(QString, port);
+        QFETCH(int, code);
+        QTemporaryFile ordinary;
+        if (port == "<ordinary file>") {
+            QVERIFY(ordinary.open());
+            port = ordinary.fileName();
+        }
         Link l;
-        l.link.setPort(QStringLiteral("COM1"));
+        l.link.setPort(port);
         QCOMPARE(messageOf([&] { l.link.setOpen(true); }),
-                 QStringLiteral("Unable to open com port (win error code: %1)").arg(ENOENT));
+                 QStringLiteral("Unable to open com port (win error code: %1)").arg(code));
         QVERIFY(!l.link.isOpen());
         QVERIFY(l.said.isEmpty());
     }
