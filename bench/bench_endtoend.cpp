@@ -15,10 +15,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSocketNotifier>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
@@ -204,9 +207,15 @@ Result run(Bench &bench, Feed feed, bool test, int seconds)
     }
     ::close(pipeFds[1]);
 
+    // Sleep until the writer reports, so that waiting costs nothing here.
+    {
+        QEventLoop loop;
+        QSocketNotifier report(pipeFds[0], QSocketNotifier::Read);
+        QObject::connect(&report, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     int status = 0;
-    while (waitpid(writer, &status, WNOHANG) == 0)
-        pump(20);
+    waitpid(writer, &status, 0);
     Result result;
     if (::read(pipeFds[0], &result.fed, sizeof result.fed) != sizeof result.fed)
         result.fed = -1;
@@ -298,13 +307,20 @@ int main(int argc, char *argv[])
     const Feed fullChunks{256000, 10};
     std::printf("%-38s %10s %10s %6s %8s %8s %8s %9s\n", "feed", "bytes fed", "reached", "whole", "MB/s", "CPU", "paint/s",
                 "wakeup/s");
-    print("nothing fed, Test on", idle(bench, lineRateSeconds));
-    print("25600 B/s, 100 ms chunks, Test clear", run(bench, tenthChunks, false, lineRateSeconds));
-    print("25600 B/s, 1 ms writes, Test clear", run(bench, tenthTrickle, false, lineRateSeconds));
-    print("25600 B/s, 1 ms writes, Test on", run(bench, tenthTrickle, true, lineRateSeconds));
-    print("256000 B/s, 10 ms chunks, Test clear", run(bench, fullChunks, false, lineRateSeconds));
-    print("as fast as the pty goes, Test on", run(bench, AsFastAsItGoes, true, fullSpeedSeconds));
-    print("as fast as the pty goes, Test clear", run(bench, AsFastAsItGoes, false, fullSpeedSeconds));
+    const std::pair<const char *, std::function<Result()>> rows[] = {
+        {"nothing fed, Test on", [&] { return idle(bench, lineRateSeconds); }},
+        {"25600 B/s, 100 ms chunks, Test clear", [&] { return run(bench, tenthChunks, false, lineRateSeconds); }},
+        {"25600 B/s, 1 ms writes, Test clear", [&] { return run(bench, tenthTrickle, false, lineRateSeconds); }},
+        {"25600 B/s, 1 ms writes, Test on", [&] { return run(bench, tenthTrickle, true, lineRateSeconds); }},
+        {"256000 B/s, 10 ms chunks, Test clear", [&] { return run(bench, fullChunks, false, lineRateSeconds); }},
+        {"as fast as the pty goes, Test on", [&] { return run(bench, AsFastAsItGoes, true, fullSpeedSeconds); }},
+        {"as fast as the pty goes, Test clear", [&] { return run(bench, AsFastAsItGoes, false, fullSpeedSeconds); }},
+    };
+    // An optional third argument runs only the row of that number, from 1.
+    const size_t only = argc > 3 ? size_t(std::atoi(argv[3])) : 0;
+    for (size_t row = 0; row < std::size(rows); ++row)
+        if (only == 0 || only == row + 1)
+            print(rows[row].first, rows[row].second());
     std::printf("peak resident memory: %.1f MB\n", peakResidentKiB() / 1024.0);
     window.link()->setOpen(false);
     return 0;
