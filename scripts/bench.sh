@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the benchmarks, and runs them: the whole
 # receive path on a pseudo-terminal first, then the hot paths alone.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Dvojstopa needs to build, run and test on Debian 12 or
 # Ubuntu, and any further packages named on the command line. Packages
 # already there are not asked for again.

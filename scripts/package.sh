@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a release tree in build-release/ for installation under /usr and
 # packs it as a Debian package: build-release/dvojstopa_<version>_<arch>.deb.
 # Runs lintian on it when lintian is there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then configures and builds Dvojstopa in build/.
 # Options: --target NAME builds only that target; the rest goes to cmake's
 # configure step.
