@@ -42,6 +42,8 @@ void drawLine(QImage &image, const QPointF &a, const QPointF &b, QRgb color)
 {
     // Clipped first (Liang and Barsky), so that a zoom that puts the ends
     // far outside costs no more than one that does not.
+    if (!qIsFinite(a.x()) || !qIsFinite(a.y()) || !qIsFinite(b.x()) || !qIsFinite(b.y()))
+        return; // a scale zoomed beyond what a double resolves
     const double dx = b.x() - a.x();
     const double dy = b.y() - a.y();
     double enter = 0;
@@ -132,6 +134,8 @@ void ChartView::setPoints(int trace, const int32_t *values)
 int ChartView::leftAxisStep(double axisHeight, double labelHeight, double minimum, double maximum)
 {
     const double room = labelHeight * LabelHeightFactor;
+    if (!(maximum > minimum) || !qIsFinite(maximum - minimum))
+        return 1;
     for (int power = 1;; power *= 10) {
         for (int factor : {1, 2, 5}) {
             const int step = factor * power;
