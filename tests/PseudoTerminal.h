@@ -72,7 +72,6 @@ public:
     }
 
     int masterDescriptor() const { return m_master; }
-    int slaveDescriptor() const { return m_slave; }
 
 private:
     int m_master = -1;

@@ -43,8 +43,6 @@ public:
 
     explicit ChartView(int pointCount, QWidget *parent = nullptr);
 
-    int pointCount() const { return m_pointCount; }
-
     // Adds a trace of pointCount points, all 0, drawn in color over the
     // traces added before; returns its number, counted from 0.
     int addTrace(const QString &name, const QColor &color);

@@ -46,8 +46,6 @@ public:
     // On an open link the new speed is set at once; the value is kept even
     // when the port refuses it.
     void setBaudRate(BaudRate rate);
-    // The line speed of brCustom.
-    int32_t customBaudRate() const { return m_customBaudRate; }
 
     bool isOpen() const { return m_open; }
     // true opens a closed link, false closes an open one; otherwise nothing.
@@ -84,6 +82,6 @@ private:
     SerialDevice *m_device;
     QString m_port;
     BaudRate m_baudRate = br9600;
-    int32_t m_customBaudRate = DefaultCustomBaudRate;
+    int32_t m_customBaudRate = DefaultCustomBaudRate; // the line speed of brCustom
     bool m_open = false;
 };
