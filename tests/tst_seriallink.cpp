@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryFile>
 #include <QTest>
@@ -222,6 +223,8 @@ private slots:
         });
         // A real event loop, awake whenever the line is: QTest's waits sleep
         // between their rounds and would batch the bytes themselves.
+        QElapsedTimer trickle;
+        trickle.start();
         QEventLoop loop;
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         connect(&l.link, &SerialLink::bytesWaiting, &loop, [&] {
@@ -232,8 +235,11 @@ private slots:
         writer.join();
         QVERIFY(written);
         QCOMPARE(l.bytes.size(), bytes);
-        const int batchesAtMost = 2 * bytes / QtSerialDevice::PauseMs;
-        QVERIFY2(waiting.count() <= batchesAtMost, qPrintable(QStringLiteral("%1 wakeups").arg(waiting.count())));
+        // One batch a pause, with room for timers that fire late; a slow
+        // machine stretches the trickle and the allowance with it.
+        const qint64 batchesAtMost = trickle.elapsed() * 3 / 2 / QtSerialDevice::PauseMs + 5;
+        QVERIFY2(waiting.count() <= batchesAtMost,
+                 qPrintable(QStringLiteral("%1 wakeups, at most %2").arg(waiting.count()).arg(batchesAtMost)));
     }
 
     void readTakesOnlyWhatIsThere()
