@@ -36,19 +36,23 @@ QStringList PortSelector::sortedPorts(QStringList ports)
     return ports;
 }
 
-QString PortSelector::describe(const QString &port)
+QString PortSelector::describe(const QString &port, const QList<QSerialPortInfo> &known)
 {
-    const QSerialPortInfo info(port);
     QStringList lines{port};
+    const auto info = std::find_if(known.cbegin(), known.cend(), [&](const QSerialPortInfo &candidate) {
+        return candidate.systemLocation() == port || candidate.portName() == port;
+    });
+    if (info == known.cend())
+        return port;
     const auto add = [&](const char *what, const QString &value) {
         if (!value.isEmpty())
             lines << QLatin1String(what) + value;
     };
-    add("Description: ", info.description());
-    add("Manufacturer: ", info.manufacturer());
-    add("Serial number: ", info.serialNumber());
-    if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-        add("USB id: ", QStringLiteral("%1:%2").arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0')).arg(info.productIdentifier(), 4, 16, QLatin1Char('0')));
+    add("Description: ", info->description());
+    add("Manufacturer: ", info->manufacturer());
+    add("Serial number: ", info->serialNumber());
+    if (info->hasVendorIdentifier() && info->hasProductIdentifier())
+        add("USB id: ", QStringLiteral("%1:%2").arg(info->vendorIdentifier(), 4, 16, QLatin1Char('0')).arg(info->productIdentifier(), 4, 16, QLatin1Char('0')));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -56,8 +60,11 @@ void PortSelector::setPorts(const QStringList &ports)
 {
     clear();
     addItems(sortedPorts(ports));
+    // One look at the system for all entries: each QSerialPortInfo made by
+    // name would list every port again.
+    const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts();
     for (int i = 0; i < count(); ++i)
-        setItemData(i, describe(itemText(i)), Qt::ToolTipRole);
+        setItemData(i, describe(itemText(i), known), Qt::ToolTipRole);
     // The open list is as wide as its longest entry, however narrow the box.
     view()->setMinimumWidth(view()->sizeHintForColumn(0) + view()->frameWidth() * 2);
 }

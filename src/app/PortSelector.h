@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QSerialPortInfo>
 
 // A drop-down list of serial ports, each by the name the serial link opens.
 // A choice made by the user is said by portChosen; selections made by the
@@ -24,9 +25,10 @@ public:
     static QStringList systemPorts();
     // Sorted by a case-insensitive, locale-aware comparison; equal names kept.
     static QStringList sortedPorts(QStringList ports);
-    // The port's name, then what Qt Serial Port knows of it, a line each:
-    // description, manufacturer, serial number, USB vendor and product ids.
-    static QString describe(const QString &port);
+    // The port's name, then what Qt Serial Port knows of it among known, a
+    // line each: description, manufacturer, serial number, USB vendor and
+    // product ids.
+    static QString describe(const QString &port, const QList<QSerialPortInfo> &known);
 
 signals:
     void portChosen(const QString &port);
