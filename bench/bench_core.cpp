@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the program's hot paths: taking in a sample, redrawing the chart,
-// and handling a receive notification. Each reports the allocations made per
+// and handling a receive notification; and of reading and saving a large
+// settings file. Each reports the allocations made per
 // operation, Qt's included.
 #include "AllocationCounter.h"
 #include "ChartView.h"
+#include "LinkSettings.h"
 #include "MainWindow.h"
 #include "MemoryDevice.h"
 #include "SampleHistory.h"
 #include "SerialLink.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -109,6 +112,53 @@ void BM_ReceiveBatch(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_ReceiveBatch)->Arg(1)->Arg(64)->Arg(4096);
+
+// Settings files of size bytes made to trip a parser that searches past the
+// end of a line: section lines with no "]", and a [Serial] section of lines
+// with no "=". Reading and saving them takes time in proportion to size.
+QByteArray unclosedSections(qsizetype size)
+{
+    QByteArray content;
+    while (content.size() + 2 <= size)
+        content += "[\n";
+    return content;
+}
+
+QByteArray linesWithoutKeys(qsizetype size)
+{
+    QByteArray content("[Serial]\n");
+    while (content.size() + 2 <= size)
+        content += "x\n";
+    return content;
+}
+
+void BM_SettingsReadAndSave(benchmark::State &state, QByteArray (*make)(qsizetype))
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Dvojstopa.ini"));
+    const QByteArray content = make(qsizetype(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+            state.SkipWithError("cannot write the settings file");
+            break;
+        }
+        file.close();
+        state.ResumeTiming();
+        LinkSettings settings = LinkSettings::read(path);
+        settings.port = QStringLiteral("/dev/ttyUSB0");
+        if (!settings.write(path)) {
+            state.SkipWithError("cannot save the settings file");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_CAPTURE(BM_SettingsReadAndSave, UnclosedSections, unclosedSections)
+    ->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SettingsReadAndSave, LinesWithoutKeys, linesWithoutKeys)
+    ->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 }
 

@@ -36,26 +36,10 @@ zcat "$stage/usr/share/man/man1/dvojstopa.1.gz" | grep -q '^\.TH DVOJSTOPA 1' ||
 # 2. Where the settings live: run the program, end it as the session would,
 # and see where it saved.
 # run_and_end PROGRAM CONFIG_HOME: the program ran, took SIGTERM, saved and ended.
+. "$(dirname "$0")/run_signalled.sh"
 run_and_end() {
-    local program=$1 config=$2
-    mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
-    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$config "$program" > "$work/log" 2>&1 &
-    local pid=$! tries=0
-    # Wait until it handles SIGTERM (bit 15 of the caught signals).
-    until [ $((0x$(awk '/^SigCgt/ {print $2}' /proc/$pid/status 2>/dev/null || echo 0) >> 14 & 1)) = 1 ]; do
-        tries=$((tries + 1))
-        [ $tries -lt 200 ] || { kill -9 $pid; fail "$program never started"; return; }
-        sleep 0.05
-    done
-    sleep 0.5 # the window shown and the event loop running
-    kill -TERM $pid
-    tries=0
-    while kill -0 $pid 2> /dev/null; do
-        tries=$((tries + 1))
-        [ $tries -lt 200 ] || { kill -9 $pid; fail "$program did not end on SIGTERM"; return; }
-        sleep 0.05
-    done
-    wait $pid || fail "$program ended with $?: $(cat "$work/log")"
+    run_signalled "$work" TERM "$work/log" "$1" XDG_CONFIG_HOME="$2" || { fail "$1 did not run"; return; }
+    [ $ended_with = 0 ] || fail "$1 ended with $ended_with: $(cat "$work/log")"
 }
 expected=$(printf '[Serial]\nCom=COM1\nBaudRate=19200')
 

@@ -2,7 +2,6 @@
 #include "BaudRate.h"
 #include "IniFile.h"
 #include "LinkSettings.h"
-#include "TestHelpers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +12,8 @@
 #include <atomic>
 #include <memory>
 #include <pwd.h>
+#include <QScopeGuard>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -53,6 +54,15 @@ QByteArray randomText()
         c = pick == 95 ? '\n' : char(' ' + pick);
     }
     return text;
+}
+
+// Why settings could not be written to path, or an empty text when they were.
+QString writeError(const LinkSettings &settings, const QString &path)
+{
+    QString error;
+    if (!settings.write(path, &error) && error.isEmpty())
+        return QStringLiteral("failed without a message");
+    return error;
 }
 
 // Runs what in a child process as user nobody; true when it returned true
@@ -157,7 +167,7 @@ private slots:
         QCOMPARE(settings.port, port);
         QCOMPARE(int(settings.baudRate), rate);
 
-        settings.write(path);
+        QVERIFY(settings.write(path));
         const IniFile saved(path);
         QCOMPARE(saved.value("Serial", "BaudRate", "none").toUtf8(), savedRate);
         QCOMPARE(saved.value("Serial", "Com", "none"), port);
@@ -165,7 +175,7 @@ private slots:
 
     void newFileHoldsTheSectionThenPortThenSpeed()
     {
-        LinkSettings{QStringLiteral("/dev/ttyACM0"), br256000}.write(path);
+        QVERIFY((LinkSettings{QStringLiteral("/dev/ttyACM0"), br256000}.write(path)));
         QCOMPARE(readFile(path), QByteArray("[Serial]\nCom=/dev/ttyACM0\nBaudRate=256000\n"));
     }
 
@@ -205,6 +215,12 @@ private slots:
             << "COM1" << int(br19200) << QByteArray("[Other]\nA=1\n[Serial]\nCom=COM1\nBaudRate=19200\n");
         QTest::newRow("bytes that are no UTF-8") << QByteArray("; K\xE4se\n[Serial]\nCom=COM1\n") << "COM1" << int(br19200)
                                                  << "COM1" << int(br19200) << QByteArray("; K\xE4se\n[Serial]\nCom=COM1\nBaudRate=19200\n");
+        QTest::newRow("lone CR line ends") << QByteArray("; old Mac\r[Serial]\rCom=COM1\r") << "COM1" << int(br19200)
+                                           << "COM2" << int(br1200) << QByteArray("; old Mac\r[Serial]\rCom=COM2\rBaudRate=1200\r");
+        QTest::newRow("value in an 8-bit encoding, unchanged") << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n") << QString::fromUtf8("caf\u00e9") << int(br300)
+                                                               << QString::fromUtf8("caf\u00e9") << int(br300) << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n");
+        QTest::newRow("value in an 8-bit encoding, changed") << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n") << QString::fromUtf8("caf\u00e9") << int(br300)
+                                                             << QString::fromUtf8("/dev/\u00fc") << int(br300) << QByteArray("[Serial]\nCom=/dev/\xC3\xBC\nBaudRate=300\n");
         const QByteArray random = randomText();
         QTest::newRow("random printable text") << random << "COM1" << int(br19200) << "COM7" << int(br38400)
                                                << random + (random.endsWith('\n') ? "" : "\n") + "[Serial]\nCom=COM7\nBaudRate=38400\n";
@@ -223,7 +239,7 @@ private slots:
         const LinkSettings read = LinkSettings::read(path);
         QCOMPARE(read.port, readPort);
         QCOMPARE(int(read.baudRate), readRate);
-        LinkSettings{port, BaudRate(rate)}.write(path);
+        QVERIFY((LinkSettings{port, BaudRate(rate)}.write(path)));
         QCOMPARE(readFile(path), after);
         QCOMPARE(LinkSettings::read(path).port, port); // and it reads back
     }
@@ -245,7 +261,7 @@ private slots:
 
         // the first save makes the folder
         const QString nested = QString::fromLocal8Bit(configHome) + "/Dvojstopa/Dvojstopa.ini";
-        LinkSettings().write(nested);
+        QVERIFY(LinkSettings().write(nested));
         QCOMPARE(readFile(nested), QByteArray("[Serial]\nCom=COM1\nBaudRate=19200\n"));
     }
 
@@ -255,7 +271,7 @@ private slots:
         writeFile(target, "[Serial]\nCom=COM1\n");
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         QVERIFY(QFile::link(target, path));
-        LinkSettings{QStringLiteral("COM2"), br300}.write(path);
+        QVERIFY((LinkSettings{QStringLiteral("COM2"), br300}.write(path)));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(readFile(target), QByteArray("[Serial]\nCom=COM2\nBaudRate=300\n"));
         QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
@@ -282,7 +298,7 @@ private slots:
         QCOMPARE(read->port, QStringLiteral("COM1"));
         QCOMPARE(read->baudRate, br19200);
         QString message;
-        QVERIFY(endsWithinASecond([&message, p = path] { message = messageOf([&] { LinkSettings().write(p); }); }));
+        QVERIFY(endsWithinASecond([&message, p = path] { message = writeError(LinkSettings(), p); }));
         QCOMPARE(message, QStringLiteral("Unable to write to ") + QFileInfo(path).absoluteFilePath());
         struct stat status {};
         QVERIFY(lstat(QFile::encodeName(path).constData(), &status) == 0);
@@ -299,10 +315,64 @@ private slots:
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
         const QString file = path;
-        QVERIFY(asNobody([file] { return messageOf([&] { LinkSettings{QStringLiteral("COM3"), br600}.write(file); }).isEmpty(); }));
+        QVERIFY(asNobody([file] { return writeError(LinkSettings{QStringLiteral("COM3"), br600}, file).isEmpty(); }));
         QCOMPARE(readFile(path), QByteArray("; shared\n[Serial]\nCom=COM3\nBaudRate=600\n"));
         // and nobody could not have made a new file there
         QVERIFY(!asNobody([d = dir.path()] { return QFile(d + "/new").open(QIODevice::WriteOnly); }));
+    }
+
+    // A save on a full disk fails and leaves the file as it was, byte for
+    // byte, whether it goes through a new file or, where the folder takes no
+    // new file, in place; with room again, the same save succeeds.
+    void fullDiskLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("new file renamed over the old one") << false;
+        QTest::newRow("in place") << true;
+    }
+
+    void fullDiskLeavesTheFileAsItWas()
+    {
+        QFETCH(bool, inPlace);
+        const QString disk = dir.filePath("disk");
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("needs root, to mount a small file system that can be filled");
+        const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(disk).constData()); });
+        const QString file = disk + "/Dvojstopa.ini";
+        // A whole page of the file system, so that what is added needs another.
+        QByteArray before("[Serial]\nCom=\n");
+        before.prepend("; my notes " + QByteArray(4096 - before.size() - 12, '.') + '\n');
+        writeFile(file, before);
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther));
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(disk, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        // The save adds a key and a value: it needs room the disk has not.
+        const QString filler = disk + "/filler";
+        {
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (fill.write(block) == block.size()) {
+            }
+        }
+        const LinkSettings settings{QStringLiteral("/dev/ttyUSB0"), br115200};
+        const auto save = [&] {
+            return inPlace ? asNobody([&] { return writeError(settings, file).isEmpty(); }) : writeError(settings, file).isEmpty();
+        };
+        if (inPlace && !getpwnam("nobody"))
+            QSKIP("needs the user nobody, to drop to a user that cannot write the folder");
+        QVERIFY(!save());
+        QCOMPARE(writeError(LinkSettings{QStringLiteral("/dev/ttyUSB0"), br115200}, disk + "/other.ini"),
+                 QStringLiteral("Unable to write to ") + disk + "/other.ini");
+        QCOMPARE(readFile(file), before);
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left behind
+
+        QVERIFY(QFile::remove(filler));
+        QVERIFY(save());
+        QCOMPARE(readFile(file), before.chopped(1) + "/dev/ttyUSB0\nBaudRate=115200\n");
     }
 
     void saveKeepsEverythingElse()
@@ -310,7 +380,7 @@ private slots:
         writeFile(path, "; written by hand\n[Window]\nWidth=800\n\n; the link\n[Serial]\nCom=COM2\nExtra=yes\n");
         LinkSettings settings = LinkSettings::read(path);
         settings.port = QStringLiteral("COM5");
-        settings.write(path);
+        QVERIFY(settings.write(path));
 
         const QByteArray text = readFile(path);
         QVERIFY(text.contains("; written by hand"));
@@ -327,7 +397,7 @@ private slots:
         QVERIFY(QDir().mkpath(path)); // a directory stands where the file should be
         const LinkSettings settings = LinkSettings::read(path);
         QCOMPARE(settings.port, QStringLiteral("COM1"));
-        QCOMPARE(messageOf([&] { settings.write(path); }),
+        QCOMPARE(writeError(settings, path),
                  QStringLiteral("Unable to write to ") + QDir(dir.path()).absoluteFilePath(QLatin1String(LinkSettings::FileName)));
         QVERIFY(QFileInfo(path).isDir());
         QVERIFY(QDir().rmdir(path));
@@ -339,7 +409,7 @@ private slots:
         writeFile(path, binary);
         const LinkSettings settings = LinkSettings::read(path);
         QCOMPARE(settings.port, QStringLiteral("COM1"));
-        QVERIFY(messageOf([&] { settings.write(path); }).startsWith("Unable to write to "));
+        QVERIFY(writeError(settings, path).startsWith("Unable to write to "));
         QCOMPARE(readFile(path), binary);
     }
 };

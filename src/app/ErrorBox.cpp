@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QtDebug>
+#include <cstdio>
 #include <stdexcept>
 
 namespace ErrorBox {
@@ -49,6 +50,12 @@ QString applicationTitle(const QString &executablePath)
     if (name.isEmpty())
         return name;
     return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+void writeToStandardError(const QString &caption, const QString &text)
+{
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    std::fflush(stderr);
 }
 
 void setPresenter(Presenter presenter)

@@ -24,6 +24,10 @@ QString applicationTitle(const QString &executablePath);
 using Presenter = std::function<void(const QString &caption, const QString &text)>;
 void setPresenter(Presenter presenter);
 
+// A presenter for when no one is there to click: writes "caption: text" to
+// standard error.
+void writeToStandardError(const QString &caption, const QString &text);
+
 // The text of the error held by error (from std::current_exception()).
 QString messageOf(std::exception_ptr error);
 

@@ -11,6 +11,7 @@
 #include "SpeedSelector.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -213,10 +214,21 @@ void MainWindow::fillSelectors()
     m_speedSelector->selectBaudRate(m_link->baudRate());
 }
 
-void MainWindow::closeLinkAndSaveSettings()
+bool MainWindow::closeLinkAndSaveSettings()
 {
     m_link->setOpen(false); // the indicator shows the closed link before anything is written
-    LinkSettings{m_link->port(), m_link->baudRate()}.write(settingsPath());
+    QString error;
+    if (LinkSettings{m_link->port(), m_link->baudRate()}.write(settingsPath(), &error))
+        return true;
+    ErrorBox::showMessage(error);
+    return false;
+}
+
+void MainWindow::closeUnattended()
+{
+    ErrorBox::setPresenter(ErrorBox::writeToStandardError);
+    if (!close())
+        QCoreApplication::exit(1);
 }
 
 void MainWindow::choosePort(const QString &port)
@@ -305,10 +317,7 @@ void MainWindow::feedTestSample()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     bool saved = false;
-    ErrorBox::guarded([&] {
-        closeLinkAndSaveSettings();
-        saved = true;
-    });
+    ErrorBox::guarded([&] { saved = closeLinkAndSaveSettings(); });
     if (saved)
         event->accept();
     else

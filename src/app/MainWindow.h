@@ -60,8 +60,14 @@ public slots:
     void redraw();
     // Opens a closed link, closes an open one.
     void toggleLink();
-    // Closes the link, then writes the port and speed into the settings file.
-    void closeLinkAndSaveSettings();
+    // Closes the link, then writes the port and speed into the settings
+    // file; shows why and returns false when the file could not be written.
+    bool closeLinkAndSaveSettings();
+    // Closes the window as its close button does, for a termination signal:
+    // no one may be there to click an error box away, so errors go to
+    // standard error, and a close that is refused ends the program with
+    // status 1 all the same.
+    void closeUnattended();
     // Takes in one byte of the test signal and redraws.
     void feedTestSample();
 

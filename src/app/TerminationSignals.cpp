@@ -3,6 +3,7 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,11 +13,16 @@ constexpr std::array<int, 3> Handled{SIGTERM, SIGINT, SIGHUP};
 // The two ends of the pipe from the signal handler to the event loop: a
 // handler may do no more than write to it.
 int sockets[2] = {-1, -1};
+// What each signal did before, given back when the instance goes.
+std::array<struct sigaction, Handled.size()> previous{};
 
 void handleSignal(int)
 {
+    // The interrupted code may be about to look at errno.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(sockets[0], &byte, sizeof byte);
+    errno = savedErrno;
 }
 }
 
@@ -33,16 +39,16 @@ TerminationSignals::TerminationSignals(QObject *parent)
     action.sa_handler = handleSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : Handled)
-        sigaction(signal, &action, nullptr);
+    for (size_t i = 0; i < Handled.size(); ++i)
+        sigaction(Handled[i], &action, &previous[i]);
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
-    for (int signal : Handled)
-        std::signal(signal, SIG_DFL);
+    for (size_t i = 0; i < Handled.size(); ++i)
+        sigaction(Handled[i], &previous[i], nullptr);
     ::close(sockets[0]);
     ::close(sockets[1]);
     sockets[0] = sockets[1] = -1;

@@ -11,13 +11,14 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(DVOJSTOPA_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(DVOJSTOPA_APP_ID), QIcon(QStringLiteral(":/dvojstopa/icon-48.png"))));
-    // Ending the session or Ctrl+C closes the window as its close button does.
+    // Ending the session or Ctrl+C closes the window as its close button
+    // does, and ends the program even when the settings cannot be saved.
     TerminationSignals termination;
 
     MainWindow::Environment environment;
     environment.settingsPath = LinkSettings::defaultPath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR));
     MainWindow window(environment);
-    QObject::connect(&termination, &TerminationSignals::received, &window, &QWidget::close);
+    QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::closeUnattended);
     window.show();
     return application.exec();
 }

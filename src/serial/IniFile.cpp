@@ -5,7 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QtEndian>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
@@ -17,8 +23,13 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+bool isLineEnd(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 // One line of text: [begin, end) without its line end; next is where the
-// following line begins.
+// following line begins. A line ends in LF, CR LF or a lone CR.
 struct Line
 {
     qsizetype begin;
@@ -28,11 +39,14 @@ struct Line
 
 Line lineAt(const QString &text, qsizetype begin)
 {
-    const qsizetype newline = text.indexOf(QLatin1Char('\n'), begin);
-    if (newline < 0)
-        return {begin, text.size(), text.size()};
-    const qsizetype end = newline > begin && text[newline - 1] == QLatin1Char('\r') ? newline - 1 : newline;
-    return {begin, end, newline + 1};
+    const qsizetype size = text.size();
+    qsizetype end = begin;
+    while (end < size && !isLineEnd(text[end]))
+        ++end;
+    if (end == size)
+        return {begin, end, end};
+    const bool crlf = text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n');
+    return {begin, end, end + (crlf ? 2 : 1)};
 }
 
 qsizetype skipBlanks(const QString &text, qsizetype from, qsizetype end)
@@ -42,16 +56,23 @@ qsizetype skipBlanks(const QString &text, qsizetype from, qsizetype end)
     return from;
 }
 
-// The name between "[" and "]" of a section header line, or a null text.
-QString sectionName(const QString &text, const Line &line)
+// Where c first stands in [from, end) of text, or -1.
+qsizetype indexWithin(const QString &text, QChar c, qsizetype from, qsizetype end)
+{
+    const qsizetype at = QStringView(text).sliced(from, end - from).indexOf(c);
+    return at < 0 ? -1 : from + at;
+}
+
+// The name between "[" and "]" of a section header line, or a null view.
+QStringView sectionName(const QString &text, const Line &line)
 {
     const qsizetype open = skipBlanks(text, line.begin, line.end);
     if (open == line.end || text[open] != QLatin1Char('['))
-        return QString();
-    const qsizetype close = text.indexOf(QLatin1Char(']'), open);
-    if (close < 0 || close >= line.end)
-        return QString();
-    return text.mid(open + 1, close - open - 1).trimmed();
+        return QStringView();
+    const qsizetype close = indexWithin(text, QLatin1Char(']'), open, line.end);
+    if (close < 0)
+        return QStringView();
+    return QStringView(text).sliced(open + 1, close - open - 1).trimmed();
 }
 
 // Where "=" stands in a key line, or -1 for a comment or a line with none.
@@ -60,13 +81,37 @@ qsizetype equalsSign(const QString &text, const Line &line)
     const qsizetype first = skipBlanks(text, line.begin, line.end);
     if (first == line.end || text[first] == QLatin1Char(';') || text[first] == QLatin1Char('#'))
         return -1;
-    const qsizetype equals = text.indexOf(QLatin1Char('='), first);
-    return equals >= 0 && equals < line.end ? equals : -1;
+    return indexWithin(text, QLatin1Char('='), first, line.end);
 }
 
-bool sameName(const QString &a, const QString &b)
+bool sameName(QStringView a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Waits until what was written to the open file is on the disk; true when
+// it is. Some file systems find out only now that they have no room.
+bool synced(int handle)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(handle) == 0;
+#else
+    Q_UNUSED(handle);
+    return true;
+#endif
+}
+
+// Makes the open file take size bytes on the disk, without changing what it
+// holds; true when the disk had room for them.
+bool reserve(QFile &file, qint64 size)
+{
+#ifdef Q_OS_UNIX
+    return ::posix_fallocate(file.handle(), 0, off_t(size)) == 0;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(size);
+    return true;
+#endif
 }
 }
 
@@ -92,7 +137,17 @@ IniFile::IniFile(const QString &fileName)
         m_unwritable = true;
         return;
     }
+    parse(bytes);
+}
 
+IniFile::IniFile(const QString &fileName, const QByteArray &content)
+    : m_fileName(fileName)
+{
+    parse(content);
+}
+
+void IniFile::parse(const QByteArray &bytes)
+{
     if (bytes.startsWith(Utf16LEBom) || bytes.startsWith(Utf16BEBom)) {
         const bool littleEndian = bytes.startsWith(Utf16LEBom);
         m_encoding = littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE;
@@ -117,16 +172,22 @@ IniFile::IniFile(const QString &fileName)
         m_text = QString::fromLatin1(bom ? bytes.mid(Utf8Bom.size()) : bytes);
     }
 
-    const qsizetype newline = m_text.indexOf(QLatin1Char('\n'));
-    if (newline > 0 && m_text[newline - 1] == QLatin1Char('\r'))
-        m_lineEnd = QStringLiteral("\r\n");
+    // New lines end as the file's first line does.
+    const Line first = lineAt(m_text, 0);
+    if (first.end < m_text.size())
+        m_lineEnd = m_text.sliced(first.end, first.next - first.end);
 }
 
-QString IniFile::fromFile(const QString &text) const
+QString IniFile::fromFile(QStringView text) const
 {
-    if (m_encoding == Encoding::Utf8 || m_encoding == Encoding::Utf8Bom)
-        return QString::fromUtf8(text.toLatin1());
-    return text;
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE)
+        return text.toString();
+    // A value saved in a legacy 8-bit encoding is shown byte for byte rather
+    // than with replacement characters.
+    const QByteArray bytes = text.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    return utf8.hasError() ? text.toString() : decoded;
 }
 
 QString IniFile::toFile(const QString &text) const
@@ -141,7 +202,8 @@ IniFile::Span IniFile::findSection(const QString &section) const
     for (qsizetype at = 0; at < m_text.size();) {
         const Line line = lineAt(m_text, at);
         at = line.next;
-        if (!sameName(sectionName(m_text, line), section))
+        const QStringView name = sectionName(m_text, line);
+        if (name.isNull() || !sameName(name, section))
             continue;
         // The section runs to the next header line or the end of the file.
         Span body{line.next, m_text.size()};
@@ -166,7 +228,7 @@ IniFile::KeyLine IniFile::findKey(const Span &section, const QString &key) const
         const Line line = lineAt(m_text, at);
         at = line.next;
         const qsizetype equals = equalsSign(m_text, line);
-        if (equals < 0 || !sameName(m_text.mid(line.begin, equals - line.begin).trimmed(), key))
+        if (equals < 0 || !sameName(QStringView(m_text).sliced(line.begin, equals - line.begin).trimmed(), key))
             continue;
         const qsizetype valueBegin = skipBlanks(m_text, equals + 1, line.end);
         qsizetype valueEnd = line.end;
@@ -193,7 +255,7 @@ void IniFile::insertLine(qsizetype at, const QString &line)
 {
     // After a last line that has no line end, the new line gets one before it
     // instead of after it, as the file had it.
-    if (at > 0 && m_text[at - 1] != QLatin1Char('\n'))
+    if (at > 0 && !isLineEnd(m_text[at - 1]))
         m_text.insert(at, m_lineEnd + line);
     else
         m_text.insert(at, line + m_lineEnd);
@@ -207,35 +269,32 @@ QString IniFile::value(const QString &section, const QString &key, const QString
     const KeyLine found = findKey(body, key);
     if (!found.line.found())
         return defaultValue;
-    return fromFile(m_text.mid(found.value.begin, found.value.end - found.value.begin));
+    return fromFile(QStringView(m_text).sliced(found.value.begin, found.value.end - found.value.begin));
 }
 
 void IniFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    const QString stored = toFile(value);
     const Span body = findSection(section);
     if (!body.found()) {
-        if (!m_text.isEmpty() && !m_text.endsWith(QLatin1Char('\n')))
+        if (!m_text.isEmpty() && !isLineEnd(m_text.back()))
             m_text += m_lineEnd;
-        m_text += QLatin1Char('[') + section + QLatin1Char(']') + m_lineEnd + key + QLatin1Char('=') + stored + m_lineEnd;
+        m_text += QLatin1Char('[') + section + QLatin1Char(']') + m_lineEnd + key + QLatin1Char('=') + toFile(value) + m_lineEnd;
         return;
     }
     const KeyLine found = findKey(body, key);
-    if (found.line.found())
-        m_text.replace(found.value.begin, found.value.end - found.value.begin, stored);
-    else
-        insertLine(lastKeyLineEnd(body), key + QLatin1Char('=') + stored);
+    if (!found.line.found()) {
+        insertLine(lastKeyLineEnd(body), key + QLatin1Char('=') + toFile(value));
+        return;
+    }
+    const QStringView stored = QStringView(m_text).sliced(found.value.begin, found.value.end - found.value.begin);
+    // The value the file already holds keeps its bytes, whatever encoding
+    // they were written in.
+    if (fromFile(stored) != value)
+        m_text.replace(found.value.begin, found.value.end - found.value.begin, toFile(value));
 }
 
-void IniFile::save()
+QByteArray IniFile::content() const
 {
-    const QFileInfo info(m_fileName);
-    const auto fail = [&] {
-        throw SettingsFileError(QStringLiteral("Unable to write to %1").arg(info.absoluteFilePath()).toStdString());
-    };
-    if (m_unwritable)
-        fail();
-
     QByteArray bytes;
     switch (m_encoding) {
     case Encoding::Utf8:
@@ -257,14 +316,46 @@ void IniFile::save()
         break;
     }
     }
+    return bytes;
+}
 
-    if (!QDir().mkpath(info.absolutePath()))
-        fail();
+bool IniFile::save()
+{
+    m_errorString.clear();
+    const QFileInfo info(m_fileName);
+    if (m_unwritable || !QDir().mkpath(info.absolutePath()) || !write(content())) {
+        m_errorString = QStringLiteral("Unable to write to %1").arg(info.absoluteFilePath());
+        return false;
+    }
+    return true;
+}
+
+bool IniFile::write(const QByteArray &bytes) const
+{
     // Written beside the old file and renamed over it, so that a failure at
-    // any point leaves the old file as it was; where the folder takes no new
-    // file but the file itself may be written, written in place.
+    // any point leaves the old file as it was. Unbuffered, so that every
+    // write is checked as it is made: a buffer flushed only at the commit
+    // could fail there unseen.
     QSaveFile file(m_fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        fail();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.write(bytes) == bytes.size() && synced(file.handle()) && file.commit();
+    // The folder takes no new file: the file itself, if it may be written.
+    return QFileInfo(m_fileName).isFile() && writeInPlace(bytes);
+}
+
+bool IniFile::writeInPlace(const QByteArray &bytes) const
+{
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    const qint64 oldSize = file.size();
+    // Room for all of the new content first: a full disk then fails here,
+    // before a byte of the old content has been written over.
+    if (bytes.size() > oldSize && !reserve(file, bytes.size())) {
+        file.resize(oldSize);
+        return false;
+    }
+    // Cut only after the whole new content stands.
+    return file.write(bytes) == bytes.size() && (bytes.size() >= oldSize || file.resize(bytes.size()))
+        && synced(file.handle());
 }

@@ -34,10 +34,14 @@ LinkSettings LinkSettings::read(const QString &path)
     return settings;
 }
 
-void LinkSettings::write(const QString &path) const
+bool LinkSettings::write(const QString &path, QString *errorString) const
 {
     IniFile ini(path);
     ini.setValue(Section, PortKey, port);
     ini.setValue(Section, BaudRateKey, baudRateToText(baudRate));
-    ini.save();
+    if (ini.save())
+        return true;
+    if (errorString)
+        *errorString = ini.errorString();
+    return false;
 }

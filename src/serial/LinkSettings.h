@@ -29,6 +29,7 @@ struct LinkSettings
     static LinkSettings read(const QString &path);
 
     // Writes the port and then the speed into the file at path, keeping
-    // everything else it holds. Throws SettingsFileError.
-    void write(const QString &path) const;
+    // everything else it holds. On failure the file is as it was, and
+    // errorString, when given, says "Unable to write to <file>".
+    bool write(const QString &path, QString *errorString = nullptr) const;
 };

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the fuzzers with clang in build-fuzz/ and runs each for SECONDS
+# (default 60) from its seed corpus. An input that fails is saved in
+# build-fuzz/ as crash-* or timeout-*: copy it into tests/fuzz/corpus_NAME/
+# (settings, history),
+# where every test run replays it.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-60}
+"$root/scripts/deps.sh" clang
+build=$root/build-fuzz
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DDVOJSTOPA_FUZZ=ON
+cmake --build "$build" -j"$(nproc)" --target fuzz_settings fuzz_history
+cd "$build"
+for name in settings history; do
+    corpus=$build/corpus_$name
+    mkdir -p "$corpus"
+    cp -n "$root/tests/fuzz/corpus_$name"/* "$corpus/"
+    "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=5 -max_len=65536 "$corpus"
+done
