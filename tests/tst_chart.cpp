@@ -28,13 +28,23 @@ std::array<int32_t, Points> ramp(int offset)
     return values;
 }
 
-// Rows of column x, top to bottom, whose pixel is color.
+// Rows of column x, top to bottom, whose pixel is color; in the image's
+// own (device) pixels.
 QList<int> rowsOf(const QImage &image, int x, const QColor &color)
 {
     QList<int> rows;
     for (int y = 0; y < image.height(); ++y)
         if (image.pixelColor(x, y) == color)
             rows << y;
+    return rows;
+}
+
+// first, first + 1 ... first + count - 1.
+QList<int> run(int first, int count)
+{
+    QList<int> rows;
+    for (int i = 0; i < count; ++i)
+        rows << first + i;
     return rows;
 }
 }
@@ -44,12 +54,15 @@ class TestChart : public QObject
     Q_OBJECT
 
     // A chart at the size it has in the window at its design size, with the
-    // two traces of the program.
+    // two traces of the program. Its picture is in device pixels: r of them
+    // to a logical pixel, and a line is w of them wide.
     struct Fixture
     {
         ChartView chart{Points};
         int lower;
         int upper;
+        int r = 1;
+        int w = 1;
         Fixture()
         {
             chart.resize(510, 455);
@@ -57,25 +70,44 @@ class TestChart : public QObject
             upper = chart.addTrace(QStringLiteral("Vstup_1"), Red);
             chart.show();
             QVERIFY2(QTest::qWaitForWindowExposed(&chart), "chart shown");
+            r = qRound(chart.devicePixelRatioF());
+            w = std::max(1, r);
         }
+        QImage picture() { return chart.grab().toImage(); }
         QPoint plotPoint(double fx, double fy) const
         {
             const QRect plot = chart.plotArea();
             return QPoint(int(plot.left() + fx * plot.width()), int(plot.top() + fy * plot.height()));
         }
-        // The row at which value is drawn, as the scale puts it.
+        // The device row at which value is drawn, as the scale puts it.
         int rowOf(double value) const
         {
             const QRect plot = chart.plotArea();
             const ChartView::Range range = chart.range();
-            return int(std::lround(plot.bottom() - (value - range.yMin) / (range.yMax - range.yMin) * (plot.bottom() - plot.top())));
+            return int(std::lround(r * plot.bottom() - (value - range.yMin) / (range.yMax - range.yMin) * r * (plot.bottom() - plot.top())));
         }
-        // Rows of the left axis's major ticks in the picture: they reach
-        // further left than the minor ones.
+        // The device rows of a flat trace at value.
+        QList<int> traceRows(double value) const { return run(rowOf(value), w); }
+        // First device rows of the left axis's major ticks in the picture:
+        // they reach further left than the minor ones.
         QList<int> majorTickRows()
         {
-            const QImage image = chart.grab().toImage();
-            return rowsOf(image, chart.plotArea().left() - 5, Grey);
+            const QList<int> rows = rowsOf(picture(), r * (chart.plotArea().left() - 5), Grey);
+            QList<int> first;
+            for (int row : rows)
+                if (first.isEmpty() || row > first.last() + w - 1)
+                    first << row;
+            return first;
+        }
+        // Whether a number stands left of the tick at device row: dark
+        // pixels of text there.
+        bool numberBeside(const QImage &image, int row) const
+        {
+            for (int x = 0; x < r * (chart.plotArea().left() - 6); ++x)
+                for (int dy = -3 * r; dy <= 3 * r; ++dy)
+                    if (qGray(image.pixel(x, row + dy)) < 0xA0)
+                        return true;
+            return false;
         }
     };
 
@@ -91,18 +123,21 @@ private slots:
         QTest::addColumn<double>("labelHeight");
         QTest::addColumn<double>("minimum");
         QTest::addColumn<double>("maximum");
-        QTest::addColumn<int>("step");
+        QTest::addColumn<double>("step");
         // Labels at the multiples of the step from -1 to 128: 130 for a step
         // of 1, 65 for 2, 26 for 5, 13 for 10, 7 for 20, 3 for 50; each takes
         // its height and 10 % more.
-        QTest::newRow("all fit") << 1430.0 << 10.0 << -1.0 << 128.0 << 1;
-        QTest::newRow("one short of step 1") << 1429.0 << 10.0 << -1.0 << 128.0 << 2;
-        QTest::newRow("design size") << 286.0 << 10.0 << -1.0 << 128.0 << 5;
-        QTest::newRow("small") << 100.0 << 10.0 << -1.0 << 128.0 << 20;
-        QTest::newRow("tiny") << 30.0 << 10.0 << -1.0 << 128.0 << 100;
-        QTest::newRow("nothing fits") << 1.0 << 10.0 << -1.0 << 128.0 << 200;
-        QTest::newRow("zoomed to six units") << 286.0 << 10.0 << 60.2 << 66.3 << 1;
-        QTest::newRow("panned above") << 286.0 << 10.0 << 500.0 << 629.0 << 5;
+        QTest::newRow("all fit") << 1430.0 << 10.0 << -1.0 << 128.0 << 1.0;
+        QTest::newRow("one short of step 1") << 1429.0 << 10.0 << -1.0 << 128.0 << 2.0;
+        QTest::newRow("design size") << 286.0 << 10.0 << -1.0 << 128.0 << 5.0;
+        QTest::newRow("small") << 100.0 << 10.0 << -1.0 << 128.0 << 20.0;
+        QTest::newRow("tiny") << 30.0 << 10.0 << -1.0 << 128.0 << 100.0;
+        QTest::newRow("nothing fits") << 1.0 << 10.0 << -1.0 << 128.0 << 200.0;
+        QTest::newRow("zoomed to six units") << 286.0 << 10.0 << 60.2 << 66.3 << 0.5;
+        QTest::newRow("zoomed to six units, less room") << 100.0 << 10.0 << 60.2 << 66.3 << 1.0;
+        QTest::newRow("half a unit") << 286.0 << 10.0 << 4.1 << 4.6 << 0.02;
+        QTest::newRow("deepest step") << 286.0 << 10.0 << 4.1 << 4.12 << 0.001;
+        QTest::newRow("panned above") << 286.0 << 10.0 << 500.0 << 629.0 << 5.0;
     }
 
     void leftAxisStepIsTheSmallestThatFits()
@@ -111,7 +146,7 @@ private slots:
         QFETCH(double, labelHeight);
         QFETCH(double, minimum);
         QFETCH(double, maximum);
-        QFETCH(int, step);
+        QFETCH(double, step);
         QCOMPARE(ChartView::leftAxisStep(axisHeight, labelHeight, minimum, maximum), step);
     }
 
@@ -129,15 +164,15 @@ private slots:
         const auto same = filled(64);
         f.chart.setPoints(f.lower, same.data());
         f.chart.setPoints(f.upper, same.data());
-        QImage image = f.chart.grab().toImage();
-        const int x = f.chart.plotArea().center().x();
-        QCOMPARE(rowsOf(image, x, Red), QList<int>{f.rowOf(64)});
+        QImage image = f.picture();
+        const int x = f.r * f.chart.plotArea().center().x();
+        QCOMPARE(rowsOf(image, x, Red), f.traceRows(64));
         QVERIFY(rowsOf(image, x, Green).isEmpty());
 
         const auto low = filled(30);
         f.chart.setPoints(f.lower, low.data()); // apart, both show
-        image = f.chart.grab().toImage();
-        QCOMPARE(rowsOf(image, x, Green), QList<int>{f.rowOf(30)});
+        image = f.picture();
+        QCOMPARE(rowsOf(image, x, Green), f.traceRows(30));
     }
 
     void extremesLieOneUnitInsideThePlotArea()
@@ -147,41 +182,86 @@ private slots:
         const auto top = filled(127);
         f.chart.setPoints(f.upper, bottom.data());
         f.chart.setPoints(f.lower, top.data());
-        const QImage image = f.chart.grab().toImage();
+        const QImage image = f.picture();
         const QRect plot = f.chart.plotArea();
         const double unit = double(plot.bottom() - plot.top()) / (ChartView::AxisMaximum - ChartView::AxisMinimum);
         QVERIFY(unit > 2); // one unit is visibly off the frame
         for (int x : {plot.left() + 2, plot.center().x(), plot.right() - 1}) {
-            QCOMPARE(rowsOf(image, x, Red), QList<int>{int(std::lround(plot.bottom() - unit))});
-            QCOMPARE(rowsOf(image, x, Green), QList<int>{int(std::lround(plot.top() + unit))});
+            QCOMPARE(rowsOf(image, f.r * x, Red), run(int(std::lround(f.r * (plot.bottom() - unit))), f.w));
+            QCOMPARE(rowsOf(image, f.r * x, Green), run(int(std::lround(f.r * (plot.top() + unit))), f.w));
         }
     }
 
+    // In logical pixels, each w device pixels wide: axis lines two, a major
+    // tick four long and one wide, grid dots one with two between them.
     void axesAreBlackTwoPixelLinesWithGreyTicksOutside()
     {
         Fixture f;
-        const QImage image = f.chart.grab().toImage();
+        const QImage image = f.picture();
         const QRect plot = f.chart.plotArea();
+        const int r = f.r;
         const QList<int> majors = f.majorTickRows();
         QVERIFY(majors.size() >= 2);
         const int between = (majors[0] + majors[1]) / 2 + 1; // a row without a major tick
         // left axis: two black columns, the plot's edge and the one before it
-        QCOMPARE(image.pixelColor(plot.left(), between), QColor(Qt::black));
-        QCOMPARE(image.pixelColor(plot.left() - 1, between), QColor(Qt::black));
-        QVERIFY(image.pixelColor(plot.left() - 2, between) != QColor(Qt::black));
+        for (int x = r * (plot.left() - 1); x < r * (plot.left() + 1); ++x)
+            QCOMPARE(image.pixelColor(x, between), QColor(Qt::black));
+        QVERIFY(image.pixelColor(r * (plot.left() - 1) - 1, between) != QColor(Qt::black));
         // bottom axis: two black rows
-        const int x = plot.center().x() + 1;
-        QCOMPARE(image.pixelColor(x, plot.bottom()), QColor(Qt::black));
-        QCOMPARE(image.pixelColor(x, plot.bottom() + 1), QColor(Qt::black));
-        // a major tick: four grey pixels left of the axis line
-        for (int dx = 2; dx <= 5; ++dx)
-            QCOMPARE(image.pixelColor(plot.left() - dx, majors[0]), Grey);
-        QVERIFY(image.pixelColor(plot.left() - 6, majors[0]) != Grey);
-        // the grid line of that tick is dotted across the plot area
-        int grey = 0;
-        for (int px = plot.left() + 1; px < plot.right(); ++px)
-            grey += image.pixelColor(px, majors[0]) == Grey;
-        QVERIFY2(grey > plot.width() / 5 && grey < plot.width() * 2 / 3, qPrintable(QString::number(grey)));
+        const int x = r * (plot.center().x() + 1);
+        QList<int> bottomRows = rowsOf(image, x, Qt::black);
+        bottomRows.removeIf([&](int row) { return row < r * plot.center().y(); }); // the frame's top
+        QCOMPARE(bottomRows, run(r * plot.bottom(), 2 * r));
+        // a major tick: four grey pixels left of the axis line, one high
+        for (int dx = r * (plot.left() - 5); dx < r * (plot.left() - 1); ++dx)
+            for (int dy = 0; dy < f.w; ++dy)
+                QCOMPARE(image.pixelColor(dx, majors[0] + dy), Grey);
+        QVERIFY(image.pixelColor(r * (plot.left() - 5) - 1, majors[0]) != Grey);
+        QVERIFY(image.pixelColor(r * (plot.left() - 5), majors[0] + f.w) != Grey);
+        // the grid line of that tick is dotted across the plot area: dots
+        // and gaps w device pixels wide, three of them a dot and its gap
+        QList<int> dots;
+        for (int px = r * plot.left() + f.w; px < r * (plot.right() + 1) - f.w; ++px)
+            if (image.pixelColor(px, majors[0]) == Grey && image.pixelColor(px - 1, majors[0]) != Grey)
+                dots << px;
+        QVERIFY2(dots.size() > plot.width() / 4, qPrintable(QString::number(dots.size())));
+        for (qsizetype i = 1; i < dots.size(); ++i)
+            QCOMPARE(dots[i] - dots[i - 1], 3 * f.w);
+        for (int dx = 0; dx < f.w; ++dx)
+            QCOMPARE(image.pixelColor(dots[1] + dx, majors[0]), Grey);
+        QVERIFY(image.pixelColor(dots[1] + f.w, majors[0]) != Grey);
+        // the frame of the plot area and the panel's bevel: one logical pixel
+        const int y = between;
+        QCOMPARE(image.pixelColor(r * (plot.right() + 1) - f.w, y), QColor(Qt::black));
+        QVERIFY(image.pixelColor(r * (plot.right() + 1) - f.w - 1, y) != QColor(Qt::black));
+        QCOMPARE(image.pixelColor(f.w - 1, y), QColor(Qt::white));
+        QVERIFY(image.pixelColor(f.w, y) != QColor(Qt::white));
+    }
+
+    // Each trace is one logical pixel thick: whole device pixels.
+    void tracesAreOneLogicalPixelThick()
+    {
+        Fixture f;
+        const auto flat = filled(40);
+        f.chart.setPoints(f.upper, flat.data());
+        const QImage image = f.picture();
+        for (int x : {f.chart.plotArea().left() + 3, f.chart.plotArea().center().x()}) {
+            QCOMPARE(rowsOf(image, f.r * x, Red).size(), f.w);
+            QCOMPARE(rowsOf(image, f.r * x + f.r - 1, Red).size(), f.w);
+        }
+        // a steep stretch: no gap in any device row it crosses
+        auto spike = filled(0);
+        spike[256] = 127;
+        f.chart.setPoints(f.upper, spike.data());
+        const QImage steep = f.picture();
+        const int x = int(std::lround(f.r * f.chart.plotArea().left()
+                                      + 255.5 / (Points - 1) * f.r * (f.chart.plotArea().right() - f.chart.plotArea().left())));
+        for (int y = f.rowOf(100); y < f.rowOf(30); ++y) {
+            int red = 0;
+            for (int dx = -3 * f.r; dx <= 3 * f.r; ++dx)
+                red += steep.pixelColor(x + dx, y) == Red;
+            QVERIFY2(red >= f.w, qPrintable(QStringLiteral("row %1: %2").arg(y).arg(red)));
+        }
     }
 
     void leftAxisStepFollowsTheHeight_data()
@@ -197,9 +277,9 @@ private slots:
         Fixture f;
         f.chart.resize(510, height);
         const QRect plot = f.chart.plotArea();
-        const int step = ChartView::leftAxisStep(plot.bottom() - plot.top(), QFontMetrics(QFont(QStringLiteral("Arial"), 8)).height(),
-                                                 ChartView::AxisMinimum, ChartView::AxisMaximum);
-        QCOMPARE(f.chart.leftAxisStep(), step);
+        const int step = int(ChartView::leftAxisStep(plot.bottom() - plot.top(), QFontMetrics(QFont(QStringLiteral("Arial"), 8)).height(),
+                                                     ChartView::AxisMinimum, ChartView::AxisMaximum));
+        QCOMPARE(f.chart.leftAxisStep(), double(step));
         if (height > 2000)
             QCOMPARE(step, 1);
         // The picture: a major tick at every multiple of the step from -1 to 128.
@@ -210,24 +290,84 @@ private slots:
         QCOMPARE(majors.first(), f.rowOf(128 / step * step));
     }
 
+    void zoomedScaleIsLabelledForItsRange_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<int>("ticks");    // at least
+        QTest::addColumn<double>("oneAbove"); // the step is no larger than this
+        QTest::newRow("six units") << 60.0 << 66.0 << 5 << 1.0;
+        QTest::newRow("half a unit: decimals") << 4.1 << 4.6 << 3 << 0.1;
+        QTest::newRow("a hundredth") << 4.1 << 4.11 << 3 << 0.005;
+    }
+
     void zoomedScaleIsLabelledForItsRange()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(int, ticks);
+        QFETCH(double, oneAbove);
+        Fixture f;
+        const QRect plot = f.chart.plotArea();
+        // Zoomed in steps, each a rectangle the mouse could draw.
+        while (f.chart.range().yMax - f.chart.range().yMin > 2 * (high - low)) {
+            const auto yAt = [&](double value) {
+                const ChartView::Range range = f.chart.range();
+                return plot.bottom() - (value - range.yMin) / (range.yMax - range.yMin) * (plot.bottom() - plot.top());
+            };
+            const double middle = (low + high) / 2;
+            const double half = std::max((high - low) / 2, (f.chart.range().yMax - f.chart.range().yMin) / 8);
+            QVERIFY(f.chart.zoomTo(QRectF(QPointF(plot.left() + 10, yAt(middle + half)), QPointF(plot.right() - 10, yAt(middle - half)))));
+        }
+        const ChartView::Range range = f.chart.range();
+        QVERIFY(range.yMax - range.yMin < 2 * (high - low) + 1e-9);
+        QVERIFY2(f.chart.leftAxisStep() <= oneAbove, qPrintable(QString::number(f.chart.leftAxisStep())));
+        const QList<int> majors = f.majorTickRows();
+        QVERIFY2(majors.size() >= ticks, qPrintable(QString::number(majors.size())));
+        // each tick has its number: black pixels left of it
+        const QImage image = f.picture();
+        for (int row : majors)
+            QVERIFY2(f.numberBeside(image, row), qPrintable(QStringLiteral("no number at row %1").arg(row)));
+    }
+
+    // A zoom whose numbers three decimals could not tell apart is refused,
+    // as a rectangle too small is.
+    void zoomBeyondThreeDecimalsIsRefused()
     {
         Fixture f;
         const QRect plot = f.chart.plotArea();
-        f.chart.zoomTo(QRectF(QPointF(plot.left() + 10, f.rowOf(66)), QPointF(plot.right() - 10, f.rowOf(60))));
-        const ChartView::Range range = f.chart.range();
-        QVERIFY(range.yMax - range.yMin > 5.5 && range.yMax - range.yMin < 6.5);
-        const QList<int> majors = f.majorTickRows();
-        QVERIFY2(majors.size() >= 5, qPrintable(QString::number(majors.size())));
-        // each tick has its number: black pixels left of it
-        const QImage image = f.chart.grab().toImage();
-        for (int row : majors) {
-            bool text = false;
-            for (int x = 0; x < plot.left() - 6 && !text; ++x)
-                for (int dy = -3; dy <= 3 && !text; ++dy)
-                    text = image.pixelColor(x, row + dy) == QColor(Qt::black);
-            QVERIFY2(text, qPrintable(QStringLiteral("no number at row %1").arg(row)));
-        }
+        const double unitRows = double(plot.bottom() - plot.top()) / (ChartView::AxisMaximum - ChartView::AxisMinimum);
+        // to a hundredth of a unit, then to a hundredth of that
+        QVERIFY(f.chart.zoomTo(QRectF(plot.left(), plot.bottom() - 6 * unitRows, plot.width() - 1, 0.01 * unitRows)));
+        const ChartView::Range zoomed = f.chart.range();
+        QVERIFY(!f.chart.zoomTo(QRectF(plot.left(), plot.top() + 20, plot.width() - 1, 0.01 * (plot.bottom() - plot.top()))));
+        QCOMPARE(f.chart.range(), zoomed);
+        // undo still goes back to the start
+        f.chart.undoZoom();
+        checkHomeRange(f.chart);
+    }
+
+    void axisNumbersAreWrittenInTheLocale_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 120.0 << "en_US" << "120";
+        QTest::newRow("no trailing zeros") << 0.5 << "en_US" << "0.5";
+        QTest::newRow("three decimals") << 4.105 << "en_US" << "4.105";
+        QTest::newRow("a multiple of a tenth") << 3 * 0.1 << "en_US" << "0.3";
+        QTest::newRow("grouped") << 1234.5 << "en_US" << "1,234.5";
+        QTest::newRow("negative") << -1.0 << "en_US" << "-1";
+        QTest::newRow("Czech decimal comma") << 4.25 << "cs_CZ" << "4,25";
+        QTest::newRow("German grouping") << 12000.0 << "de_DE" << "12.000";
+    }
+
+    void axisNumbersAreWrittenInTheLocale()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QCOMPARE(ChartView::axisNumber(value, QLocale(locale)).replace(QChar(0xA0), QLatin1Char(' ')), text);
     }
 
     void coloursIgnoreADarkPalette()
@@ -237,9 +377,9 @@ private slots:
         for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
             dark.setColor(role, QColor(0x20, 0x20, 0x20));
         f.chart.setPalette(dark);
-        const QImage image = f.chart.grab().toImage();
-        QCOMPARE(image.pixelColor(4, 4), QColor(0xF0, 0xF0, 0xF0));
-        QCOMPARE(image.pixelColor(f.chart.plotArea().left(), f.chart.plotArea().center().y()), QColor(Qt::black));
+        const QImage image = f.picture();
+        QCOMPARE(image.pixelColor(4 * f.r, 4 * f.r), QColor(0xF0, 0xF0, 0xF0));
+        QCOMPARE(image.pixelColor(f.r * f.chart.plotArea().left(), f.r * f.chart.plotArea().center().y()), QColor(Qt::black));
     }
 
     void setPointsReplacesEveryPoint()

@@ -86,6 +86,11 @@ private slots:
         QCOMPARE(window.chart()->width(), strip.width());
         QVERIFY(f->oldestSampleLabel->geometry().left() <= 1);
         QVERIFY(f->newestSampleLabel->geometry().right() >= strip.width() - 2);
+
+        // no minimum size of the window's own: it shrinks as far as Qt lets it
+        QCOMPARE(window.minimumSize(), QSize(0, 0));
+        window.resize(90, 20);
+        QTRY_COMPARE(window.size(), QSize(90, 20));
     }
 
     void firstTicksFollowTheTestSequence()

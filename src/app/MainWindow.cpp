@@ -65,6 +65,7 @@ void MainWindow::buildWindow()
     resize(DesignWidth, DesignHeight);
 
     auto *columns = new QHBoxLayout(this);
+    columns->setSizeConstraint(QLayout::SetNoConstraint); // no minimum size beyond Qt's own
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
 

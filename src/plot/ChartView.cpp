@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartView.h"
 
+#include "Raster.h"
+
 #include <QFontMetrics>
 #include <QLocale>
 #include <QMouseEvent>
@@ -8,6 +10,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QRubberBand>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,6 +23,8 @@ constexpr int MajorTickLength = 4;
 constexpr int MinorTickLength = 2;
 constexpr int MinorTicksPerStep = 3;
 constexpr int LabelGap = 2;   // between a left axis number and its tick
+constexpr int GridDotPitch = 3; // a dot, then two pixels of gap
+constexpr int SmallestStepExponent = -ChartView::LeftAxisDecimals;
 constexpr int PressSlack = 8; // pixels around the plot area that still start a drag
 constexpr int AxisFontPoints = 8;
 const QColor PanelColor(0xF0, 0xF0, 0xF0);  // the window's button face
@@ -35,67 +40,11 @@ int pixel(double coordinate)
     return qRound(std::clamp(coordinate, -Limit, Limit));
 }
 
-// Draws a line one pixel wide from a to b, both ends included, into image
-// (32 bits a pixel), clipped to the image. Far cheaper than a painter's line
-// for the short segments of a trace.
-void drawLine(QImage &image, const QPointF &a, const QPointF &b, QRgb color)
+// Device pixels of a line one logical pixel wide: whole ones, so that lines
+// stay crisp.
+int lineWidth(qreal ratio)
 {
-    // Clipped first (Liang and Barsky), so that a zoom that puts the ends
-    // far outside costs no more than one that does not.
-    if (!qIsFinite(a.x()) || !qIsFinite(a.y()) || !qIsFinite(b.x()) || !qIsFinite(b.y()))
-        return; // a scale zoomed beyond what a double resolves
-    const double dx = b.x() - a.x();
-    const double dy = b.y() - a.y();
-    double enter = 0;
-    double leave = 1;
-    const auto inside = [&](double p, double q) {
-        if (p == 0)
-            return q >= 0;
-        const double t = q / p;
-        if (p < 0)
-            enter = std::max(enter, t);
-        else
-            leave = std::min(leave, t);
-        return enter <= leave;
-    };
-    if (!inside(-dx, a.x()) || !inside(dx, image.width() - 1 - a.x()) || !inside(-dy, a.y())
-        || !inside(dy, image.height() - 1 - a.y()))
-        return;
-    int x = qRound(a.x() + enter * dx);
-    int y = qRound(a.y() + enter * dy);
-    const int xEnd = qRound(a.x() + leave * dx);
-    const int yEnd = qRound(a.y() + leave * dy);
-
-    // Bresenham's line.
-    uchar *bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const int stepX = x < xEnd ? 1 : -1;
-    const int stepY = y < yEnd ? 1 : -1;
-    const int spanX = std::abs(xEnd - x);
-    const int spanY = -std::abs(yEnd - y);
-    int error = spanX + spanY;
-    for (;;) {
-        reinterpret_cast<QRgb *>(bits + y * stride)[x] = color;
-        if (x == xEnd && y == yEnd)
-            break;
-        const int twice = 2 * error;
-        if (twice >= spanY) {
-            error += spanY;
-            x += stepX;
-        }
-        if (twice <= spanX) {
-            error += spanX;
-            y += stepY;
-        }
-    }
-}
-
-// A left axis number as the chart writes it: grouped thousands, no decimals
-// for whole numbers.
-QString axisLabel(int value)
-{
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(value);
+    return std::max(1, qRound(ratio));
 }
 
 // Multiples of step from the first at or above minimum to the last at or below maximum.
@@ -131,19 +80,44 @@ void ChartView::setPoints(int trace, const int32_t *values)
     update(m_plot);
 }
 
-int ChartView::leftAxisStep(double axisHeight, double labelHeight, double minimum, double maximum)
+double ChartView::Step::at(long long k) const
+{
+    // Divided by a power of ten rather than multiplied by its inverse, so that
+    // 3 x 0.1 is the double nearest to 0.3.
+    if (exponent >= 0)
+        return double(k) * mantissa * std::pow(10.0, exponent);
+    return double(k) * mantissa / std::pow(10.0, -exponent);
+}
+
+ChartView::Step ChartView::leftAxisStepFor(double axisHeight, double labelHeight, double minimum, double maximum)
 {
     const double room = labelHeight * LabelHeightFactor;
     if (!(maximum > minimum) || !qIsFinite(maximum - minimum))
-        return 1;
-    for (int power = 1;; power *= 10) {
-        for (int factor : {1, 2, 5}) {
-            const int step = factor * power;
-            const auto [first, last] = multiplesWithin(minimum, maximum, step);
-            if (double(last - first + 1) * room <= axisHeight || step > maximum - minimum)
+        return {};
+    for (int exponent = SmallestStepExponent;; ++exponent) {
+        for (int mantissa : {1, 2, 5}) {
+            const Step step{mantissa, exponent};
+            const auto [first, last] = multiplesWithin(minimum, maximum, step.size());
+            if (double(last - first + 1) * room <= axisHeight || step.size() > maximum - minimum)
                 return step;
         }
     }
+}
+
+double ChartView::leftAxisStep(double axisHeight, double labelHeight, double minimum, double maximum)
+{
+    return leftAxisStepFor(axisHeight, labelHeight, minimum, maximum).size();
+}
+
+QString ChartView::axisNumber(double value, const QLocale &locale)
+{
+    QString text = locale.toString(value, 'f', LeftAxisDecimals);
+    const QString point = locale.decimalPoint();
+    while (text.endsWith(locale.zeroDigit()) && text.contains(point))
+        text.chop(locale.zeroDigit().size());
+    if (text.endsWith(point))
+        text.chop(point.size());
+    return text == locale.negativeSign() + locale.zeroDigit() ? locale.zeroDigit() : text;
 }
 
 int ChartView::bottomTickInterval(double pixelsPerPoint, double blankLabelWidth)
@@ -152,6 +126,11 @@ int ChartView::bottomTickInterval(double pixelsPerPoint, double blankLabelWidth)
         return std::numeric_limits<int>::max();
     const double points = std::ceil(blankLabelWidth * BlankLabelFactor / pixelsPerPoint);
     return int(std::clamp(points, 1.0, double(std::numeric_limits<int>::max())));
+}
+
+int ChartView::leftAxisHeight() const
+{
+    return m_plot.bottom() - m_plot.top();
 }
 
 void ChartView::layOut()
@@ -163,61 +142,84 @@ void ChartView::layOut()
     // take their line's height.
     const int top = marginY;
     const int bottom = height() - 1 - marginY - (AxisLineWidth - 1) - MajorTickLength - metrics.height();
-    m_leftStep = leftAxisStep(bottom - top, metrics.height(), m_range.yMin, m_range.yMax);
+    m_leftStep = leftAxisStepFor(bottom - top, metrics.height(), m_range.yMin, m_range.yMax);
 
     int labelWidth = 0;
-    const auto [first, last] = multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep);
-    for (long long k : {first, last})
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(axisLabel(int(k * m_leftStep))));
+    const auto [first, last] = multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep.size());
+    for (long long k = first; k <= last; ++k)
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(axisNumber(m_leftStep.at(k))));
     const int left = marginX + labelWidth + LabelGap + MajorTickLength + AxisLineWidth - 1;
     const int right = width() - 1 - marginX;
     m_plot = QRect(QPoint(left, top), QPoint(std::max(left + 1, right), std::max(top + 1, bottom)));
     m_backgroundStale = true;
 }
 
-QPointF ChartView::toPixels(double x, double y) const
+QRect ChartView::devicePlotArea(qreal ratio) const
 {
-    return {m_plot.left() + (x - m_range.xMin) / (m_range.xMax - m_range.xMin) * (m_plot.right() - m_plot.left()),
-            m_plot.bottom() - (y - m_range.yMin) / (m_range.yMax - m_range.yMin) * (m_plot.bottom() - m_plot.top())};
+    return QRect(qRound(m_plot.left() * ratio), qRound(m_plot.top() * ratio), qRound(m_plot.width() * ratio),
+                 qRound(m_plot.height() * ratio));
+}
+
+QPointF ChartView::toDevice(double x, double y, qreal ratio) const
+{
+    const QRect area = devicePlotArea(ratio);
+    return {area.left() + (x - m_range.xMin) / (m_range.xMax - m_range.xMin) * (m_plot.right() - m_plot.left()) * ratio,
+            area.top() + (m_plot.bottom() - m_plot.top()) * ratio
+                - (y - m_range.yMin) / (m_range.yMax - m_range.yMin) * (m_plot.bottom() - m_plot.top()) * ratio};
 }
 
 void ChartView::paintBackground()
 {
+    // Painted in device pixels, so that each line covers whole ones: a
+    // logical pixel of a line is w device pixels, and logical position p
+    // starts at device pixel p x ratio.
     const qreal ratio = devicePixelRatioF();
-    if (m_background.size() != size() * ratio)
-        m_background = QImage(size() * ratio, QImage::Format_RGB32);
-    m_background.setDevicePixelRatio(ratio);
+    const QSize deviceSize = size() * ratio;
+    if (m_background.size() != deviceSize)
+        m_background = QImage(deviceSize, QImage::Format_RGB32);
+    m_background.setDevicePixelRatio(1);
     m_backgroundStale = false;
+    const int w = lineWidth(ratio);
+    const auto device = [ratio](double logical) { return pixel(logical * ratio); };
+    const QRect plot = devicePlotArea(ratio);
 
     QPainter painter(&m_background);
-    painter.fillRect(rect(), PanelColor);
-    painter.setPen(QPen(BevelLight, 0));
-    painter.drawLine(0, 0, width() - 1, 0);
-    painter.drawLine(0, 0, 0, height() - 1);
-    painter.setPen(QPen(BevelShadow, 0));
-    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
-    painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    painter.fillRect(m_background.rect(), PanelColor);
+    painter.fillRect(0, 0, deviceSize.width(), w, BevelLight);
+    painter.fillRect(0, 0, w, deviceSize.height(), BevelLight);
+    painter.fillRect(0, deviceSize.height() - w, deviceSize.width(), w, BevelShadow);
+    painter.fillRect(deviceSize.width() - w, 0, w, deviceSize.height(), BevelShadow);
 
-    const QPen grid(TickGrey, 0, Qt::DotLine);
     const QFontMetrics metrics(m_axisFont);
-    painter.setFont(m_axisFont);
+    const auto gridRow = [&](int y) {
+        for (int x = plot.left() + w; x < plot.right() + 1 - w; x += GridDotPitch * w)
+            painter.fillRect(x, y, w, w, TickGrey);
+    };
+    const auto gridColumn = [&](int x) {
+        for (int y = plot.top() + w; y < plot.bottom() + 1 - w; y += GridDotPitch * w)
+            painter.fillRect(x, y, w, w, TickGrey);
+    };
 
     // Left axis: a number, a major tick and a grid line at every multiple of
     // the step, three minor ticks between neighbours.
-    const int tickRight = m_plot.left() - AxisLineWidth;
-    const auto [first, last] = multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep);
+    const int tickRight = m_plot.left() - AxisLineWidth + 1; // logical, just past the ticks
+    const auto [first, last] = multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep.size());
     for (long long k = first; k <= last; ++k) {
-        const int y = pixel(toPixels(0, double(k * m_leftStep)).y());
-        painter.setPen(grid);
-        painter.drawLine(m_plot.left() + 1, y, m_plot.right() - 1, y);
-        painter.fillRect(tickRight - MajorTickLength + 1, y, MajorTickLength, 1, TickGrey);
-        const QRect label(0, y - metrics.height() / 2, tickRight - MajorTickLength + 1 - LabelGap, metrics.height());
+        const int y = pixel(toDevice(0, m_leftStep.at(k), ratio).y());
+        gridRow(y);
+        painter.fillRect(device(tickRight - MajorTickLength), y, device(MajorTickLength), w, TickGrey);
+        painter.save();
+        painter.scale(ratio, ratio);
+        painter.setFont(m_axisFont);
         painter.setPen(Qt::black);
-        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, axisLabel(int(k * m_leftStep)));
+        // On whole logical pixels: text placed between them blurs.
+        const QRect label(0, qRound(y / ratio) - metrics.height() / 2, tickRight - MajorTickLength - LabelGap, metrics.height());
+        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, axisNumber(m_leftStep.at(k)));
+        painter.restore();
         for (int minor = 1; minor <= MinorTicksPerStep && k < last; ++minor) {
-            const double value = (double(k) + double(minor) / (MinorTicksPerStep + 1)) * m_leftStep;
-            const int minorY = pixel(toPixels(0, value).y());
-            painter.fillRect(tickRight - MinorTickLength + 1, minorY, MinorTickLength, 1, TickGrey);
+            const double value = m_leftStep.at(k) + m_leftStep.size() * minor / (MinorTicksPerStep + 1);
+            const int minorY = pixel(toDevice(0, value, ratio).y());
+            painter.fillRect(device(tickRight - MinorTickLength), minorY, device(MinorTickLength), w, TickGrey);
         }
     }
 
@@ -225,30 +227,36 @@ void ChartView::paintBackground()
     // of five blanks would stand.
     const double pixelsPerPoint = (m_plot.right() - m_plot.left()) / (m_range.xMax - m_range.xMin);
     const int interval = bottomTickInterval(pixelsPerPoint, metrics.horizontalAdvance(QString(BlankLabelLength, QLatin1Char(' '))));
-    const int tickTop = m_plot.bottom() + AxisLineWidth;
+    const int tickTop = device(m_plot.bottom() + AxisLineWidth);
     const auto [firstX, lastX] = multiplesWithin(m_range.xMin, m_range.xMax, interval);
     for (long long k = firstX; k <= lastX; ++k) {
-        const int x = pixel(toPixels(double(k * interval), 0).x());
-        painter.setPen(grid);
-        painter.drawLine(x, m_plot.top() + 1, x, m_plot.bottom() - 1);
-        painter.fillRect(x, tickTop, 1, MajorTickLength, TickGrey);
+        const int x = pixel(toDevice(double(k * interval), 0, ratio).x());
+        gridColumn(x);
+        painter.fillRect(x, tickTop, w, device(MajorTickLength), TickGrey);
         for (int minor = 1; minor <= MinorTicksPerStep && k < lastX; ++minor) {
             const double point = (double(k) + double(minor) / (MinorTicksPerStep + 1)) * interval;
-            const int minorX = pixel(toPixels(point, 0).x());
-            painter.fillRect(minorX, tickTop, 1, MinorTickLength, TickGrey);
+            const int minorX = pixel(toDevice(point, 0, ratio).x());
+            painter.fillRect(minorX, tickTop, w, device(MinorTickLength), TickGrey);
         }
     }
 
     // The frame of the plot area, not filled, and the two axis lines over it.
-    painter.setPen(QPen(Qt::black, 0));
-    painter.drawRect(m_plot.adjusted(0, 0, -1, -1));
-    painter.fillRect(m_plot.left() - AxisLineWidth + 1, m_plot.top(), AxisLineWidth, m_plot.height() + AxisLineWidth - 1, Qt::black);
-    painter.fillRect(m_plot.left() - AxisLineWidth + 1, m_plot.bottom(), m_plot.width() + AxisLineWidth - 1, AxisLineWidth, Qt::black);
+    painter.fillRect(plot.left(), plot.top(), plot.width(), w, Qt::black);
+    painter.fillRect(plot.left(), plot.bottom() + 1 - w, plot.width(), w, Qt::black);
+    painter.fillRect(plot.left(), plot.top(), w, plot.height(), Qt::black);
+    painter.fillRect(plot.right() + 1 - w, plot.top(), w, plot.height(), Qt::black);
+    const int axisLeft = device(m_plot.left() - AxisLineWidth + 1);
+    const int axisBottom = device(m_plot.bottom() + AxisLineWidth);
+    painter.fillRect(QRect(QPoint(axisLeft, plot.top()), QPoint(plot.left() + w - 1, axisBottom - 1)), Qt::black);
+    painter.fillRect(QRect(QPoint(axisLeft, plot.bottom() + 1 - w), QPoint(plot.right(), axisBottom - 1)), Qt::black);
+    painter.end();
+    m_background.setDevicePixelRatio(ratio);
 }
 
 void ChartView::paintEvent(QPaintEvent *event)
 {
-    if (m_backgroundStale)
+    // A new screen may have another scale: the background is made anew for it.
+    if (m_backgroundStale || m_background.devicePixelRatio() != devicePixelRatioF())
         paintBackground();
     QPainter painter(this);
     const QRect exposed = event->rect();
@@ -266,7 +274,7 @@ void ChartView::paintEvent(QPaintEvent *event)
 void ChartView::composeFrame()
 {
     const qreal ratio = m_background.devicePixelRatio();
-    const QRect area(QPoint(qRound(m_plot.left() * ratio), qRound(m_plot.top() * ratio)), m_plot.size() * ratio);
+    const QRect area = devicePlotArea(ratio);
     if (m_frame.size() != area.size())
         m_frame = QImage(area.size(), QImage::Format_RGB32);
     m_frame.setDevicePixelRatio(ratio);
@@ -278,6 +286,7 @@ void ChartView::composeFrame()
     for (int row = 0; row < area.height(); ++row)
         std::memcpy(frame + row * stride, m_background.constScanLine(area.top() + row) + area.left() * sizeof(QRgb), rowBytes);
 
+    const int w = lineWidth(ratio);
     const double xScale = (m_plot.right() - m_plot.left()) * ratio / (m_range.xMax - m_range.xMin);
     const double yScale = (m_plot.bottom() - m_plot.top()) * ratio / (m_range.yMax - m_range.yMin);
     const double bottom = (m_plot.bottom() - m_plot.top()) * ratio;
@@ -285,9 +294,9 @@ void ChartView::composeFrame()
         for (int i = 0; i < m_pointCount; ++i)
             m_points[size_t(i)] = QPointF((i - m_range.xMin) * xScale, bottom - (trace.values[size_t(i)] - m_range.yMin) * yScale);
         for (int i = 0; i + 1 < m_pointCount; ++i)
-            drawLine(m_frame, m_points[size_t(i)], m_points[size_t(i) + 1], trace.color.rgb());
+            Raster::drawLine(m_frame, m_points[size_t(i)], m_points[size_t(i) + 1], trace.color.rgb(), w);
         if (m_pointCount == 1)
-            drawLine(m_frame, m_points[0], m_points[0], trace.color.rgb());
+            Raster::drawLine(m_frame, m_points[0], m_points[0], trace.color.rgb(), w);
     }
 }
 
@@ -310,15 +319,23 @@ void ChartView::saveRangeOnce()
         m_rangeBeforeZoom = m_range;
 }
 
-void ChartView::zoomTo(const QRectF &plotPixels)
+bool ChartView::zoomTo(const QRectF &plotPixels)
 {
-    saveRangeOnce();
     const Range now = m_range;
     const double width = m_plot.right() - m_plot.left();
     const double height = m_plot.bottom() - m_plot.top();
     const auto xAt = [&](double px) { return now.xMin + (px - m_plot.left()) / width * (now.xMax - now.xMin); };
     const auto yAt = [&](double py) { return now.yMax - (py - m_plot.top()) / height * (now.yMax - now.yMin); };
-    setRange({xAt(plotPixels.left()), xAt(plotPixels.right()), yAt(plotPixels.bottom()), yAt(plotPixels.top())});
+    const Range zoomed{xAt(plotPixels.left()), xAt(plotPixels.right()), yAt(plotPixels.bottom()), yAt(plotPixels.top())};
+    // Every picture keeps two numbers on the left axis that its decimals
+    // tell apart.
+    const Step step = leftAxisStepFor(leftAxisHeight(), QFontMetrics(m_axisFont).height(), zoomed.yMin, zoomed.yMax);
+    const auto [first, last] = multiplesWithin(zoomed.yMin, zoomed.yMax, step.size());
+    if (!(zoomed.xMax > zoomed.xMin) || last - first + 1 < 2)
+        return false;
+    saveRangeOnce();
+    setRange(zoomed);
+    return true;
 }
 
 void ChartView::panBy(const QPointF &pixels)

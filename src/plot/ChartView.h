@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLocale>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -16,9 +17,15 @@ class QRubberBand;
 // traces are drawn in the order in which they were added, so the last one
 // added lies on top. Its colours are its own, whatever the desktop's palette.
 //
+// Every line is a logical pixel wide, in whole device pixels at any screen
+// scale; the numbers of the left axis are written "#,##0.###" in the
+// system's locale.
+//
 // Mouse: a left drag right and down of more than ZoomThreshold pixels each
-// way zooms to the rectangle, a left drag of that size in any other direction
-// undoes every zoom and pan since the last undo; a right drag pans.
+// way zooms to the rectangle, unless the left axis could then not tell two
+// numbers apart with LeftAxisDecimals decimals; a left drag of that size in
+// any other direction undoes every zoom and pan since the last undo; a right
+// drag pans.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -30,6 +37,7 @@ public:
     static constexpr double LabelHeightFactor = 1.1; // room taken by one left axis label
     static constexpr double BlankLabelFactor = 1.2;  // room taken by one bottom axis label
     static constexpr int BlankLabelLength = 5;       // the bottom labels are five blanks
+    static constexpr int LeftAxisDecimals = 3;       // at most, in a number of the left axis
 
     // The ranges of the two axes.
     struct Range
@@ -60,17 +68,22 @@ public:
     // Where the traces are drawn, in the widget's coordinates.
     QRect plotArea() const { return m_plot; }
     // Between two numbers of the left axis, as now shown.
-    int leftAxisStep() const { return m_leftStep; }
+    double leftAxisStep() const { return m_leftStep.size(); }
 
-    // The smallest of 1, 2, 5, 10, 20, 50 ... for which the labels at its
-    // multiples between minimum and maximum fit axisHeight.
-    static int leftAxisStep(double axisHeight, double labelHeight, double minimum, double maximum);
+    // The smallest of 0.001, 0.002, 0.005, 0.01 ... 0.5, 1, 2, 5, 10 ... for
+    // which the labels at its multiples between minimum and maximum fit
+    // axisHeight.
+    static double leftAxisStep(double axisHeight, double labelHeight, double minimum, double maximum);
     // Points between two ticks of the bottom axis.
     static int bottomTickInterval(double pixelsPerPoint, double blankLabelWidth);
+    // A number of the left axis as written: grouped thousands, at most
+    // LeftAxisDecimals decimals, no trailing zeros.
+    static QString axisNumber(double value, const QLocale &locale = QLocale());
 
-    // Zoom and pan, as the mouse drives them.
-    void zoomTo(const QRectF &plotPixels);
-    void panBy(const QPointF &pixels);
+    // Zooms to the rectangle, in the widget's coordinates, as a left drag
+    // does; false, and nothing changes, when the zoom is refused.
+    bool zoomTo(const QRectF &plotPixels);
+    // Undoes every zoom and pan since the last undo.
     void undoZoom();
 
 protected:
@@ -81,6 +94,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // A step of the left axis: mantissa (1, 2 or 5) times ten to exponent.
+    struct Step
+    {
+        int mantissa = 1;
+        int exponent = 0;
+        double size() const { return at(1); }
+        // The k-th multiple, as near as a double comes to it.
+        double at(long long k) const;
+    };
+    static Step leftAxisStepFor(double axisHeight, double labelHeight, double minimum, double maximum);
+
     struct Trace
     {
         QString name;
@@ -89,11 +113,14 @@ private:
     };
 
     void layOut();
+    int leftAxisHeight() const;
     void setRange(const Range &range);
+    void panBy(const QPointF &pixels);
     void saveRangeOnce();
     void paintBackground();
     void composeFrame();
-    QPointF toPixels(double x, double y) const;
+    QRect devicePlotArea(qreal ratio) const;
+    QPointF toDevice(double x, double y, qreal ratio) const;
 
     int m_pointCount;
     std::vector<Trace> m_traces;
@@ -101,7 +128,7 @@ private:
     Range m_range;
     std::optional<Range> m_rangeBeforeZoom;
     QRect m_plot;
-    int m_leftStep = 1;
+    Step m_leftStep;
     QFont m_axisFont;
     QImage m_background; // everything but the traces
     QImage m_frame;      // the plot area with the traces, made at each paint
