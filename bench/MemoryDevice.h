@@ -9,7 +9,7 @@
 class MemoryDevice : public SerialDevice
 {
 public:
-    // Puts count bytes 0, 1, 2 ... in wait; dataWaiting() then says so, as
+    // Puts count bytes 0, 1, 2 ... in wait; readyRead() then says so, as
     // a notification from the line would.
     void fill(int count)
     {
@@ -18,12 +18,12 @@ public:
             m_pending[i] = char(i & 0xFF);
     }
 
-    int open(const QString &) override { return 0; }
-    int setLine(int32_t) override { return 0; }
-    int setDtr(bool) override { return 0; }
-    int setRts(bool) override { return 0; }
-    int purge() override { return 0; }
-    qint64 bytesWaiting() const override { return m_pending.size(); }
+    bool open(const QString &) override { return true; }
+    bool setLine(int32_t) override { return true; }
+    bool setDtr(bool) override { return true; }
+    bool setRts(bool) override { return true; }
+    bool purge() override { return true; }
+    qint64 bytesAvailable() const override { return m_pending.size(); }
     qint64 read(char *data, qint64 max) override
     {
         const qint64 n = qMin<qint64>(max, m_pending.size());

@@ -9,7 +9,7 @@
 #include "MainWindow.h"
 #include "MemoryDevice.h"
 #include "SampleHistory.h"
-#include "SerialLink.h"
+#include "Session.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,15 +30,17 @@ struct Window
 {
     QTemporaryDir dir;
     MemoryDevice *device = nullptr;
+    std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> window;
+    ChartView *chart = nullptr;
 
     Window()
     {
-        MainWindow::Environment environment;
-        environment.settingsPath = dir.filePath(QStringLiteral("Dvojstopa.ini"));
-        environment.listPorts = [] { return QStringList(); };
-        environment.newSerialDevice = [this] { return device = new MemoryDevice; };
-        window = std::make_unique<MainWindow>(environment);
+        session = std::make_unique<Session>(Session::Environment{dir.filePath(QStringLiteral("Dvojstopa.ini")),
+                                                                 [this] { return device = new MemoryDevice; },
+                                                                 [] { return QStringList(); }});
+        window = std::make_unique<MainWindow>(session.get());
+        chart = window->findChild<ChartView *>(QStringLiteral("chart"));
         window->show();
         QApplication::processEvents();
     }
@@ -62,15 +64,15 @@ void BM_AddSample(benchmark::State &state, int32_t step, int32_t mask)
 BENCHMARK_CAPTURE(BM_AddSample, OneChannel, 1, 0x7F);
 BENCHMARK_CAPTURE(BM_AddSample, Alternating, 129, 0xFF);
 
+// A tick of the test signal: a sample, and the redraw of the chart and the
+// range labels that it asks for.
 void BM_Redraw(benchmark::State &state)
 {
     Window w;
-    w.window->redraw();
+    w.session->feedTestSample();
     const long long before = Allocations.load();
-    for (auto _ : state) {
-        w.window->addSample(int32_t(state.iterations() & 0xFF));
-        w.window->redraw();
-    }
+    for (auto _ : state)
+        w.session->feedTestSample();
     reportAllocations(state, before);
 }
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
@@ -79,13 +81,11 @@ BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 void BM_RedrawAndPaint(benchmark::State &state)
 {
     Window w;
-    ChartView *chart = w.window->chart();
-    chart->repaint(); // the background is drawn once, before
+    w.chart->repaint(); // the background is drawn once, before
     const long long before = Allocations.load();
     for (auto _ : state) {
-        w.window->addSample(int32_t(state.iterations() & 0xFF));
-        w.window->redraw();
-        chart->repaint(chart->plotArea());
+        w.session->feedTestSample();
+        w.chart->repaint(w.chart->plotArea());
     }
     reportAllocations(state, before);
 }
@@ -95,17 +95,17 @@ BENCHMARK(BM_RedrawAndPaint)->Unit(benchmark::kMicrosecond);
 void BM_ReceiveBatch(benchmark::State &state)
 {
     Window w;
-    w.window->link()->setOpen(true);
+    w.session->toggleLink();
     const int batch = int(state.range(0));
     w.device->fill(batch);
-    emit w.device->dataWaiting(); // the receive buffer grows once
+    emit w.device->readyRead(); // the receive buffer grows once
     long long allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.device->fill(batch);
         const long long before = Allocations.load();
         state.ResumeTiming();
-        emit w.device->dataWaiting();
+        emit w.device->readyRead();
         allocations += Allocations.load() - before;
     }
     state.counters["allocs/op"] = benchmark::Counter(double(allocations) / double(state.iterations()));

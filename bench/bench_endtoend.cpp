@@ -7,7 +7,9 @@
 // was fed, what reached the history, the program's CPU time per second of
 // feed, paints of the chart per second and the peak resident memory.
 #include "ChartView.h"
+#include "ChartView.h"
 #include "MainWindow.h"
+#include "Session.h"
 #include "PseudoTerminal.h"
 #include "SerialDevice.h"
 #include "SerialLink.h"
@@ -165,7 +167,7 @@ struct Result
 // The window under measure, with the parts that the runs drive and count.
 struct Bench
 {
-    MainWindow &window;
+    Session &session;
     CountingDevice &device;
     QCheckBox *testSignalBox;
     const PaintCounter &chartPaints;
@@ -232,7 +234,7 @@ Result run(Bench &bench, Feed feed, bool test, int seconds)
     result.wakeupsPerSecond = (wakeups() - wakeupsBefore) / result.seconds;
     result.paintsPerSecond = (bench.chartPaints.paints - paintsBefore) / result.seconds;
     const int last = int((result.fed - 1) % 128);
-    result.tailRight = bench.device.lastByte == last && (test || bench.window.history().at(1, SampleHistory::Length - 1) == last);
+    result.tailRight = bench.device.lastByte == last && (test || bench.session.history().at(1, SampleHistory::Length - 1) == last);
     return result;
 }
 
@@ -283,23 +285,23 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QTemporaryDir dir;
     CountingDevice *device = nullptr;
-    MainWindow::Environment environment;
-    environment.settingsPath = dir.filePath(QStringLiteral("Dvojstopa.ini"));
-    environment.listPorts = [] { return QStringList(); };
-    environment.newSerialDevice = [&] { return device = new CountingDevice; };
-    MainWindow window(environment);
+    Session session({dir.filePath(QStringLiteral("Dvojstopa.ini")), [&] { return device = new CountingDevice; },
+                     [] { return QStringList(); }});
+    if (!session.choosePort(pty.name()) || !session.chooseBaudRate(BaudRate::Baud256000)) {
+        std::fprintf(stderr, "%s\n", qPrintable(session.errorString()));
+        return 1;
+    }
+    MainWindow window(&session);
     window.show();
     PaintCounter chartPaints;
-    window.chart()->installEventFilter(&chartPaints);
-    window.link()->setPort(pty.name());
-    window.link()->setBaudRate(br256000);
+    window.findChild<ChartView *>(QStringLiteral("chart"))->installEventFilter(&chartPaints);
     window.findChild<QPushButton *>(QStringLiteral("connectButton"))->click();
-    if (!window.link()->isOpen()) {
+    if (!session.isLinkOpen()) {
         std::fprintf(stderr, "the link did not open on %s\n", qPrintable(pty.name()));
         return 1;
     }
     QApplication::processEvents();
-    Bench bench{window, *device, window.findChild<QCheckBox *>(QStringLiteral("testSignalBox")), chartPaints,
+    Bench bench{session, *device, window.findChild<QCheckBox *>(QStringLiteral("testSignalBox")), chartPaints,
                 pty.masterDescriptor()};
 
     const Feed tenthChunks{25600, 100};
@@ -322,6 +324,6 @@ int main(int argc, char *argv[])
         if (only == 0 || only == row + 1)
             print(rows[row].first, rows[row].second());
     std::printf("peak resident memory: %.1f MB\n", peakResidentKiB() / 1024.0);
-    window.link()->setOpen(false);
+    session.closeLinkAndSaveSettings();
     return 0;
 }

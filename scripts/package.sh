@@ -9,8 +9,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tree=$root/build-release
 cmake -S "$root" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
 cmake --build "$tree" -j"$(nproc)" --target dvojstopa dvojstopa_manual
-(cd "$tree" && cpack -G DEB)
-package=$(ls "$tree"/dvojstopa_*.deb)
+# The package this run made, as cpack names it, not one left from before.
+package=$(cd "$tree" && cpack -G DEB | tee /dev/stderr | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
+[ -f "$package" ] || { echo "cpack made no package" >&2; exit 1; }
 echo "Built $package"
 if command -v lintian > /dev/null; then
     lintian "$package" || true

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then configures and builds Dvojstopa in build/.
 # Options: --target NAME builds only that target; the rest goes to cmake's
-# configure step.
+# configure step. Warnings are errors only when asked for
+# (-DDVOJSTOPA_WERROR=ON, as the test command does), whatever an earlier
+# configuration of build/ said.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -13,5 +15,5 @@ if [ "${1:-}" = --target ]; then
     shift 2
 fi
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVOJSTOPA_WERROR=OFF "$@"
 cmake --build "$root/build" -j"$(nproc)" "${target[@]}"

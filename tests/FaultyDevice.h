@@ -4,7 +4,6 @@
 #include "SerialDevice.h"
 
 #include <optional>
-#include <stdexcept>
 
 // A real serial device that records the line settings it is given and fails
 // the steps it is told to, with the codes it is told: for what no device here
@@ -14,7 +13,7 @@ class FaultyDevice : public SerialDevice
 public:
     FaultyDevice()
     {
-        connect(m_real, &SerialDevice::dataWaiting, this, &SerialDevice::dataWaiting);
+        connect(m_real, &SerialDevice::readyRead, this, &SerialDevice::readyRead);
         connect(m_real, &SerialDevice::failed, this, &SerialDevice::failed);
     }
 
@@ -24,7 +23,6 @@ public:
     int rtsError = 0;
     int purgeError = 0;
     bool readFails = false;
-    bool readThrows = false;
 
     // What the program asked for, in the last call of each.
     std::optional<int32_t> lineSpeed;
@@ -32,33 +30,31 @@ public:
     std::optional<bool> rts;
     int lineCalls = 0;
 
-    int open(const QString &port) override { return m_real->open(port); }
-    int setLine(int32_t bitsPerSecond) override
+    bool open(const QString &port) override { return m_real->open(port) || fail(m_real->errorCode()); }
+    bool setLine(int32_t bitsPerSecond) override
     {
         ++lineCalls;
         lineSpeed = bitsPerSecond;
-        return lineError ? lineError : m_real->setLine(bitsPerSecond);
+        return pass(lineError, m_real->setLine(bitsPerSecond));
     }
-    int setDtr(bool on) override
+    bool setDtr(bool on) override
     {
         dtr = on;
-        return dtrError ? dtrError : m_real->setDtr(on);
+        return pass(dtrError, m_real->setDtr(on));
     }
-    int setRts(bool on) override
+    bool setRts(bool on) override
     {
         rts = on;
-        return rtsError ? rtsError : m_real->setRts(on);
+        return pass(rtsError, m_real->setRts(on));
     }
-    int purge() override { return purgeError ? purgeError : m_real->purge(); }
-    qint64 bytesWaiting() const override { return m_real->bytesWaiting(); }
-    qint64 read(char *data, qint64 max) override
-    {
-        if (readThrows)
-            throw std::runtime_error("handler failed");
-        return readFails ? -1 : m_real->read(data, max);
-    }
+    bool purge() override { return pass(purgeError, m_real->purge()); }
+    qint64 read(char *data, qint64 max) override { return readFails ? -1 : m_real->read(data, max); }
+    qint64 bytesAvailable() const override { return m_real->bytesAvailable(); }
     void close() override { m_real->close(); }
 
 private:
+    // The real device's answer, or the failure told to give.
+    bool pass(int error, bool real) { return error ? fail(error) : real || fail(m_real->errorCode()); }
+
     QtSerialDevice *m_real = new QtSerialDevice(this);
 };

@@ -7,7 +7,7 @@
 #include "LinkSettings.h"
 #include "MainWindow.h"
 #include "PortSelector.h"
-#include "SerialLink.h"
+#include "Session.h"
 #include "SpeedSelector.h"
 
 #include <QCheckBox>
@@ -16,11 +16,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
-// The main window, shown headless, with its settings file in a temporary
-// folder, the ports it is given, and every error it shows recorded.
+// A session with its settings file in a temporary folder and the ports it is
+// given; and its window, shown headless, with every error it shows recorded.
 class WindowFixture
 {
 public:
@@ -28,55 +27,50 @@ public:
     ErrorRecorder errors;
     QStringList ports{QStringLiteral("COM1")};
     std::function<SerialDevice *()> newSerialDevice;
-    std::function<QStringList()> listPorts; // empty: ports
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<MainWindow> window; // gone before its session
 
     // The window's controls, found by their names.
     LinkIndicator *indicator = nullptr;
     QPushButton *connectButton = nullptr;
     QCheckBox *testSignalBox = nullptr;
-    QTimer *testTimer = nullptr;
     PortSelector *portSelector = nullptr;
     SpeedSelector *speedSelector = nullptr;
     QLabel *oldestSampleLabel = nullptr;
     QLabel *newestSampleLabel = nullptr;
+    ChartView *chart = nullptr;
 
     QString settingsPath() const { return dir.filePath(QLatin1String(LinkSettings::FileName)); }
 
-    MainWindow::Environment environment()
-    {
-        MainWindow::Environment environment;
-        environment.settingsPath = settingsPath();
-        environment.listPorts = listPorts ? listPorts : [this] { return ports; };
-        environment.newSerialDevice = newSerialDevice;
-        return environment;
-    }
-
-    // Starts a new window in place of the last one.
-    void start()
+    // A new session in place of the last one, without a window.
+    void startSession()
     {
         window.reset();
-        window = std::make_unique<MainWindow>(environment());
+        session.reset();
+        session = std::make_unique<Session>(Session::Environment{settingsPath(), newSerialDevice, [this] { return ports; }});
+    }
+
+    // A new session and its window in place of the last ones.
+    void start()
+    {
+        startSession();
+        window = std::make_unique<MainWindow>(session.get());
         indicator = find<LinkIndicator>("linkIndicator");
         connectButton = find<QPushButton>("connectButton");
         testSignalBox = find<QCheckBox>("testSignalBox");
-        testTimer = find<QTimer>("testTimer");
         portSelector = find<PortSelector>("portSelector");
         speedSelector = find<SpeedSelector>("speedSelector");
         oldestSampleLabel = find<QLabel>("oldestSampleLabel");
         newestSampleLabel = find<QLabel>("newestSampleLabel");
+        chart = find<ChartView>("chart");
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
-    SerialLink *link() const { return window->link(); }
-    const SampleHistory &history() const { return window->history(); }
-
     // The points the chart draws for the trace named name.
     const int32_t *drawnPoints(const QString &name) const
     {
-        const ChartView *chart = window->chart();
         for (int trace = 0; trace < chart->traceCount(); ++trace)
             if (chart->traceName(trace) == name)
                 return chart->points(trace);

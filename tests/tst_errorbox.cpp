@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <stdexcept>
 
 class TestErrorBox : public QObject
 {
@@ -48,7 +47,7 @@ private slots:
         QCOMPARE(ErrorBox::applicationTitle(path), title);
     }
 
-    void guardedShowsEscapedErrorsAndGoesOn()
+    void showGivesTheTextItsFullStopAndTheTitleAsCaption()
     {
         QStringList shown;
         QString caption;
@@ -56,16 +55,12 @@ private slots:
             caption = c;
             shown << text;
         });
-        bool after = false;
-        ErrorBox::guarded([] { throw std::runtime_error("Unable to write to /tmp/x"); });
-        ErrorBox::guarded([] { throw 42; });
-        ErrorBox::guarded([&] { after = true; });
+        ErrorBox::show(QStringLiteral("Unable to write to /tmp/x"));
+        ErrorBox::show(QStringLiteral("Unable to open com port (win error code: 2)"));
         ErrorBox::setPresenter(nullptr);
 
-        QCOMPARE(shown, (QStringList{"Unable to write to /tmp/x.", "Unknown error."}));
-        QCOMPARE(caption, ErrorBox::applicationTitle(QCoreApplication::applicationFilePath()));
+        QCOMPARE(shown, (QStringList{"Unable to write to /tmp/x.", "Unable to open com port (win error code: 2)"}));
         QCOMPARE(caption, QStringLiteral("Tst_errorbox"));
-        QVERIFY(after);
     }
 };
 

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main window as a view of its session: its controls, their layout and
+// order, what they show, and the errors it shows.
+#include "FaultyDevice.h"
 #include "PseudoTerminal.h"
-#include "HistoryTail.h"
-#include "UserChoice.h"
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <cerrno>
 #include <memory>
 
 namespace {
+const QColor Red(255, 0, 0);
+const QColor Lime(0, 255, 0);
+
 bool isFlatAtZero(const int32_t *points)
 {
     return std::all_of(points, points + SampleHistory::Length, [](int32_t v) { return v == 0; });
@@ -20,6 +26,12 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
     std::unique_ptr<WindowFixture> f;
+
+    void expectIndicator(const QColor &color, const char *caption)
+    {
+        QCOMPARE(f->indicator->color(), color);
+        QCOMPARE(f->connectButton->text(), QString::fromLatin1(caption));
+    }
 
 private slots:
     void init()
@@ -38,29 +50,24 @@ private slots:
     void startsClosedFlatAndCountingFromZero()
     {
         QCOMPARE(f->window->windowTitle(), QStringLiteral("Dvojstopa"));
-        QCOMPARE(f->indicator->color(), QColor(255, 0, 0));
-        QCOMPARE(f->connectButton->text(), QStringLiteral("Pripojit"));
+        expectIndicator(Red, "Pripojit");
         QCOMPARE(f->find<QLabel>("portLabel")->text(), QStringLiteral("Port:"));
         QCOMPARE(f->find<QLabel>("speedLabel")->text(), QStringLiteral("Rychlost:"));
         QCOMPARE(f->testSignalBox->text(), QStringLiteral("Test"));
         QVERIFY(!f->testSignalBox->isChecked());
-        QVERIFY(!f->testTimer->isActive());
-        QCOMPARE(f->testTimer->interval(), 100);
         QCOMPARE(QApplication::focusWidget(), f->connectButton);
 
-        const ChartView *chart = f->window->chart();
-        QCOMPARE(chart->traceCount(), 2);
-        QCOMPARE(chart->traceName(0), QStringLiteral("Vstup_2")); // drawn first, under channel 1
-        QCOMPARE(chart->traceColor(0), QColor(0, 128, 0));
-        QCOMPARE(chart->traceName(1), QStringLiteral("Vstup_1"));
-        QCOMPARE(chart->traceColor(1), QColor(255, 0, 0));
-        QVERIFY(isFlatAtZero(chart->points(0)));
-        QVERIFY(isFlatAtZero(chart->points(1)));
-        QCOMPARE(chart->range().yMin, -1.0);
-        QCOMPARE(chart->range().yMax, 128.0);
+        QCOMPARE(f->chart->traceCount(), 2);
+        QCOMPARE(f->chart->traceName(0), QStringLiteral("Vstup_2")); // drawn first, under channel 1
+        QCOMPARE(f->chart->traceColor(0), QColor(0, 128, 0));
+        QCOMPARE(f->chart->traceName(1), QStringLiteral("Vstup_1"));
+        QCOMPARE(f->chart->traceColor(1), Red);
+        QVERIFY(isFlatAtZero(f->chart->points(0)));
+        QVERIFY(isFlatAtZero(f->chart->points(1)));
+        QCOMPARE(f->chart->range().yMin, -1.0);
+        QCOMPARE(f->chart->range().yMax, 128.0);
         QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("9487"));
         QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("0"));
-        QCOMPARE(f->history().sampleNumber(), 0);
     }
 
     void layoutFollowsTheWindowSize()
@@ -78,12 +85,14 @@ private slots:
         QCOMPARE(f->connectButton->geometry(), QRect(8, 147, 81, 25));
         QCOMPARE(chartPanel->geometry(), QRect(MainWindow::ControlPanelWidth, 0, 1000 - MainWindow::ControlPanelWidth, 700));
 
+        // the strip along the bottom inside the bevel, the chart above it,
+        // the labels at its ends
         const QRect strip = rangeStrip->geometry();
         QCOMPARE(strip.height(), MainWindow::RangeStripHeight);
-        QCOMPARE(strip.bottom(), chartPanel->height() - 2); // inside the bevel
+        QCOMPARE(strip.bottom(), chartPanel->height() - 2);
         QCOMPARE(strip.width(), chartPanel->width() - 2);
-        QCOMPARE(window.chart()->geometry().bottom() + 1, strip.top());
-        QCOMPARE(window.chart()->width(), strip.width());
+        QCOMPARE(f->chart->geometry().bottom() + 1, strip.top());
+        QCOMPARE(f->chart->width(), strip.width());
         QVERIFY(f->oldestSampleLabel->geometry().left() <= 1);
         QVERIFY(f->newestSampleLabel->geometry().right() >= strip.width() - 2);
 
@@ -91,46 +100,6 @@ private slots:
         QCOMPARE(window.minimumSize(), QSize(0, 0));
         window.resize(90, 20);
         QTRY_COMPARE(window.size(), QSize(90, 20));
-    }
-
-    void firstTicksFollowTheTestSequence()
-    {
-        for (int i = 0; i < 5; ++i)
-            f->window->feedTestSample(); // bytes 0, 8, 219, 51, 69
-        QCOMPARE(tail(f->history(), 1, 4), (std::vector<int32_t>{0, 8, 51, 69}));
-        QCOMPARE(tail(f->history(), 2, 1), (std::vector<int32_t>{91}));
-        QCOMPARE(f->history().sampleNumber(), 4);
-        QCOMPARE(f->drawnPoints("Vstup_1")[511], 69);
-        QCOMPARE(f->drawnPoints("Vstup_2")[511], 91);
-        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("9491"));
-        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("4"));
-    }
-
-    void checkingTestTicksAndClearingStops()
-    {
-        f->testSignalBox->click();
-        QVERIFY(f->testTimer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(f->newestSampleLabel->text(), QStringLiteral("2"), 2000); // bytes 0, 8
-        f->testSignalBox->click();
-        QVERIFY(!f->testTimer->isActive());
-
-        const int32_t number = f->history().sampleNumber();
-        const QString left = f->oldestSampleLabel->text();
-        QTest::qWait(250);
-        QCOMPARE(f->history().sampleNumber(), number);
-        QCOMPARE(f->oldestSampleLabel->text(), left);
-    }
-
-    void sequenceContinuesAfterTogglingTheBox()
-    {
-        f->window->feedTestSample(); // 0
-        f->window->feedTestSample(); // 8
-        f->testSignalBox->click();
-        f->testSignalBox->click();
-        f->window->feedTestSample(); // 219 goes to channel 2
-        f->window->feedTestSample(); // 51
-        QCOMPARE(tail(f->history(), 1, 3), (std::vector<int32_t>{0, 8, 51}));
-        QCOMPARE(tail(f->history(), 2, 1), (std::vector<int32_t>{219 - 128}));
     }
 
     void tabVisitsButtonBoxAndSelectorsInTurn()
@@ -143,69 +112,94 @@ private slots:
         QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "connectButton"}));
     }
 
-    void closingWithoutASettingsFileWritesOne()
+    void testBoxRunsTheTicksThatDraw()
     {
-        QVERIFY(!QFile::exists(f->settingsPath()));
-        QVERIFY(f->window->close());
-        QVERIFY(!f->window->isVisible());
-        const LinkSettings saved = LinkSettings::read(f->settingsPath());
-        QCOMPARE(saved.port, QStringLiteral("COM1"));
-        QCOMPARE(saved.baudRate, br19200);
-        QVERIFY(QFile::exists(f->settingsPath()));
+        f->testSignalBox->click();
+        QVERIFY(f->session->isTestSignalRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(f->newestSampleLabel->text(), QStringLiteral("2"), 2000); // bytes 0, 8
+        QCOMPARE(f->drawnPoints("Vstup_1")[SampleHistory::Length - 1], 8);
+        f->testSignalBox->click();
+        QVERIFY(!f->session->isTestSignalRunning());
     }
 
-    void closingAnOpenLinkTurnsItRedBeforeWriting()
+    void buttonOpensAndClosesTheLinkAndShowsIt()
     {
         PseudoTerminal pty;
-        f->link()->setPort(pty.name());
+        QVERIFY(f->session->choosePort(pty.name()));
         f->connectButton->click();
-        QCOMPARE(f->connectButton->text(), QStringLiteral("Odpojit"));
+        QVERIFY(f->session->isLinkOpen());
+        expectIndicator(Lime, "Odpojit");
+        f->connectButton->click();
+        QVERIFY(!f->session->isLinkOpen());
+        expectIndicator(Red, "Pripojit");
+    }
 
+    void receivedBytesReachTheChartWithTestClear()
+    {
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        QVERIFY(pty.send(QByteArray("\x2a")));
+        QTRY_COMPARE(f->session->history().sampleNumber(), 1);
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("0")); // not drawn at once...
+        QTRY_COMPARE(f->newestSampleLabel->text(), QStringLiteral("1")); // ...but by the next redraw
+        QCOMPARE(f->drawnPoints("Vstup_1")[SampleHistory::Length - 1], 42);
+    }
+
+    void failuresAreShownAndTheIndicatorKeepsTheTruth()
+    {
+        // a missing device
+        f->connectButton->click();
+        QCOMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to open com port (win error code: %1)").arg(ENOENT)});
+        f->errors.shown.clear();
+        expectIndicator(Red, "Pripojit");
+
+        // a link whose DTR cannot be set: open, but not shown open
+        PseudoTerminal pty;
+        FaultyDevice *device = nullptr;
+        f->newSerialDevice = [&device] { return device = new FaultyDevice; };
+        f->start();
+        QVERIFY(f->session->choosePort(pty.name()));
+        device->dtrError = EIO;
+        f->connectButton->click();
+        QCOMPARE(f->errors.shown, QStringList{QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO)});
+        f->errors.shown.clear();
+        QVERIFY(f->session->isLinkOpen());
+        expectIndicator(Red, "Pripojit");
+        f->connectButton->click(); // the button follows the link, not the indicator
+        QVERIFY(!f->session->isLinkOpen());
+        expectIndicator(Red, "Pripojit");
+    }
+
+    void vanishedDeviceIsShownOnce()
+    {
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        expectIndicator(Lime, "Odpojit");
+        pty.closeMaster();
+        QTRY_COMPARE(f->errors.shown, QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
+        f->errors.shown.clear();
+        expectIndicator(Red, "Pripojit");
+    }
+
+    void closeThatCannotSaveIsRefusedAndShown()
+    {
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        QVERIFY(QFile::remove(f->settingsPath()));
         QVERIFY(QDir().mkpath(f->settingsPath())); // the write will fail
         QVERIFY(!f->window->close());
         QCOMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to write to %1.").arg(f->settingsPath())});
         f->errors.shown.clear();
         QVERIFY(f->window->isVisible()); // refused, and still working
-        QVERIFY(!f->link()->isOpen());
-        QCOMPARE(f->indicator->color(), QColor(255, 0, 0));
-        QCOMPARE(f->connectButton->text(), QStringLiteral("Pripojit"));
+        expectIndicator(Red, "Pripojit");
 
         QVERIFY(QDir().rmdir(f->settingsPath()));
         QVERIFY(f->window->close()); // the next close succeeds
+        QVERIFY(!f->window->isVisible());
         QCOMPARE(LinkSettings::read(f->settingsPath()).port, pty.name());
-    }
-
-    void failedStartUpIsShownAndTheWindowOpens()
-    {
-        f->listPorts = []() -> QStringList { throw std::runtime_error("Registry error (win error code: 2)"); };
-        f->start();
-        QCOMPARE(f->errors.shown, QStringList{"Registry error (win error code: 2)"});
-        f->errors.shown.clear();
-        QVERIFY(f->window->isVisible());
-        QVERIFY(f->link() != nullptr); // the link still works with the stored settings
-        f->testSignalBox->click();
-        QTRY_COMPARE(f->newestSampleLabel->text(), QStringLiteral("1")); // and the test signal draws
-        f->testSignalBox->click();
-    }
-
-    void choicesSurviveARestart()
-    {
-        PseudoTerminal pty;
-        f->ports = QStringList{QStringLiteral("COM1"), pty.name()};
-        f->start();
-
-        pick(f->portSelector, pty.name());
-        pick(f->speedSelector, QStringLiteral("57600"));
-        f->connectButton->click();
-        QVERIFY(pty.send(QByteArray("\x05\x85", 2)));
-        QTRY_COMPARE(f->history().at(2, 511), 5);
-        QVERIFY(f->window->close());
-
-        f->start();
-        QCOMPARE(f->portSelector->currentText(), pty.name());
-        QCOMPARE(f->speedSelector->currentText(), QStringLiteral("57600"));
-        QCOMPARE(f->link()->baudRate(), br57600);
-        QVERIFY(!f->link()->isOpen());
     }
 };
 

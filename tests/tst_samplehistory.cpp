@@ -127,21 +127,6 @@ private slots:
         QCOMPARE(channel[Newest], 1499 % 97);
         QCOMPARE(channel[0], (1499 - Newest) % 97);
     }
-
-    void clearZeroesEntriesButKeepsTheNumber()
-    {
-        SampleHistory history;
-        for (int i = 0; i < 700; ++i)
-            history.addSample(i % 256);
-        const int32_t number = history.sampleNumber();
-        history.clear();
-        QVERIFY(allZeroBelow(history, 1, SampleHistory::Length));
-        QVERIFY(allZeroBelow(history, 2, SampleHistory::Length));
-        QCOMPARE(history.sampleNumber(), number);
-        history.addSample(9);
-        QCOMPARE(history.at(1, Newest), 9);
-        QCOMPARE(history.at(1, Newest - 1), 0);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestSampleHistory)

@@ -31,12 +31,10 @@ class TestSelectors : public QObject
     void startWindow()
     {
         f->start();
-        const auto follow = [this] { indicator << f->connectButton->text(); };
-        connect(f->link(), &SerialLink::opened, f->window.get(), follow);
-        connect(f->link(), &SerialLink::closed, f->window.get(), follow);
+        connect(f->session.get(), &Session::linkStateChanged, f->window.get(), [this] { indicator << f->connectButton->text(); });
     }
 
-    void writeSettings(const QString &port, BaudRate rate) { LinkSettings{port, rate}.write(f->settingsPath()); }
+    void writeSettings(const QString &port, BaudRate rate) { QVERIFY((LinkSettings{port, rate}.write(f->settingsPath()))); }
 
 private slots:
     void init()
@@ -70,7 +68,9 @@ private slots:
     {
         QFETCH(QStringList, ports);
         QFETCH(QStringList, sorted);
-        QCOMPARE(PortSelector::sortedPorts(ports), sorted);
+        PortSelector selector;
+        selector.setPorts(ports);
+        QCOMPARE(entries(&selector), sorted);
     }
 
     void currentPortIsSelected_data()
@@ -109,7 +109,7 @@ private slots:
     void speedListHasAllSixteenWithOneSelected()
     {
         SpeedSelector selector;
-        selector.selectBaudRate(br57600);
+        selector.selectBaudRate(BaudRate::Baud57600);
         QCOMPARE(selector.count(), BaudRateCount);
         QCOMPARE(selector.itemText(0), QStringLiteral("Custom"));
         QCOMPARE(selector.itemText(BaudRateCount - 1), QStringLiteral("256000"));
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(speedChosen.count(), 0);
         pick(&speeds, QStringLiteral("300")); // from the user
         QCOMPARE(speedChosen.count(), 1);
-        QCOMPARE(speedChosen.at(0).at(0).value<BaudRate>(), br300);
+        QCOMPARE(speedChosen.at(0).at(0).value<BaudRate>(), BaudRate::Baud300);
 
         PortSelector ports;
         ports.setPorts({"COM1", "COM2"});
@@ -139,16 +139,18 @@ private slots:
 
     void windowStartsWithTheSavedChoice()
     {
-        writeSettings(ptyA->name(), br38400);
+        writeSettings(ptyA->name(), BaudRate::Baud38400);
         startWindow();
-        QCOMPARE(f->link()->port(), ptyA->name());
-        QCOMPARE(f->link()->baudRate(), br38400);
+        QStringList listed = entries(f->portSelector); // the session's ports
+        QStringList given = f->ports;
+        listed.sort();
+        given.sort();
+        QCOMPARE(listed, given);
         QCOMPARE(f->portSelector->currentText(), ptyA->name());
         QCOMPARE(f->speedSelector->currentText(), QStringLiteral("38400"));
         QCOMPARE(f->portSelector->geometry(), QRect(7, 66, 82, 21));
         QCOMPARE(f->speedSelector->geometry(), QRect(7, 112, 82, 21));
         QCOMPARE(f->window->findChildren<QComboBox *>().size(), 2);
-        QVERIFY(!f->link()->isOpen());
     }
 
     void pickOnAnOpenLinkAppliesThenClosesAndSaves_data()
@@ -159,10 +161,10 @@ private slots:
         QTest::addColumn<QString>("savedPort");
         QTest::addColumn<int>("savedRate");
         const QStringList closedOnce{"Odpojit", "Pripojit"};
-        QTest::newRow("the current port: no reopening") << true << "A" << closedOnce << "A" << int(br9600);
-        QTest::newRow("a speed: set on the open line") << false << "115200" << closedOnce << "A" << int(br115200);
+        QTest::newRow("the current port: no reopening") << true << "A" << closedOnce << "A" << int(BaudRate::Baud9600);
+        QTest::newRow("a speed: set on the open line") << false << "115200" << closedOnce << "A" << int(BaudRate::Baud115200);
         QTest::newRow("another port: reopened there")
-            << true << "B" << QStringList{"Odpojit", "Pripojit", "Odpojit", "Pripojit"} << "B" << int(br9600);
+            << true << "B" << QStringList{"Odpojit", "Pripojit", "Odpojit", "Pripojit"} << "B" << int(BaudRate::Baud9600);
     }
 
     void pickOnAnOpenLinkAppliesThenClosesAndSaves()
@@ -174,7 +176,7 @@ private slots:
         QFETCH(int, savedRate);
         const auto ptyName = [this](const QString &letter) { return letter == "A" ? ptyA->name() : ptyB->name(); };
 
-        writeSettings(ptyA->name(), br9600);
+        writeSettings(ptyA->name(), BaudRate::Baud9600);
         startWindow();
         f->connectButton->click();
         if (portSelector)
@@ -183,34 +185,23 @@ private slots:
             pick(f->speedSelector, choice);
 
         QCOMPARE(indicator, captions);
-        QVERIFY(!f->link()->isOpen());
+        QVERIFY(!f->session->isLinkOpen());
         QCOMPARE(f->indicator->color(), QColor(255, 0, 0));
-        QCOMPARE(int(f->link()->baudRate()), savedRate);
         QCOMPARE(saved().port, ptyName(savedPort));
         QCOMPARE(int(saved().baudRate), savedRate);
         QVERIFY(f->errors.shown.isEmpty());
     }
 
-    void pickingCustomSavesCustom()
-    {
-        startWindow();
-        QVERIFY(!QFile::exists(f->settingsPath()));
-        pick(f->speedSelector, QStringLiteral("Custom"));
-        QCOMPARE(f->link()->baudRate(), brCustom);
-        QCOMPARE(saved().baudRate, brCustom);
-        QCOMPARE(saved().port, QStringLiteral("COM1"));
-    }
-
     void portThatCannotBeReopenedIsShownAndNotSaved()
     {
-        writeSettings(ptyA->name(), br19200);
+        writeSettings(ptyA->name(), BaudRate::Baud19200);
         startWindow();
         f->connectButton->click();
         pick(f->portSelector, QStringLiteral("COM1"));
         QCOMPARE(f->errors.shown.size(), 1);
         QVERIFY(f->errors.shown.first().startsWith("Unable to open com port (win error code: "));
         QCOMPARE(indicator, (QStringList{"Odpojit", "Pripojit"}));
-        QCOMPARE(f->link()->port(), QStringLiteral("COM1"));
+        QCOMPARE(f->portSelector->currentText(), QStringLiteral("COM1"));
         QCOMPARE(saved().port, ptyA->name()); // reaches the file at the next save
     }
 
@@ -220,8 +211,9 @@ private slots:
         QVERIFY(QDir().mkpath(f->settingsPath()));
         pick(f->speedSelector, QStringLiteral("600"));
         QCOMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to write to %1.").arg(f->settingsPath())});
-        QCOMPARE(f->link()->baudRate(), br600);
+        f->errors.shown.clear();
         QCOMPARE(f->speedSelector->currentText(), QStringLiteral("600"));
+        QVERIFY(QDir().rmdir(f->settingsPath()));
     }
 };
 

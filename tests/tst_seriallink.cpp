@@ -2,7 +2,6 @@
 #include "FaultyDevice.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
-#include "TestHelpers.h"
 
 #include <QSignalSpy>
 #include <QDir>
@@ -17,7 +16,7 @@
 
 namespace {
 // A serial link on one end of a pseudo-terminal, with what it said in order
-// and every byte it announced read.
+// and every byte it handed on.
 struct Link
 {
     PseudoTerminal pty;
@@ -31,13 +30,17 @@ struct Link
     {
         QObject::connect(&link, &SerialLink::opened, [this] { said << "open"; });
         QObject::connect(&link, &SerialLink::closed, [this] { said << "close"; });
-        QObject::connect(&link, &SerialLink::bytesWaiting, [this](int count) {
-            said << QStringLiteral("rx %1").arg(count);
-            QByteArray buffer;
-            link.read(buffer, count);
-            bytes += buffer;
+        QObject::connect(&link, &SerialLink::received, [this](const QByteArray &received) {
+            said << QStringLiteral("rx %1").arg(received.size());
+            bytes += received;
         });
         link.setPort(pty.name());
+    }
+
+    // Why opening failed, or an empty text when it opened.
+    QString openError()
+    {
+        return link.setOpen(true) ? QString() : link.errorString();
     }
 
     QStringList failureMessages() const
@@ -59,12 +62,12 @@ private slots:
     {
         Link l;
         QVERIFY(l.pty.isOpen());
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
         QVERIFY(l.link.isOpen());
-        l.link.setOpen(true);
-        l.link.setOpen(false);
+        QVERIFY(l.link.setOpen(true));
+        QVERIFY(l.link.setOpen(false));
         QVERIFY(!l.link.isOpen());
-        l.link.setOpen(false);
+        QVERIFY(l.link.setOpen(false));
         QCOMPARE(l.said, (QStringList{"open", "close"}));
         QCOMPARE(l.pty.received(), QByteArray()); // it only listens
     }
@@ -89,8 +92,7 @@ private slots:
         }
         Link l;
         l.link.setPort(port);
-        QCOMPARE(messageOf([&] { l.link.setOpen(true); }),
-                 QStringLiteral("Unable to open com port (win error code: %1)").arg(code));
+        QCOMPARE(l.openError(), QStringLiteral("Unable to open com port (win error code: %1)").arg(code));
         QVERIFY(!l.link.isOpen());
         QVERIFY(l.said.isEmpty());
     }
@@ -100,13 +102,14 @@ private slots:
         Link first;
         SerialLink second;
         second.setPort(first.pty.name());
-        first.link.setOpen(true);
-        QVERIFY(messageOf([&] { second.setOpen(true); }).startsWith("Unable to open com port (win error code: "));
+        QVERIFY(first.link.setOpen(true));
+        QVERIFY(!second.setOpen(true));
+        QVERIFY(second.errorString().startsWith("Unable to open com port (win error code: "));
         QVERIFY(!second.isOpen());
         QVERIFY(first.link.isOpen());
 
-        first.link.setOpen(false);
-        second.setOpen(true); // free again once closed
+        QVERIFY(first.link.setOpen(false));
+        QVERIFY(second.setOpen(true)); // free again once closed
         QVERIFY(second.isOpen());
     }
 
@@ -116,7 +119,7 @@ private slots:
         QTest::addColumn<int>("bitsPerSecond");
         const int bits[BaudRateCount] = {9600, 110, 300, 600, 1200, 2400, 4800, 9600,
                                          14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
-        for (int rate = brCustom; rate < BaudRateCount; ++rate)
+        for (int rate = 0; rate < BaudRateCount; ++rate)
             QTest::newRow(qPrintable(baudRateToText(BaudRate(rate)))) << rate << bits[rate];
     }
 
@@ -126,65 +129,59 @@ private slots:
         QFETCH(int, bitsPerSecond);
         auto *device = new FaultyDevice;
         Link l(device);
-        l.link.setBaudRate(BaudRate(rate));
-        l.link.setOpen(true);
-        QVERIFY(l.link.isOpen());
+        QVERIFY(l.link.setBaudRate(BaudRate(rate)));
+        QVERIFY(l.link.setOpen(true));
         QCOMPARE(device->lineSpeed, std::optional<int32_t>(bitsPerSecond));
 
-        l.link.setBaudRate(rate == br256000 ? br110 : br256000); // and changes on the open line
+        const bool fastest = BaudRate(rate) == BaudRate::Baud256000;
+        QVERIFY(l.link.setBaudRate(fastest ? BaudRate::Baud110 : BaudRate::Baud256000)); // and changes on the open line
         QVERIFY(l.link.isOpen());
-        QCOMPARE(device->lineSpeed, std::optional<int32_t>(rate == br256000 ? 110 : 256000));
+        QCOMPARE(device->lineSpeed, std::optional<int32_t>(fastest ? 110 : 256000));
     }
 
     void speedIsSetOnAnOpenLinkAndOnlyKeptOnAClosedOne()
     {
         auto *device = new FaultyDevice;
         Link l(device);
-        l.link.setBaudRate(brCustom);
-        l.link.setOpen(true);
+        QVERIFY(l.link.setBaudRate(BaudRate::Custom));
+        QVERIFY(l.link.setOpen(true));
         QCOMPARE(device->lineCalls, 1);
-        l.link.setBaudRate(br115200);
+        QVERIFY(l.link.setBaudRate(BaudRate::Baud115200));
         QCOMPARE(device->lineCalls, 2);
-        l.link.setOpen(false);
-        l.link.setBaudRate(br57600);
+        QVERIFY(l.link.setOpen(false));
+        QVERIFY(l.link.setBaudRate(BaudRate::Baud57600));
         QCOMPARE(device->lineCalls, 2);
-        QCOMPARE(l.link.baudRate(), br57600);
+        QCOMPARE(l.link.baudRate(), BaudRate::Baud57600);
     }
 
-    void receivedBytesArriveInOrderWithTheirCount()
+    void receivedBytesArriveInOrder()
     {
         Link l;
-        QSignalSpy waiting(&l.link, &SerialLink::bytesWaiting);
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
         QVERIFY(l.pty.send(QByteArray("\x0a\xc8\x14\x00", 4)));
         QTRY_COMPARE(l.bytes.size(), 4);
         QCOMPARE(l.bytes, QByteArray("\x0a\xc8\x14\x00", 4));
-        int announced = 0;
-        for (const QList<QVariant> &arguments : waiting)
-            announced += arguments.at(0).toInt();
-        QCOMPARE(announced, 4);
     }
 
     void bytesOutsideAnOpeningAreNeverDelivered()
     {
         Link l;
         QVERIFY(l.pty.send("before"));
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
         QVERIFY(l.pty.send("A"));
         QTRY_COMPARE(l.bytes, QByteArray("A"));
 
-        l.link.setOpen(false);
+        QVERIFY(l.link.setOpen(false));
         QVERIFY(l.pty.send("while closed"));
-        QTest::qWait(50);
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
         QVERIFY(l.pty.send("B"));
-        QTRY_COMPARE(l.bytes, QByteArray("AB"));
+        QTRY_COMPARE(l.bytes, QByteArray("AB")); // B came after, and alone
     }
 
     void trickleAndBurstArriveWholeAndInOrder()
     {
         Link l;
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
 
         const int trickle = 2000;
         const int burst = 300000;
@@ -211,8 +208,8 @@ private slots:
         // is hundreds of wakeups; paused after each small read, one in
         // QtSerialDevice::PauseMs.
         Link l;
-        QSignalSpy waiting(&l.link, &SerialLink::bytesWaiting);
-        l.link.setOpen(true);
+        QSignalSpy waiting(&l.link, &SerialLink::received);
+        QVERIFY(l.link.setOpen(true));
         const int bytes = 500;
         bool written = true;
         std::thread writer([&] {
@@ -227,7 +224,7 @@ private slots:
         trickle.start();
         QEventLoop loop;
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        connect(&l.link, &SerialLink::bytesWaiting, &loop, [&] {
+        connect(&l.link, &SerialLink::received, &loop, [&] {
             if (l.bytes.size() >= bytes)
                 loop.quit();
         }, Qt::QueuedConnection);
@@ -242,33 +239,22 @@ private slots:
                  qPrintable(QStringLiteral("%1 wakeups, at most %2").arg(waiting.count()).arg(batchesAtMost)));
     }
 
-    void readTakesOnlyWhatIsThere()
-    {
-        PseudoTerminal pty;
-        SerialLink link;
-        link.setPort(pty.name());
-        QByteArray buffer;
-        connect(&link, &SerialLink::bytesWaiting, [&](int count) { link.read(buffer, count + 10); });
-        link.setOpen(true);
-        QVERIFY(pty.send("xyz"));
-        QTRY_COMPARE(buffer, QByteArray("xyz"));
-    }
-
     void portNameChangesOnAnOpenLink()
     {
         Link l;
         PseudoTerminal other;
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
 
-        l.link.setPort(l.pty.name());
+        QVERIFY(l.link.setPort(l.pty.name()));
         QCOMPARE(l.said, QStringList{"open"});
-        l.link.setPort(other.name());
+        QVERIFY(l.link.setPort(other.name()));
         QCOMPARE(l.said, (QStringList{"open", "close", "open"}));
         QVERIFY(other.send("b"));
         QTRY_COMPARE(l.bytes, QByteArray("b"));
 
         // a name that cannot be opened leaves the link closed, the name kept
-        QVERIFY(messageOf([&] { l.link.setPort(QStringLiteral("/dev/dvojstopa-none")); }).startsWith("Unable to open com port"));
+        QVERIFY(!l.link.setPort(QStringLiteral("/dev/dvojstopa-none")));
+        QVERIFY(l.link.errorString().startsWith("Unable to open com port"));
         QVERIFY(!l.link.isOpen());
         QCOMPARE(l.link.port(), QStringLiteral("/dev/dvojstopa-none"));
         QCOMPARE(l.said.last(), QStringLiteral("close"));
@@ -279,57 +265,70 @@ private slots:
         auto *device = new FaultyDevice;
         device->lineError = EINVAL;
         Link l(device);
-        QCOMPARE(messageOf([&] { l.link.setOpen(true); }),
-                 QStringLiteral("SetCommState function failed (win error code: %1)").arg(EINVAL));
+        QCOMPARE(l.openError(), QStringLiteral("SetCommState function failed (win error code: %1)").arg(EINVAL));
         QVERIFY(!l.link.isOpen());
         QVERIFY(l.said.isEmpty());
         SerialLink other;
-        other.setPort(l.pty.name());
-        other.setOpen(true); // the device was really closed again
-        QVERIFY(other.isOpen());
+        QVERIFY(other.setPort(l.pty.name()));
+        QVERIFY(other.setOpen(true)); // the device was really closed again
     }
 
     void refusedSpeedOnAnOpenLinkKeepsItOpen()
     {
         auto *device = new FaultyDevice;
         Link l(device);
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
         device->lineError = EINVAL;
-        QVERIFY(messageOf([&] { l.link.setBaudRate(br128000); }).startsWith("SetCommState function failed"));
+        QVERIFY(!l.link.setBaudRate(BaudRate::Baud128000));
+        QVERIFY(l.link.errorString().startsWith("SetCommState function failed"));
         QVERIFY(l.link.isOpen());
-        QCOMPARE(l.link.baudRate(), br128000);
+        QCOMPARE(l.link.baudRate(), BaudRate::Baud128000);
     }
 
-    void modemLinesFailOnlyWhereTheyExist_data()
+    // After opening, DTR is raised and RTS dropped; a device without modem
+    // lines (a pseudo-terminal) has nothing to set, and one whose line fails
+    // stays open, but the opening fails without saying opened().
+    void modemLinesAreSetAfterOpening_data()
     {
         QTest::addColumn<int>("dtrError");
+        QTest::addColumn<int>("rtsError");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no modem lines") << ENOTTY << QString();
-        QTest::newRow("line failed") << EIO << QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO);
+        QTest::addColumn<bool>("rtsTouched");
+        QTest::newRow("set") << 0 << 0 << QString() << true;
+        QTest::newRow("no modem lines") << ENOTTY << ENOTTY << QString() << true;
+        QTest::newRow("DTR failed") << EIO << 0 << QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO) << false;
+        QTest::newRow("RTS failed") << 0 << EIO << QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO) << true;
     }
 
-    void modemLinesFailOnlyWhereTheyExist()
+    void modemLinesAreSetAfterOpening()
     {
         QFETCH(int, dtrError);
+        QFETCH(int, rtsError);
         QFETCH(QString, message);
+        QFETCH(bool, rtsTouched);
         auto *device = new FaultyDevice;
         device->dtrError = dtrError;
+        device->rtsError = rtsError;
         Link l(device);
-        l.link.setOpen(true);
-        QCOMPARE(messageOf([&] { l.link.setDtr(true); }), message);
-        QCOMPARE(messageOf([&] { l.link.setRts(false); }), QString()); // a pseudo-terminal has none
+        QCOMPARE(l.openError(), message);
+        QVERIFY(l.link.isOpen());
+        QCOMPARE(l.said, message.isEmpty() ? QStringList{"open"} : QStringList());
         QCOMPARE(device->dtr, std::optional<bool>(true));
-        QCOMPARE(device->rts, std::optional<bool>(false));
+        QCOMPARE(device->rts, rtsTouched ? std::optional<bool>(false) : std::nullopt);
+        QCOMPARE(l.pty.received(), QByteArray()); // the device receives nothing
+
+        QVERIFY(l.link.setOpen(false)); // the open link closes as any other
+        QVERIFY(!l.link.isOpen());
     }
 
     void closeThatCannotPurgeKeepsTheLinkOpen()
     {
         auto *device = new FaultyDevice;
         Link l(device);
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
         device->purgeError = EIO;
-        QCOMPARE(messageOf([&] { l.link.setOpen(false); }),
-                 QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO));
+        QVERIFY(!l.link.setOpen(false));
+        QCOMPARE(l.link.errorString(), QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO));
         QVERIFY(l.link.isOpen());
         QCOMPARE(l.said, QStringList{"open"});
         QVERIFY(l.pty.send("still"));
@@ -339,10 +338,14 @@ private slots:
     void vanishedDeviceClosesTheLinkAndSaysSoOnce()
     {
         Link l;
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
         l.pty.closeMaster();
         QTRY_VERIFY(!l.link.isOpen());
-        QTest::qWait(300); // nothing more may come
+        // Nothing more comes: not while another link takes a byte either.
+        Link later;
+        QVERIFY(later.link.setOpen(true));
+        QVERIFY(later.pty.send("x"));
+        QTRY_COMPARE(later.bytes, QByteArray("x"));
         QCOMPARE(l.failureMessages(), QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
         QCOMPARE(l.said, (QStringList{"open", "close"}));
     }
@@ -352,11 +355,11 @@ private slots:
         auto *device = new FaultyDevice;
         device->readFails = true;
         Link l(device);
-        l.link.setOpen(true);
+        QVERIFY(l.link.setOpen(true));
         QVERIFY(l.pty.send("x"));
         QTRY_VERIFY(!l.link.isOpen());
         QCOMPARE(l.failureMessages(), QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
-        QCOMPARE(l.said, (QStringList{"open", "rx 1", "close"}));
+        QCOMPARE(l.said, (QStringList{"open", "close"}));
         QVERIFY(l.bytes.isEmpty());
     }
 };

@@ -4,19 +4,16 @@
 #include "LinkSettings.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTest>
-#include <atomic>
-#include <memory>
-#include <pwd.h>
 #include <QScopeGuard>
+#include <QTest>
+#include <functional>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -83,21 +80,19 @@ bool asNobody(const std::function<bool()> &what)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Runs action on a thread of its own and tells whether it ended within a
-// second. One that hangs is left behind: the test fails, and the process
-// ends with it.
-bool endsWithinASecond(std::function<void()> action)
+// Runs check in a child process that an alarm ends after a second; true
+// when check returned true there in time. A hang fails the test instead of
+// hanging it, and leaves nothing behind.
+bool trueWithinASecond(const std::function<bool()> &check)
 {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread([action, done] {
-        action();
-        *done = true;
-    }).detach();
-    QElapsedTimer timer;
-    timer.start();
-    while (!*done && timer.elapsed() < 1000)
-        QTest::qSleep(10);
-    return *done;
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(1);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 }
 
@@ -123,18 +118,18 @@ private slots:
     {
         for (int rate = 0; rate < BaudRateCount; ++rate)
             QCOMPARE(baudRateFromText(baudRateToText(BaudRate(rate))), BaudRate(rate));
-        QCOMPARE(baudRateToText(brCustom), QStringLiteral("Custom"));
-        QCOMPARE(baudRateToText(br110), QStringLiteral("110"));
-        QCOMPARE(baudRateToText(br256000), QStringLiteral("256000"));
-        QCOMPARE(baudRateBits(br14400, 9600), 14400);
-        QCOMPARE(baudRateBits(brCustom, 9600), 9600);
+        QCOMPARE(baudRateToText(BaudRate::Custom), QStringLiteral("Custom"));
+        QCOMPARE(baudRateToText(BaudRate::Baud110), QStringLiteral("110"));
+        QCOMPARE(baudRateToText(BaudRate::Baud256000), QStringLiteral("256000"));
+        QCOMPARE(baudRateBits(BaudRate::Baud14400, 9600), 14400);
+        QCOMPARE(baudRateBits(BaudRate::Custom, 9600), 9600);
     }
 
     void noFileGivesTheDefaultsAndCreatesNothing()
     {
         const LinkSettings settings = LinkSettings::read(path);
         QCOMPARE(settings.port, QStringLiteral("COM1"));
-        QCOMPARE(settings.baudRate, br19200);
+        QCOMPARE(settings.baudRate, BaudRate::Baud19200);
         QVERIFY(!QFile::exists(path));
     }
 
@@ -144,15 +139,15 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("rate");
         QTest::addColumn<QByteArray>("savedRate");
-        QTest::newRow("115200") << QByteArray("[Serial]\nCom=COM4\nBaudRate=115200\n") << "COM4" << int(br115200) << QByteArray("115200");
-        QTest::newRow("custom in small letters") << QByteArray("[Serial]\nCom=COM1\nBaudRate=custom\n") << "COM1" << int(brCustom) << QByteArray("Custom");
-        QTest::newRow("junk") << QByteArray("[Serial]\nBaudRate=fast\n") << "COM1" << int(br9600) << QByteArray("9600");
-        QTest::newRow("number not in the table") << QByteArray("[Serial]\nBaudRate=12345\n") << "COM1" << int(br9600) << QByteArray("9600");
-        QTest::newRow("empty speed") << QByteArray("[Serial]\nBaudRate=\n") << "COM1" << int(br9600) << QByteArray("9600");
-        QTest::newRow("empty port stays empty") << QByteArray("[Serial]\nCom=\n") << "" << int(br19200) << QByteArray("19200");
-        QTest::newRow("small letters kept") << QByteArray("[Serial]\nCom=com3\n") << "com3" << int(br19200) << QByteArray("19200");
-        QTest::newRow("names in any case") << QByteArray("[SERIAL]\ncom=/dev/ttyUSB0\nbaudrate=57600\n") << "/dev/ttyUSB0" << int(br57600) << QByteArray("57600");
-        QTest::newRow("no section") << QByteArray("[Other]\nCom=COM9\n") << "COM1" << int(br19200) << QByteArray("19200");
+        QTest::newRow("115200") << QByteArray("[Serial]\nCom=COM4\nBaudRate=115200\n") << "COM4" << int(BaudRate::Baud115200) << QByteArray("115200");
+        QTest::newRow("custom in small letters") << QByteArray("[Serial]\nCom=COM1\nBaudRate=custom\n") << "COM1" << int(BaudRate::Custom) << QByteArray("Custom");
+        QTest::newRow("junk") << QByteArray("[Serial]\nBaudRate=fast\n") << "COM1" << int(BaudRate::Baud9600) << QByteArray("9600");
+        QTest::newRow("number not in the table") << QByteArray("[Serial]\nBaudRate=12345\n") << "COM1" << int(BaudRate::Baud9600) << QByteArray("9600");
+        QTest::newRow("empty speed") << QByteArray("[Serial]\nBaudRate=\n") << "COM1" << int(BaudRate::Baud9600) << QByteArray("9600");
+        QTest::newRow("empty port stays empty") << QByteArray("[Serial]\nCom=\n") << "" << int(BaudRate::Baud19200) << QByteArray("19200");
+        QTest::newRow("small letters kept") << QByteArray("[Serial]\nCom=com3\n") << "com3" << int(BaudRate::Baud19200) << QByteArray("19200");
+        QTest::newRow("names in any case") << QByteArray("[SERIAL]\ncom=/dev/ttyUSB0\nbaudrate=57600\n") << "/dev/ttyUSB0" << int(BaudRate::Baud57600) << QByteArray("57600");
+        QTest::newRow("no section") << QByteArray("[Other]\nCom=COM9\n") << "COM1" << int(BaudRate::Baud19200) << QByteArray("19200");
     }
 
     void storedValuesAreTakenAsTheyStand()
@@ -175,7 +170,7 @@ private slots:
 
     void newFileHoldsTheSectionThenPortThenSpeed()
     {
-        QVERIFY((LinkSettings{QStringLiteral("/dev/ttyACM0"), br256000}.write(path)));
+        QVERIFY((LinkSettings{QStringLiteral("/dev/ttyACM0"), BaudRate::Baud256000}.write(path)));
         QCOMPARE(readFile(path), QByteArray("[Serial]\nCom=/dev/ttyACM0\nBaudRate=256000\n"));
     }
 
@@ -189,40 +184,40 @@ private slots:
         QTest::addColumn<QByteArray>("after");
 
         QTest::newRow("comments before, between and after")
-            << QByteArray("; mine\n[Serial]\n; port\nCom=COM2\n# speed\nBaudRate=9600\n; last\n") << "COM2" << int(br9600)
-            << "COM5" << int(br115200) << QByteArray("; mine\n[Serial]\n; port\nCom=COM5\n# speed\nBaudRate=115200\n; last\n");
+            << QByteArray("; mine\n[Serial]\n; port\nCom=COM2\n# speed\nBaudRate=9600\n; last\n") << "COM2" << int(BaudRate::Baud9600)
+            << "COM5" << int(BaudRate::Baud115200) << QByteArray("; mine\n[Serial]\n; port\nCom=COM5\n# speed\nBaudRate=115200\n; last\n");
         QTest::newRow("notes without =, a key added after the last key")
-            << QByteArray("[Other]\nverbose\n[Serial]\nthis line is a note\nCom=COM2\nnote\n\n[Tail]\nx=1\n") << "COM2" << int(br19200)
-            << "COM2" << int(br19200) << QByteArray("[Other]\nverbose\n[Serial]\nthis line is a note\nCom=COM2\nBaudRate=19200\nnote\n\n[Tail]\nx=1\n");
+            << QByteArray("[Other]\nverbose\n[Serial]\nthis line is a note\nCom=COM2\nnote\n\n[Tail]\nx=1\n") << "COM2" << int(BaudRate::Baud19200)
+            << "COM2" << int(BaudRate::Baud19200) << QByteArray("[Other]\nverbose\n[Serial]\nthis line is a note\nCom=COM2\nBaudRate=19200\nnote\n\n[Tail]\nx=1\n");
         QTest::newRow("duplicates: the first section and the first key")
-            << QByteArray("[Serial]\nCom=first\nCom=second\n[Serial]\nCom=third\nBaudRate=300\n") << "first" << int(br19200)
-            << "COM9" << int(br57600) << QByteArray("[Serial]\nCom=COM9\nCom=second\nBaudRate=57600\n[Serial]\nCom=third\nBaudRate=300\n");
+            << QByteArray("[Serial]\nCom=first\nCom=second\n[Serial]\nCom=third\nBaudRate=300\n") << "first" << int(BaudRate::Baud19200)
+            << "COM9" << int(BaudRate::Baud57600) << QByteArray("[Serial]\nCom=COM9\nCom=second\nBaudRate=57600\n[Serial]\nCom=third\nBaudRate=300\n");
         QTest::newRow("odd case and spacing kept")
-            << QByteArray("[ sERIAL ]\n  com =  x \nBAUDRATE\t=\t600\n") << "x" << int(br600)
-            << "/dev/ttyUSB1" << int(br600) << QByteArray("[ sERIAL ]\n  com =  /dev/ttyUSB1 \nBAUDRATE\t=\t600\n");
-        QTest::newRow("CRLF") << QByteArray("[Serial]\r\nCom=COM1\r\n\r\n[Other]\r\nA=1\r\n") << "COM1" << int(br19200)
-                              << "COM3" << int(br9600) << QByteArray("[Serial]\r\nCom=COM3\r\nBaudRate=9600\r\n\r\n[Other]\r\nA=1\r\n");
-        QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[Serial]\nCom=COM1\n") << "COM1" << int(br19200)
-                                               << "COM2" << int(br110) << QByteArray("\xEF\xBB\xBF[Serial]\nCom=COM2\nBaudRate=110\n");
-        QTest::newRow("UTF-16 LE") << utf16("[Serial]\r\nCom=K\u00e4se\r\nBaudRate=300\r\n", true) << QString::fromUtf8("K\u00e4se") << int(br300)
-                                   << QString::fromUtf8("/dev/\u00fc") << int(br600) << utf16(QString::fromUtf8("[Serial]\r\nCom=/dev/\u00fc\r\nBaudRate=600\r\n"), true);
-        QTest::newRow("UTF-16 BE") << utf16("; x\n[Serial]\n", false) << "COM1" << int(br19200)
-                                   << "COM4" << int(br4800) << utf16("; x\n[Serial]\nCom=COM4\nBaudRate=4800\n", false);
-        QTest::newRow("no final line end") << QByteArray("[Serial]\nCom=COM1") << "COM1" << int(br19200)
-                                           << "COM2" << int(br1200) << QByteArray("[Serial]\nCom=COM2\nBaudRate=1200");
+            << QByteArray("[ sERIAL ]\n  com =  x \nBAUDRATE\t=\t600\n") << "x" << int(BaudRate::Baud600)
+            << "/dev/ttyUSB1" << int(BaudRate::Baud600) << QByteArray("[ sERIAL ]\n  com =  /dev/ttyUSB1 \nBAUDRATE\t=\t600\n");
+        QTest::newRow("CRLF") << QByteArray("[Serial]\r\nCom=COM1\r\n\r\n[Other]\r\nA=1\r\n") << "COM1" << int(BaudRate::Baud19200)
+                              << "COM3" << int(BaudRate::Baud9600) << QByteArray("[Serial]\r\nCom=COM3\r\nBaudRate=9600\r\n\r\n[Other]\r\nA=1\r\n");
+        QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[Serial]\nCom=COM1\n") << "COM1" << int(BaudRate::Baud19200)
+                                               << "COM2" << int(BaudRate::Baud110) << QByteArray("\xEF\xBB\xBF[Serial]\nCom=COM2\nBaudRate=110\n");
+        QTest::newRow("UTF-16 LE") << utf16("[Serial]\r\nCom=K\u00e4se\r\nBaudRate=300\r\n", true) << QString::fromUtf8("K\u00e4se") << int(BaudRate::Baud300)
+                                   << QString::fromUtf8("/dev/\u00fc") << int(BaudRate::Baud600) << utf16(QString::fromUtf8("[Serial]\r\nCom=/dev/\u00fc\r\nBaudRate=600\r\n"), true);
+        QTest::newRow("UTF-16 BE") << utf16("; x\n[Serial]\n", false) << "COM1" << int(BaudRate::Baud19200)
+                                   << "COM4" << int(BaudRate::Baud4800) << utf16("; x\n[Serial]\nCom=COM4\nBaudRate=4800\n", false);
+        QTest::newRow("no final line end") << QByteArray("[Serial]\nCom=COM1") << "COM1" << int(BaudRate::Baud19200)
+                                           << "COM2" << int(BaudRate::Baud1200) << QByteArray("[Serial]\nCom=COM2\nBaudRate=1200");
         QTest::newRow("section added after a last line without its end")
-            << QByteArray("[Other]\nA=1") << "COM1" << int(br19200)
-            << "COM1" << int(br19200) << QByteArray("[Other]\nA=1\n[Serial]\nCom=COM1\nBaudRate=19200\n");
-        QTest::newRow("bytes that are no UTF-8") << QByteArray("; K\xE4se\n[Serial]\nCom=COM1\n") << "COM1" << int(br19200)
-                                                 << "COM1" << int(br19200) << QByteArray("; K\xE4se\n[Serial]\nCom=COM1\nBaudRate=19200\n");
-        QTest::newRow("lone CR line ends") << QByteArray("; old Mac\r[Serial]\rCom=COM1\r") << "COM1" << int(br19200)
-                                           << "COM2" << int(br1200) << QByteArray("; old Mac\r[Serial]\rCom=COM2\rBaudRate=1200\r");
-        QTest::newRow("value in an 8-bit encoding, unchanged") << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n") << QString::fromUtf8("caf\u00e9") << int(br300)
-                                                               << QString::fromUtf8("caf\u00e9") << int(br300) << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n");
-        QTest::newRow("value in an 8-bit encoding, changed") << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n") << QString::fromUtf8("caf\u00e9") << int(br300)
-                                                             << QString::fromUtf8("/dev/\u00fc") << int(br300) << QByteArray("[Serial]\nCom=/dev/\xC3\xBC\nBaudRate=300\n");
+            << QByteArray("[Other]\nA=1") << "COM1" << int(BaudRate::Baud19200)
+            << "COM1" << int(BaudRate::Baud19200) << QByteArray("[Other]\nA=1\n[Serial]\nCom=COM1\nBaudRate=19200\n");
+        QTest::newRow("bytes that are no UTF-8") << QByteArray("; K\xE4se\n[Serial]\nCom=COM1\n") << "COM1" << int(BaudRate::Baud19200)
+                                                 << "COM1" << int(BaudRate::Baud19200) << QByteArray("; K\xE4se\n[Serial]\nCom=COM1\nBaudRate=19200\n");
+        QTest::newRow("lone CR line ends") << QByteArray("; old Mac\r[Serial]\rCom=COM1\r") << "COM1" << int(BaudRate::Baud19200)
+                                           << "COM2" << int(BaudRate::Baud1200) << QByteArray("; old Mac\r[Serial]\rCom=COM2\rBaudRate=1200\r");
+        QTest::newRow("value in an 8-bit encoding, unchanged") << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n") << QString::fromUtf8("caf\u00e9") << int(BaudRate::Baud300)
+                                                               << QString::fromUtf8("caf\u00e9") << int(BaudRate::Baud300) << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n");
+        QTest::newRow("value in an 8-bit encoding, changed") << QByteArray("[Serial]\nCom=caf\xE9\nBaudRate=300\n") << QString::fromUtf8("caf\u00e9") << int(BaudRate::Baud300)
+                                                             << QString::fromUtf8("/dev/\u00fc") << int(BaudRate::Baud300) << QByteArray("[Serial]\nCom=/dev/\xC3\xBC\nBaudRate=300\n");
         const QByteArray random = randomText();
-        QTest::newRow("random printable text") << random << "COM1" << int(br19200) << "COM7" << int(br38400)
+        QTest::newRow("random printable text") << random << "COM1" << int(BaudRate::Baud19200) << "COM7" << int(BaudRate::Baud38400)
                                                << random + (random.endsWith('\n') ? "" : "\n") + "[Serial]\nCom=COM7\nBaudRate=38400\n";
     }
 
@@ -271,7 +266,7 @@ private slots:
         writeFile(target, "[Serial]\nCom=COM1\n");
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         QVERIFY(QFile::link(target, path));
-        QVERIFY((LinkSettings{QStringLiteral("COM2"), br300}.write(path)));
+        QVERIFY((LinkSettings{QStringLiteral("COM2"), BaudRate::Baud300}.write(path)));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(readFile(target), QByteArray("[Serial]\nCom=COM2\nBaudRate=300\n"));
         QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
@@ -293,13 +288,14 @@ private slots:
         else
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
 
-        auto read = std::make_shared<LinkSettings>();
-        QVERIFY(endsWithinASecond([read, p = path] { *read = LinkSettings::read(p); }));
-        QCOMPARE(read->port, QStringLiteral("COM1"));
-        QCOMPARE(read->baudRate, br19200);
-        QString message;
-        QVERIFY(endsWithinASecond([&message, p = path] { message = writeError(LinkSettings(), p); }));
-        QCOMPARE(message, QStringLiteral("Unable to write to ") + QFileInfo(path).absoluteFilePath());
+        // read as the defaults, and not written over, each at once
+        QVERIFY(trueWithinASecond([p = path] {
+            const LinkSettings read = LinkSettings::read(p);
+            return read.port == QStringLiteral("COM1") && read.baudRate == BaudRate::Baud19200;
+        }));
+        QVERIFY(trueWithinASecond([p = path] {
+            return writeError(LinkSettings(), p) == QStringLiteral("Unable to write to ") + QFileInfo(p).absoluteFilePath();
+        }));
         struct stat status {};
         QVERIFY(lstat(QFile::encodeName(path).constData(), &status) == 0);
         QVERIFY(kind == "fifo" ? S_ISFIFO(status.st_mode) : S_ISLNK(status.st_mode));
@@ -315,7 +311,7 @@ private slots:
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
         const QString file = path;
-        QVERIFY(asNobody([file] { return writeError(LinkSettings{QStringLiteral("COM3"), br600}, file).isEmpty(); }));
+        QVERIFY(asNobody([file] { return writeError(LinkSettings{QStringLiteral("COM3"), BaudRate::Baud600}, file).isEmpty(); }));
         QCOMPARE(readFile(path), QByteArray("; shared\n[Serial]\nCom=COM3\nBaudRate=600\n"));
         // and nobody could not have made a new file there
         QVERIFY(!asNobody([d = dir.path()] { return QFile(d + "/new").open(QIODevice::WriteOnly); }));
@@ -358,14 +354,14 @@ private slots:
             while (fill.write(block) == block.size()) {
             }
         }
-        const LinkSettings settings{QStringLiteral("/dev/ttyUSB0"), br115200};
+        const LinkSettings settings{QStringLiteral("/dev/ttyUSB0"), BaudRate::Baud115200};
         const auto save = [&] {
             return inPlace ? asNobody([&] { return writeError(settings, file).isEmpty(); }) : writeError(settings, file).isEmpty();
         };
         if (inPlace && !getpwnam("nobody"))
             QSKIP("needs the user nobody, to drop to a user that cannot write the folder");
         QVERIFY(!save());
-        QCOMPARE(writeError(LinkSettings{QStringLiteral("/dev/ttyUSB0"), br115200}, disk + "/other.ini"),
+        QCOMPARE(writeError(LinkSettings{QStringLiteral("/dev/ttyUSB0"), BaudRate::Baud115200}, disk + "/other.ini"),
                  QStringLiteral("Unable to write to ") + disk + "/other.ini");
         QCOMPARE(readFile(file), before);
         QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left behind

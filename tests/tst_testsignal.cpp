@@ -25,17 +25,6 @@ private slots:
             const int32_t b = signal.nextByte();
             QVERIFY(b >= 0 && b < TestSignal::ByteRange);
         }
-        TestSignal wide;
-        wide.setSeed(0xFFFFFFFFu);
-        QVERIFY(wide.randomBelow(0x7FFFFFFF) >= 0); // no signed overflow at the top
-    }
-
-    void seedAdvancesByTheLinearCongruentialStep()
-    {
-        TestSignal signal;
-        signal.setSeed(0xFFFFFFFFu);
-        signal.randomBelow(1);
-        QCOMPARE(signal.seed(), 0xFFFFFFFFu * 134775813u + 1u);
     }
 };
 

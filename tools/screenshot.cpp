@@ -5,6 +5,7 @@
 // plugged-in board.
 #include "LinkSettings.h"
 #include "MainWindow.h"
+#include "Session.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,12 +21,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir dir;
-    MainWindow::Environment environment;
-    environment.settingsPath = dir.filePath(QLatin1String(LinkSettings::FileName));
-    environment.listPorts = [] { return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")}; };
-    LinkSettings{QStringLiteral("/dev/ttyUSB0"), br115200}.write(environment.settingsPath);
-
-    MainWindow window(environment);
+    const QString settingsPath = dir.filePath(QLatin1String(LinkSettings::FileName));
+    if (!LinkSettings{QStringLiteral("/dev/ttyUSB0"), BaudRate::Baud115200}.write(settingsPath))
+        return 1;
+    Session session({settingsPath, {}, [] { return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")}; }});
+    MainWindow window(&session);
     window.show();
     const int ticks = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     auto *testSignalBox = window.findChild<QCheckBox *>(QStringLiteral("testSignalBox"));
@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     testSignalBox->setChecked(ticks > 0);
     testSignalBox->blockSignals(false);
     for (int i = 0; i < ticks; ++i)
-        window.feedTestSample();
+        session.feedTestSample();
     QApplication::processEvents();
     return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

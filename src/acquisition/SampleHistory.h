@@ -10,6 +10,7 @@
 // A byte below Channel2Flag is a channel 1 sample of that value, a byte of
 // Channel2Flag or more a channel 2 sample of the value less Channel2Flag.
 // Index 0 of a channel is its oldest sample, index Length - 1 its newest.
+// A new history holds 0 in every entry and as its sample number.
 class SampleHistory
 {
 public:
@@ -18,10 +19,6 @@ public:
     // The sample number counts channel 1 samples and wraps from
     // SampleNumberModulus - 1 back to 0.
     static constexpr int32_t SampleNumberModulus = 10000;
-
-    // Sets every entry of both channels to 0; the sample number is kept.
-    void clear();
-    void resetSampleNumber() { m_sampleNumber = 0; }
 
     // Takes one sample byte (0..255). Never allocates, never fails, and costs
     // the same whatever the history holds.

@@ -18,9 +18,6 @@ public:
     // The next test byte.
     int32_t nextByte() { return randomBelow(ByteRange); }
 
-    uint32_t seed() const { return m_seed; }
-    void setSeed(uint32_t seed) { m_seed = seed; }
-
 private:
     uint32_t m_seed = 0;
 };

@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QtDebug>
 #include <cstdio>
-#include <stdexcept>
 
 namespace ErrorBox {
 namespace {
@@ -24,17 +22,6 @@ Presenter &currentPresenter()
     return presenter;
 }
 
-}
-
-QString messageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 QString messageText(const QString &message)
@@ -63,25 +50,9 @@ void setPresenter(Presenter presenter)
     currentPresenter() = presenter ? std::move(presenter) : Presenter(showModalBox);
 }
 
-void showMessage(const QString &message) noexcept
+void show(const QString &message)
 {
-    try {
-        const QString caption = applicationTitle(QCoreApplication::applicationFilePath());
-        currentPresenter()(caption, messageText(message));
-    } catch (...) {
-        // The error box itself failed (no memory, say): nothing is left to
-        // show it with, and the event loop must go on.
-        qCritical("Dvojstopa: an error could not be shown");
-    }
-}
-
-void handleException(std::exception_ptr error) noexcept
-{
-    try {
-        showMessage(messageOf(error));
-    } catch (...) {
-        qCritical("Dvojstopa: an error could not be shown");
-    }
+    currentPresenter()(applicationTitle(QCoreApplication::applicationFilePath()), messageText(message));
 }
 
 }

@@ -4,10 +4,9 @@
 #include "ChartView.h"
 #include "ErrorBox.h"
 #include "LinkIndicator.h"
-#include "LinkSettings.h"
 #include "PortSelector.h"
 #include "RangeLabels.h"
-#include "SerialLink.h"
+#include "Session.h"
 #include "SpeedSelector.h"
 
 #include <QCheckBox>
@@ -17,11 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace {
+// The link indicator's colours, and the traces': channel 1 red over channel 2 green.
 const QColor Red(255, 0, 0);
 const QColor Lime(0, 255, 0);
 const QColor Green(0, 128, 0);
@@ -47,13 +45,13 @@ QLabel *newLabel(const char *name, const QString &text, QWidget *parent)
 }
 }
 
-MainWindow::MainWindow(Environment environment, QWidget *parent)
+MainWindow::MainWindow(Session *session, QWidget *parent)
     : QWidget(parent)
-    , m_environment(std::move(environment))
+    , m_session(session)
 {
     buildWindow();
     connectControls();
-    ErrorBox::guarded([this] { startUp(); });
+    showSession();
 }
 
 void MainWindow::buildWindow()
@@ -76,12 +74,11 @@ void MainWindow::buildWindow()
     m_linkIndicator = new LinkIndicator(m_controlPanel);
     m_linkIndicator->setObjectName(QStringLiteral("linkIndicator"));
     m_linkIndicator->setGeometry(40, 8, 25, 33);
-    m_linkIndicator->setColor(Red);
     m_portLabel = newLabel("portLabel", QStringLiteral("Port:"), m_controlPanel);
     m_portLabel->move(8, 47);
     m_speedLabel = newLabel("speedLabel", QStringLiteral("Rychlost:"), m_controlPanel);
     m_speedLabel->move(8, 93);
-    m_connectButton = new QPushButton(QStringLiteral("Pripojit"), m_controlPanel);
+    m_connectButton = new QPushButton(m_controlPanel);
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     m_connectButton->setGeometry(8, 147, 81, 25);
     m_connectButton->setAutoDefault(false);
@@ -100,9 +97,15 @@ void MainWindow::buildWindow()
     auto *rows = new QVBoxLayout(m_chartPanel);
     rows->setContentsMargins(0, 0, 0, 0); // the frame keeps its bevel out of the layout
     rows->setSpacing(0);
+    m_chart = new ChartView(SampleHistory::Length, m_chartPanel);
+    m_chart->setObjectName(QStringLiteral("chart"));
+    m_chart->setFocusPolicy(Qt::NoFocus);
+    // Channel 2 first, so that channel 1 is drawn over it.
+    m_channel2Trace = m_chart->addTrace(QStringLiteral("Vstup_2"), Green);
+    m_channel1Trace = m_chart->addTrace(QStringLiteral("Vstup_1"), Red);
+    rows->addWidget(m_chart, 1);
     m_rangeStrip = newPanel("rangeStrip", m_chartPanel);
     m_rangeStrip->setFixedHeight(RangeStripHeight);
-    rows->addStretch(1); // the chart takes this place at start-up
     rows->addWidget(m_rangeStrip);
     auto *strip = new QHBoxLayout(m_rangeStrip);
     strip->setContentsMargins(0, 0, 0, 0);
@@ -122,14 +125,6 @@ void MainWindow::buildWindow()
     strip->addStretch(1);
     strip->addWidget(m_newestSampleLabel);
 
-    m_testTimer = new QTimer(this);
-    m_testTimer->setObjectName(QStringLiteral("testTimer"));
-    m_testTimer->setInterval(TestSignal::IntervalMs);
-    m_receivedRedrawTimer = new QTimer(this);
-    m_receivedRedrawTimer->setSingleShot(true);
-    m_receivedRedrawTimer->setTimerType(Qt::PreciseTimer);
-    m_receivedRedrawTimer->setInterval(ReceivedRedrawMs);
-
     setTabOrder(m_connectButton, m_testSignalBox);
     setTabOrder(m_testSignalBox, m_portSelector);
     setTabOrder(m_portSelector, m_speedSelector);
@@ -138,91 +133,60 @@ void MainWindow::buildWindow()
 
 void MainWindow::connectControls()
 {
-    connect(m_connectButton, &QPushButton::clicked, this, ErrorBox::guard(this, &MainWindow::toggleLink));
-    connect(m_testSignalBox, &QCheckBox::toggled, this, ErrorBox::guard(this, &MainWindow::setTestSignalRunning));
-    connect(m_testTimer, &QTimer::timeout, this, ErrorBox::guard(this, &MainWindow::feedTestSample));
-    connect(m_receivedRedrawTimer, &QTimer::timeout, this, ErrorBox::guard(this, &MainWindow::redrawReceived));
-    connect(m_portSelector, &PortSelector::portChosen, this, ErrorBox::guard(this, &MainWindow::choosePort));
-    connect(m_speedSelector, &SpeedSelector::baudRateChosen, this, ErrorBox::guard(this, &MainWindow::chooseBaudRate));
+    connect(m_connectButton, &QPushButton::clicked, this, &MainWindow::toggleLink);
+    connect(m_testSignalBox, &QCheckBox::toggled, m_session, &Session::setTestSignalRunning);
+    connect(m_portSelector, &PortSelector::portChosen, this, &MainWindow::choosePort);
+    connect(m_speedSelector, &SpeedSelector::baudRateChosen, this, &MainWindow::chooseBaudRate);
+    connect(m_session, &Session::linkStateChanged, this, &MainWindow::showLinkState);
+    connect(m_session, &Session::redrawDue, this, &MainWindow::redraw);
+    connect(m_session, &Session::linkFailed, this, &ErrorBox::show);
 }
 
-// If a step fails, start-up stops there: the error is shown and the window
-// opens with what was set up so far.
-void MainWindow::startUp()
+// The session as it stands: the link, its port and speed, and the history.
+void MainWindow::showSession()
 {
-    m_history.resetSampleNumber();
-    buildChart();
-    createLink();
-    readSettings();
-    connectLink();
-    fillSelectors();
-    m_history.clear();
+    showLinkState(m_session->isLinkOpen());
+    m_portSelector->setPorts(m_session->ports());
+    m_portSelector->selectPort(m_session->port());
+    m_speedSelector->selectBaudRate(m_session->baudRate());
     redraw();
 }
 
-void MainWindow::buildChart()
+void MainWindow::redraw()
 {
-    m_chart = new ChartView(SampleHistory::Length, m_chartPanel);
-    m_chart->setObjectName(QStringLiteral("chart"));
-    m_chart->setFocusPolicy(Qt::NoFocus);
-    auto *rows = static_cast<QVBoxLayout *>(m_chartPanel->layout());
-    std::unique_ptr<QLayoutItem> keptPlace(rows->takeAt(0)); // the stretch that held the chart's place
-    rows->insertWidget(0, m_chart, 1);
-    // Channel 2 first, so that channel 1 is drawn over it.
-    m_channel2Trace = m_chart->addTrace(QStringLiteral("Vstup_2"), Green);
-    m_channel1Trace = m_chart->addTrace(QStringLiteral("Vstup_1"), Red);
+    const SampleHistory &history = m_session->history();
+    m_chart->setPoints(m_channel1Trace, history.samples(1));
+    m_chart->setPoints(m_channel2Trace, history.samples(2));
+    const int32_t number = history.sampleNumber();
+    m_oldestSampleLabel->setText(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus));
+    m_newestSampleLabel->setText(RangeLabels::rightText(number));
 }
 
-void MainWindow::createLink()
+void MainWindow::showLinkState(bool open)
 {
-    m_link = new SerialLink(m_environment.newSerialDevice ? m_environment.newSerialDevice() : nullptr, this);
-    const LinkSettings defaults;
-    m_link->setPort(defaults.port);
-    m_link->setBaudRate(defaults.baudRate);
+    m_linkIndicator->setColor(open ? Lime : Red);
+    m_connectButton->setText(open ? QStringLiteral("Odpojit") : QStringLiteral("Pripojit"));
 }
 
-void MainWindow::connectLink()
+void MainWindow::showFailure(bool succeeded)
 {
-    connect(m_link, &SerialLink::opened, this, ErrorBox::guard(this, &MainWindow::handleLinkOpened));
-    connect(m_link, &SerialLink::closed, this, ErrorBox::guard(this, &MainWindow::handleLinkClosed));
-    connect(m_link, &SerialLink::failed, this, &ErrorBox::showMessage);
-    // What escapes the receive handler fails the link, as a failed read does.
-    connect(m_link, &SerialLink::bytesWaiting, this, [this](int count) noexcept {
-        try {
-            takeReceivedBytes(count);
-        } catch (...) {
-            ErrorBox::guarded([&] { m_link->fail(ErrorBox::messageOf(std::current_exception())); });
-        }
-    });
+    if (!succeeded)
+        ErrorBox::show(m_session->errorString());
 }
 
-QString MainWindow::settingsPath() const
+void MainWindow::toggleLink()
 {
-    return m_environment.settingsPath.isEmpty() ? LinkSettings::defaultPath() : m_environment.settingsPath;
+    showFailure(m_session->toggleLink());
 }
 
-void MainWindow::readSettings()
+void MainWindow::choosePort(const QString &port)
 {
-    const LinkSettings settings = LinkSettings::read(settingsPath());
-    m_link->setPort(settings.port);
-    m_link->setBaudRate(settings.baudRate);
+    showFailure(m_session->choosePort(port));
 }
 
-void MainWindow::fillSelectors()
+void MainWindow::chooseBaudRate(BaudRate rate)
 {
-    m_portSelector->setPorts(m_environment.listPorts ? m_environment.listPorts() : PortSelector::systemPorts());
-    m_portSelector->selectPort(m_link->port());
-    m_speedSelector->selectBaudRate(m_link->baudRate());
-}
-
-bool MainWindow::closeLinkAndSaveSettings()
-{
-    m_link->setOpen(false); // the indicator shows the closed link before anything is written
-    QString error;
-    if (LinkSettings{m_link->port(), m_link->baudRate()}.write(settingsPath(), &error))
-        return true;
-    ErrorBox::showMessage(error);
-    return false;
+    showFailure(m_session->chooseBaudRate(rate));
 }
 
 void MainWindow::closeUnattended()
@@ -232,95 +196,10 @@ void MainWindow::closeUnattended()
         QCoreApplication::exit(1);
 }
 
-void MainWindow::choosePort(const QString &port)
-{
-    m_link->setPort(port);
-    closeLinkAndSaveSettings();
-}
-
-void MainWindow::chooseBaudRate(BaudRate rate)
-{
-    m_link->setBaudRate(rate);
-    closeLinkAndSaveSettings();
-}
-
-void MainWindow::redraw()
-{
-    m_receivedSinceRedraw = false;
-    m_chart->setPoints(m_channel1Trace, m_history.samples(1));
-    m_chart->setPoints(m_channel2Trace, m_history.samples(2));
-    const int32_t number = m_history.sampleNumber();
-    m_oldestSampleLabel->setText(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus));
-    m_newestSampleLabel->setText(RangeLabels::rightText(number));
-}
-
-void MainWindow::takeReceivedBytes(int count)
-{
-    // Runs on the event loop's thread, like every other handler: the history
-    // needs no lock.
-    m_link->read(m_receiveBuffer, count);
-    for (const char byte : std::as_const(m_receiveBuffer))
-        addSample(static_cast<unsigned char>(byte));
-    redrawReceivedSoon();
-}
-
-void MainWindow::handleLinkOpened()
-{
-    m_link->setDtr(true);
-    m_link->setRts(false);
-    m_linkIndicator->setColor(Lime);
-    m_connectButton->setText(QStringLiteral("Odpojit"));
-}
-
-void MainWindow::handleLinkClosed()
-{
-    m_linkIndicator->setColor(Red);
-    m_connectButton->setText(QStringLiteral("Pripojit"));
-}
-
-void MainWindow::toggleLink()
-{
-    m_link->setOpen(!m_link->isOpen());
-}
-
-void MainWindow::redrawReceivedSoon()
-{
-    // While "Test" is checked its tick redraws; otherwise received bytes are
-    // drawn at most ReceivedRedrawMs after they came, and never more often.
-    m_receivedSinceRedraw = true;
-    if (!m_testSignalBox->isChecked() && !m_receivedRedrawTimer->isActive())
-        m_receivedRedrawTimer->start();
-}
-
-void MainWindow::redrawReceived()
-{
-    if (m_receivedSinceRedraw && !m_testSignalBox->isChecked())
-        redraw();
-}
-
-void MainWindow::setTestSignalRunning(bool running)
-{
-    if (running) {
-        m_testTimer->start();
-    } else {
-        m_testTimer->stop();
-        if (m_receivedSinceRedraw)
-            redrawReceivedSoon(); // bytes taken in since the last tick
-    }
-}
-
-void MainWindow::feedTestSample()
-{
-    addSample(m_testSignal.nextByte());
-    redraw();
-}
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    bool saved = false;
-    ErrorBox::guarded([&] { saved = closeLinkAndSaveSettings(); });
-    if (saved)
-        event->accept();
-    else
-        event->ignore();
+    // A close whose save fails is refused, so that nothing chosen is lost.
+    const bool saved = m_session->closeLinkAndSaveSettings();
+    showFailure(saved);
+    event->setAccepted(saved);
 }

@@ -18,15 +18,6 @@ PortSelector::PortSelector(QWidget *parent)
     });
 }
 
-QStringList PortSelector::systemPorts()
-{
-    QStringList ports;
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : infos)
-        ports << info.systemLocation();
-    return ports;
-}
-
 QStringList PortSelector::sortedPorts(QStringList ports)
 {
     QCollator collator;

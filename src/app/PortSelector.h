@@ -14,21 +14,14 @@ class PortSelector : public QComboBox
 public:
     explicit PortSelector(QWidget *parent = nullptr);
 
-    // Lists ports, sorted; each entry's tooltip says what the system knows
-    // of its port.
+    // Lists ports, sorted by a case-insensitive, locale-aware comparison
+    // (equal names kept); each entry's tooltip is the port's name, then what
+    // the system knows of it, a line each: description, manufacturer, serial
+    // number, USB vendor and product ids.
     void setPorts(const QStringList &ports);
     // Selects the entry whose whole text is port in any letter case; none
     // when it is not listed.
     void selectPort(const QString &port);
-
-    // The system's serial ports.
-    static QStringList systemPorts();
-    // Sorted by a case-insensitive, locale-aware comparison; equal names kept.
-    static QStringList sortedPorts(QStringList ports);
-    // The port's name, then what Qt Serial Port knows of it among known, a
-    // line each: description, manufacturer, serial number, USB vendor and
-    // product ids.
-    static QString describe(const QString &port, const QList<QSerialPortInfo> &known);
 
 signals:
     void portChosen(const QString &port);
@@ -36,4 +29,8 @@ signals:
 protected:
     // Long device paths are cut at the front ("…ttyUSB0"), where they differ.
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    static QStringList sortedPorts(QStringList ports);
+    static QString describe(const QString &port, const QList<QSerialPortInfo> &known);
 };

@@ -12,5 +12,5 @@ SpeedSelector::SpeedSelector(QWidget *parent)
 
 void SpeedSelector::selectBaudRate(BaudRate rate)
 {
-    setCurrentIndex(rate);
+    setCurrentIndex(int(rate));
 }

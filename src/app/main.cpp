@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LinkSettings.h"
 #include "MainWindow.h"
+#include "Session.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -15,9 +16,8 @@ int main(int argc, char *argv[])
     // does, and ends the program even when the settings cannot be saved.
     TerminationSignals termination;
 
-    MainWindow::Environment environment;
-    environment.settingsPath = LinkSettings::defaultPath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR));
-    MainWindow window(environment);
+    Session session({LinkSettings::defaultPath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), {}, {}});
+    MainWindow window(&session);
     QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::closeUnattended);
     window.show();
     return application.exec();

@@ -34,8 +34,6 @@ public:
     static constexpr double AxisMinimum = -1.0;
     static constexpr double AxisMaximum = 128.0;
     static constexpr int ZoomThreshold = 16;
-    static constexpr double LabelHeightFactor = 1.1; // room taken by one left axis label
-    static constexpr double BlankLabelFactor = 1.2;  // room taken by one bottom axis label
     static constexpr int BlankLabelLength = 5;       // the bottom labels are five blanks
     static constexpr int LeftAxisDecimals = 3;       // at most, in a number of the left axis
 

@@ -48,7 +48,7 @@ bool equalIgnoringAsciiCase(const QString &text, const char *latin1)
 
 QString baudRateToText(BaudRate rate)
 {
-    return QLatin1String(Speeds[rate].text);
+    return QLatin1String(Speeds[size_t(rate)].text);
 }
 
 BaudRate baudRateFromText(const QString &text)
@@ -56,10 +56,10 @@ BaudRate baudRateFromText(const QString &text)
     for (int i = 0; i < BaudRateCount; ++i)
         if (equalIgnoringAsciiCase(text, Speeds[i].text))
             return BaudRate(i);
-    return br9600;
+    return BaudRate::Baud9600;
 }
 
 int32_t baudRateBits(BaudRate rate, int32_t customRate)
 {
-    return rate == brCustom ? customRate : Speeds[rate].bits;
+    return rate == BaudRate::Custom ? customRate : Speeds[size_t(rate)].bits;
 }

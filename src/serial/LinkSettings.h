@@ -14,7 +14,7 @@ struct LinkSettings
     // installed program.
     static constexpr const char *ConfigFolder = "Dvojstopa";
     static constexpr const char *DefaultPort = "COM1";
-    static constexpr BaudRate DefaultBaudRate = br19200;
+    static constexpr BaudRate DefaultBaudRate = BaudRate::Baud19200;
 
     QString port = QLatin1String(DefaultPort);
     BaudRate baudRate = DefaultBaudRate;

@@ -44,7 +44,7 @@ QtSerialDevice::QtSerialDevice(QObject *parent)
 void QtSerialDevice::handleReadyRead()
 {
     const qint64 batch = m_port.bytesAvailable();
-    emit dataWaiting();
+    emit readyRead();
     if (batch < PauseBelowBytes && m_readNotifier && m_port.isOpen()) {
         m_readNotifier->setEnabled(false);
         m_resumeTimer.start();
@@ -65,33 +65,33 @@ void QtSerialDevice::resume()
         m_readNotifier->setEnabled(true);
 }
 
-int QtSerialDevice::lastError(int savedErrno)
+template <typename Call>
+bool QtSerialDevice::attempt(Call call)
 {
+    errno = 0;
+    if (call())
+        return true;
+    const int savedErrno = errno;
     const QSerialPort::SerialPortError error = m_port.error();
     m_port.clearError();
     // A lock held by another opener leaves an unrelated errno behind; the
     // other failures come straight from a system call.
-    if (error == QSerialPort::PermissionError || savedErrno == 0)
-        return codeOf(error);
-    return savedErrno;
+    return fail(error == QSerialPort::PermissionError || savedErrno == 0 ? codeOf(error) : savedErrno);
 }
 
-int QtSerialDevice::open(const QString &port)
+bool QtSerialDevice::open(const QString &port)
 {
     m_failureSaid = false;
     ++m_opening;
     m_port.setPortName(port);
-    errno = 0;
-    if (!m_port.open(QIODevice::ReadWrite))
-        return lastError(errno);
-    errno = 0;
-    if (!m_port.clear(QSerialPort::Input)) {
-        const int code = lastError(errno);
+    if (!attempt([&] { return m_port.open(QIODevice::ReadWrite); }))
+        return false;
+    if (!attempt([&] { return m_port.clear(QSerialPort::Input); })) {
         m_port.close();
-        return code;
+        return false;
     }
     findReadNotifier();
-    return 0;
+    return true;
 }
 
 void QtSerialDevice::findReadNotifier()
@@ -113,34 +113,31 @@ void QtSerialDevice::findReadNotifier()
     }
 }
 
-int QtSerialDevice::setLine(int32_t bitsPerSecond)
+bool QtSerialDevice::setLine(int32_t bitsPerSecond)
 {
-    errno = 0;
-    const bool ok = m_port.setBaudRate(bitsPerSecond) && m_port.setDataBits(QSerialPort::Data8)
-        && m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop)
-        && m_port.setFlowControl(QSerialPort::NoFlowControl);
-    return ok ? 0 : lastError(errno);
+    return attempt([&] {
+        return m_port.setBaudRate(bitsPerSecond) && m_port.setDataBits(QSerialPort::Data8)
+            && m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop)
+            && m_port.setFlowControl(QSerialPort::NoFlowControl);
+    });
 }
 
-int QtSerialDevice::setDtr(bool on)
+bool QtSerialDevice::setDtr(bool on)
 {
-    errno = 0;
-    return m_port.setDataTerminalReady(on) ? 0 : lastError(errno);
+    return attempt([&] { return m_port.setDataTerminalReady(on); });
 }
 
-int QtSerialDevice::setRts(bool on)
+bool QtSerialDevice::setRts(bool on)
 {
-    errno = 0;
-    return m_port.setRequestToSend(on) ? 0 : lastError(errno);
+    return attempt([&] { return m_port.setRequestToSend(on); });
 }
 
-int QtSerialDevice::purge()
+bool QtSerialDevice::purge()
 {
-    errno = 0;
-    return m_port.clear(QSerialPort::AllDirections) ? 0 : lastError(errno);
+    return attempt([&] { return m_port.clear(QSerialPort::AllDirections); });
 }
 
-qint64 QtSerialDevice::bytesWaiting() const
+qint64 QtSerialDevice::bytesAvailable() const
 {
     return m_port.bytesAvailable();
 }

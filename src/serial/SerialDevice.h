@@ -8,8 +8,8 @@
 
 class QSocketNotifier;
 
-// What the serial link needs of a serial device. Every operation that can
-// fail returns 0 on success or the operating system's error code.
+// What the serial link needs of a serial device. An operation that fails
+// returns false, and errorCode() is then the operating system's code.
 class SerialDevice : public QObject
 {
     Q_OBJECT
@@ -19,24 +19,38 @@ public:
 
     // Opens port for exclusive reading and writing, raw, and drops whatever
     // was received before.
-    virtual int open(const QString &port) = 0;
+    virtual bool open(const QString &port) = 0;
     // Speed, 8 data bits, no parity, 1 stop bit, no flow control.
-    virtual int setLine(int32_t bitsPerSecond) = 0;
-    virtual int setDtr(bool on) = 0;
-    virtual int setRts(bool on) = 0;
+    virtual bool setLine(int32_t bitsPerSecond) = 0;
+    virtual bool setDtr(bool on) = 0;
+    virtual bool setRts(bool on) = 0;
     // Drops whatever waits to be read or written.
-    virtual int purge() = 0;
-    virtual qint64 bytesWaiting() const = 0;
+    virtual bool purge() = 0;
     // Reads what is there, up to max bytes, without waiting; -1 on failure.
     virtual qint64 read(char *data, qint64 max) = 0;
+    virtual qint64 bytesAvailable() const = 0;
     virtual void close() = 0;
+
+    // The system's code of the last failure.
+    int errorCode() const { return m_errorCode; }
 
 signals:
     // Bytes wait to be read.
-    void dataWaiting();
+    void readyRead();
     // The open device stopped working (it vanished, or a read failed). Said
     // once per opening, from the event loop, never from inside a call above.
     void failed(int code);
+
+protected:
+    // Keeps code as the last failure's and returns false, for a failed operation.
+    bool fail(int code)
+    {
+        m_errorCode = code;
+        return false;
+    }
+
+private:
+    int m_errorCode = 0;
 };
 
 // A serial device on Qt Serial Port.
@@ -57,17 +71,20 @@ public:
 
     explicit QtSerialDevice(QObject *parent = nullptr);
 
-    int open(const QString &port) override;
-    int setLine(int32_t bitsPerSecond) override;
-    int setDtr(bool on) override;
-    int setRts(bool on) override;
-    int purge() override;
-    qint64 bytesWaiting() const override;
+    bool open(const QString &port) override;
+    bool setLine(int32_t bitsPerSecond) override;
+    bool setDtr(bool on) override;
+    bool setRts(bool on) override;
+    bool purge() override;
     qint64 read(char *data, qint64 max) override;
+    qint64 bytesAvailable() const override;
     void close() override;
 
 private:
-    int lastError(int savedErrno);
+    // Runs a call of the port that sets errno when it fails; false, with the
+    // failure's code kept, when it did.
+    template <typename Call>
+    bool attempt(Call call);
     void findReadNotifier();
     void handlePortError(QSerialPort::SerialPortError error);
     void handleReadyRead();

@@ -4,7 +4,6 @@
 #include "SerialDevice.h"
 
 #include <cerrno>
-#include <limits>
 
 namespace {
 const char *const OpenFailed = "Unable to open com port";
@@ -13,15 +12,10 @@ const char *const SignalFailed = "EscapeCommFunction function failed";
 const char *const PurgeFailed = "PurgeComm function failed";
 const char *const ReadFailed = "ReadFile function failed";
 
-QString messageOf(const char *step, int code)
+QString failureMessage(const char *step, int code)
 {
     return QStringLiteral("%1 (win error code: %2)").arg(QLatin1String(step)).arg(code);
 }
-}
-
-SerialLinkError::SerialLinkError(const char *step, int code)
-    : std::runtime_error(messageOf(step, code).toStdString())
-{
 }
 
 SerialLink::SerialLink(SerialDevice *device, QObject *parent)
@@ -29,8 +23,8 @@ SerialLink::SerialLink(SerialDevice *device, QObject *parent)
     , m_device(device ? device : new QtSerialDevice)
 {
     m_device->setParent(this);
-    connect(m_device, &SerialDevice::dataWaiting, this, &SerialLink::handleDataWaiting);
-    connect(m_device, &SerialDevice::failed, this, [this](int code) { fail(messageOf(ReadFailed, code)); });
+    connect(m_device, &SerialDevice::readyRead, this, &SerialLink::readWaiting);
+    connect(m_device, &SerialDevice::failed, this, [this](int code) { fail(failureMessage(ReadFailed, code)); });
 }
 
 SerialLink::~SerialLink()
@@ -40,101 +34,90 @@ SerialLink::~SerialLink()
         m_device->close();
 }
 
-void SerialLink::setPort(const QString &port)
+bool SerialLink::stepFailed(const char *step, int code)
+{
+    m_errorString = failureMessage(step, code);
+    return false;
+}
+
+bool SerialLink::setPort(const QString &port)
 {
     if (port == m_port)
-        return;
+        return true;
     m_port = port;
-    if (m_open) {
-        close();
-        open();
-    }
+    return !m_open || (close() && open());
 }
 
-void SerialLink::setBaudRate(BaudRate rate)
+bool SerialLink::setBaudRate(BaudRate rate)
 {
     if (rate == m_baudRate)
-        return;
+        return true;
     m_baudRate = rate;
-    if (m_open)
-        applyLine();
+    return !m_open || applyLine();
 }
 
-void SerialLink::setOpen(bool open)
+bool SerialLink::setOpen(bool open)
 {
     if (open == m_open)
-        return;
-    if (open)
-        this->open();
-    else
-        close();
+        return true;
+    return open ? this->open() : close();
 }
 
-void SerialLink::open()
+bool SerialLink::open()
 {
-    if (const int code = m_device->open(m_port))
-        throw SerialLinkError(OpenFailed, code);
-    m_open = true;
-    try {
-        applyLine();
-    } catch (...) {
+    if (!m_device->open(m_port))
+        return stepFailed(OpenFailed, m_device->errorCode());
+    if (!applyLine()) {
         m_device->close();
-        m_open = false;
-        throw;
+        return false;
     }
+    m_open = true;
+    if (!setModemLines())
+        return false;
     emit opened();
+    return true;
 }
 
-void SerialLink::close()
+bool SerialLink::close()
 {
-    if (const int code = m_device->purge())
-        throw SerialLinkError(PurgeFailed, code);
+    if (!m_device->purge())
+        return stepFailed(PurgeFailed, m_device->errorCode());
     m_device->close();
     m_open = false;
     emit closed();
+    return true;
 }
 
-void SerialLink::applyLine()
+bool SerialLink::applyLine()
 {
-    if (const int code = m_device->setLine(baudRateBits(m_baudRate, m_customBaudRate)))
-        throw SerialLinkError(LineFailed, code);
+    return m_device->setLine(baudRateBits(m_baudRate, CustomBaudRate)) || stepFailed(LineFailed, m_device->errorCode());
 }
 
-void SerialLink::setLineSignal(int (SerialDevice::*set)(bool), bool on)
+bool SerialLink::setModemLines()
 {
-    const int code = (m_device->*set)(on);
     // A device without modem control lines (a pseudo-terminal) answers that
     // the request does not apply to it: there is nothing to set.
-    if (code != 0 && code != ENOTTY)
-        throw SerialLinkError(SignalFailed, code);
+    const auto set = [this](bool (SerialDevice::*line)(bool), bool on) {
+        return (m_device->*line)(on) || m_device->errorCode() == ENOTTY || stepFailed(SignalFailed, m_device->errorCode());
+    };
+    return set(&SerialDevice::setDtr, true) && set(&SerialDevice::setRts, false);
 }
 
-void SerialLink::setDtr(bool on)
-{
-    setLineSignal(&SerialDevice::setDtr, on);
-}
-
-void SerialLink::setRts(bool on)
-{
-    setLineSignal(&SerialDevice::setRts, on);
-}
-
-void SerialLink::read(QByteArray &buffer, int count)
-{
-    buffer.resize(count);
-    const qint64 read = m_device->read(buffer.data(), count);
-    buffer.resize(qMax<qint64>(read, 0));
-    if (read < 0)
-        fail(messageOf(ReadFailed, EIO));
-}
-
-void SerialLink::handleDataWaiting()
+void SerialLink::readWaiting()
 {
     if (!m_open)
         return;
-    const qint64 waiting = m_device->bytesWaiting();
-    if (waiting > 0)
-        emit bytesWaiting(int(qMin<qint64>(waiting, std::numeric_limits<int>::max())));
+    m_buffer.resize(qMax<qint64>(m_device->bytesAvailable(), 0));
+    if (m_buffer.isEmpty())
+        return;
+    const qint64 read = m_device->read(m_buffer.data(), m_buffer.size());
+    if (read < 0) {
+        fail(failureMessage(ReadFailed, EIO));
+        return;
+    }
+    m_buffer.resize(read);
+    if (read > 0)
+        emit received(m_buffer);
 }
 
 void SerialLink::fail(const QString &message)
