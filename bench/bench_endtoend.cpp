@@ -7,19 +7,18 @@
 // was fed, what reached the history, the program's CPU time per second of
 // feed, paints of the chart per second and the peak resident memory.
 #include "ChartView.h"
-#include "ChartView.h"
 #include "MainWindow.h"
-#include "Session.h"
 #include "PseudoTerminal.h"
 #include "SerialDevice.h"
-#include "SerialLink.h"
+#include "Session.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSocketNotifier>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -294,7 +293,8 @@ int main(int argc, char *argv[])
     MainWindow window(&session);
     window.show();
     PaintCounter chartPaints;
-    window.findChild<ChartView *>(QStringLiteral("chart"))->installEventFilter(&chartPaints);
+    ChartView *chart = window.findChild<ChartView *>(QStringLiteral("chart"));
+    chart->installEventFilter(&chartPaints);
     window.findChild<QPushButton *>(QStringLiteral("connectButton"))->click();
     if (!session.isLinkOpen()) {
         std::fprintf(stderr, "the link did not open on %s\n", qPrintable(pty.name()));
@@ -317,6 +317,22 @@ int main(int argc, char *argv[])
         {"256000 B/s, 10 ms chunks, Test clear", [&] { return run(bench, fullChunks, false, lineRateSeconds); }},
         {"as fast as the pty goes, Test on", [&] { return run(bench, AsFastAsItGoes, true, fullSpeedSeconds); }},
         {"as fast as the pty goes, Test clear", [&] { return run(bench, AsFastAsItGoes, false, fullSpeedSeconds); }},
+        {"nothing fed, Test on, picture frozen", [&] {
+             window.setFrozen(true);
+             const Result result = idle(bench, lineRateSeconds);
+             window.setFrozen(false);
+             return result;
+         }},
+        {"nothing fed, Test on, pointer on chart", [&] {
+             // The pointer rests over the plot area: the read-out stands there.
+             const QPoint centre = chart->plotArea().center();
+             QMouseEvent move(QEvent::MouseMove, centre, chart->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(chart, &move);
+             const Result result = idle(bench, lineRateSeconds);
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(chart, &leave);
+             return result;
+         }},
     };
     // An optional third argument runs only the row of that number, from 1.
     const size_t only = argc > 3 ? size_t(std::atoi(argv[3])) : 0;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <array>
 #include <cmath>
@@ -39,6 +40,13 @@ QList<int> rowsOf(const QImage &image, int x, const QColor &color)
     return rows;
 }
 
+// The pointer moves to pos with no button down.
+void hover(QWidget *widget, const QPoint &pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
 // first, first + 1 ... first + count - 1.
 QList<int> run(int first, int count)
 {
@@ -66,8 +74,8 @@ class TestChart : public QObject
         Fixture()
         {
             chart.resize(510, 455);
-            lower = chart.addTrace(QStringLiteral("Vstup_2"), Green);
-            upper = chart.addTrace(QStringLiteral("Vstup_1"), Red);
+            lower = chart.addTrace(QStringLiteral("Vstup_2"), Green, QStringLiteral("Kanal 2"));
+            upper = chart.addTrace(QStringLiteral("Vstup_1"), Red, QStringLiteral("Kanal 1"));
             chart.show();
             QVERIFY2(QTest::qWaitForWindowExposed(&chart), "chart shown");
             r = qRound(chart.devicePixelRatioF());
@@ -424,6 +432,7 @@ private slots:
     void rightDragPansAndUndoReturnsHome()
     {
         Fixture f;
+        QSignalSpy menus(&f.chart, &ChartView::menuRequested);
         const QPoint from = f.plotPoint(0.5, 0.5);
         const QPoint to = f.plotPoint(0.6, 0.4);
 
@@ -432,14 +441,110 @@ private slots:
         QApplication::sendEvent(&f.chart, &move);
         QTest::mouseRelease(&f.chart, Qt::RightButton, {}, to);
 
-        // the traces followed the pointer right and up: earlier samples and lower values show
-        QVERIFY(f.chart.range().xMin < -10);
-        QVERIFY(f.chart.range().yMin < -5);
-        const double span = f.chart.range().xMax - f.chart.range().xMin;
+        // the traces followed the pointer right and up, by as far as it
+        // went: earlier samples and lower values show
+        const QRect plot = f.chart.plotArea();
+        const ChartView::Range range = f.chart.range();
+        QVERIFY(qAbs(range.xMin + double(to.x() - from.x()) / (plot.right() - plot.left()) * (Points - 1)) < 1e-9);
+        QVERIFY(qAbs(range.yMin - ChartView::AxisMinimum
+                     + double(from.y() - to.y()) / (plot.bottom() - plot.top()) * (ChartView::AxisMaximum - ChartView::AxisMinimum)) < 1e-9);
+        QVERIFY(range.xMin < -10);
+        const double span = range.xMax - range.xMin;
         QVERIFY(qAbs(span - (Points - 1)) < 1e-6); // a pan keeps the scale
+        QCOMPARE(menus.count(), 0); // and asks for no menu
 
         f.chart.undoZoom();
         checkHomeRange(f.chart);
+    }
+
+    // A right click that moves no more than a few pixels asks for the menu,
+    // where the pointer is, and pans nothing.
+    void rightClickAsksForTheMenu()
+    {
+        Fixture f;
+        QSignalSpy menus(&f.chart, &ChartView::menuRequested);
+        const QPoint at = f.plotPoint(0.3, 0.6);
+        QTest::mousePress(&f.chart, Qt::RightButton, {}, at);
+        hover(&f.chart, at + QPoint(ChartView::ClickSlack / 2, 1)); // a hand that shakes a little
+        QTest::mouseRelease(&f.chart, Qt::RightButton, {}, at + QPoint(ChartView::ClickSlack / 2, 1));
+        QCOMPARE(menus.count(), 1);
+        QCOMPARE(menus.at(0).at(0).toPoint(), f.chart.mapToGlobal(at + QPoint(ChartView::ClickSlack / 2, 1)));
+        checkHomeRange(f.chart);
+    }
+
+    // The read-out shows the point nearest to the pointer's column at the
+    // scale in force: x, then each trace's value, the one on top first.
+    void readoutShowsThePointUnderThePointer_data()
+    {
+        QTest::addColumn<bool>("zoomed");
+        QTest::newRow("whole scale") << false;
+        QTest::newRow("zoomed") << true;
+    }
+
+    void readoutShowsThePointUnderThePointer()
+    {
+        QFETCH(bool, zoomed);
+        Fixture f;
+        const auto upper = ramp(0);
+        std::array<int32_t, Points> lower{};
+        for (int i = 0; i < Points; ++i)
+            lower[i] = (3 * i) % 100;
+        f.chart.setPoints(f.upper, upper.data());
+        f.chart.setPoints(f.lower, lower.data());
+        const QRect plot = f.chart.plotArea();
+        if (zoomed) // to the middle half of the samples
+            QVERIFY(f.chart.zoomTo(QRectF(QPointF(plot.left() + 0.25 * (plot.right() - plot.left()), plot.top()),
+                                          QPointF(plot.left() + 0.75 * (plot.right() - plot.left()), plot.bottom()))));
+        QCOMPARE(f.chart.readoutText(), QString());
+
+        const QPoint pointer(plot.left() + (plot.right() - plot.left()) / 4, plot.center().y());
+        hover(&f.chart, pointer);
+        // a quarter of the way across what is shown: the point nearest to
+        // that column, at the scale in force
+        const ChartView::Range range = f.chart.range();
+        const int x = int(std::lround(range.xMin + double(pointer.x() - plot.left()) / (plot.right() - plot.left()) * (range.xMax - range.xMin)));
+        QVERIFY2(qAbs(x - (zoomed ? 192 : 128)) <= 1, qPrintable(QString::number(x)));
+        QCOMPARE(f.chart.readoutText(), QStringLiteral("x: %1\nKanal 1: %2\nKanal 2: %3").arg(x).arg(upper[x]).arg(lower[x]));
+        // the read-out shows in the picture: its column line and a white box
+        const QImage image = f.picture();
+        int white = 0;
+        for (int y = f.r * plot.top(); y < f.r * plot.bottom(); ++y)
+            white += image.pixelColor(f.r * (pointer.x() + 20), y) == QColor(Qt::white);
+        QVERIFY(white > 10);
+
+        // it follows a redraw under a still pointer
+        const auto flat = filled(77);
+        f.chart.setPoints(f.upper, flat.data());
+        QCOMPARE(f.chart.readoutText(), QStringLiteral("x: %1\nKanal 1: 77\nKanal 2: %2").arg(x).arg(lower[x]));
+
+        // and goes when a drag starts, or the pointer leaves the plot area
+        QTest::mousePress(&f.chart, Qt::LeftButton, {}, pointer);
+        QCOMPARE(f.chart.readoutText(), QString());
+        QTest::mouseRelease(&f.chart, Qt::LeftButton, {}, pointer);
+        QVERIFY(!f.chart.readoutText().isEmpty());
+        hover(&f.chart, QPoint(plot.left() - 3, plot.center().y()));
+        QCOMPARE(f.chart.readoutText(), QString());
+    }
+
+    // Frozen, the chart shows a pause mark in the top right corner of the
+    // plot area; its plain picture has neither the mark nor the read-out.
+    void frozenChartShowsAPauseMark()
+    {
+        Fixture f;
+        const QRect plot = f.chart.plotArea();
+        const QPoint mark(f.r * (plot.right() - 6 - 1), f.r * (plot.top() + 6 + 5));
+        const QColor markGrey(0x40, 0x40, 0x40);
+        QVERIFY(f.picture().pixelColor(mark) != markGrey);
+        f.chart.setFrozen(true);
+        QCOMPARE(f.picture().pixelColor(mark), markGrey);
+        hover(&f.chart, plot.center());
+        QVERIFY(!f.chart.readoutText().isEmpty());
+        const QImage plain = f.chart.picture().toImage();
+        QCOMPARE(plain.size(), f.chart.size() * f.r);
+        QVERIFY(plain.pixelColor(mark) != markGrey);
+        QVERIFY(plain.pixelColor(f.r * plot.center().x(), f.r * (plot.top() + 3)) != markGrey); // no column line
+        f.chart.setFrozen(false);
+        QVERIFY(f.picture().pixelColor(mark) != markGrey);
     }
 };
 

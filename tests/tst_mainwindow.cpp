@@ -5,8 +5,13 @@
 #include "PseudoTerminal.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <cerrno>
 #include <memory>
@@ -18,6 +23,41 @@ const QColor Lime(0, 255, 0);
 bool isFlatAtZero(const int32_t *points)
 {
     return std::all_of(points, points + SampleHistory::Length, [](int32_t v) { return v == 0; });
+}
+
+std::vector<int32_t> pointsOf(const int32_t *points)
+{
+    return std::vector<int32_t>(points, points + SampleHistory::Length);
+}
+
+// The history that count test bytes make from the start.
+SampleHistory afterTestBytes(int count)
+{
+    SampleHistory history;
+    TestSignal signal;
+    for (int i = 0; i < count; ++i)
+        history.addSample(signal.nextByte());
+    return history;
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The user presses keys in the window.
+void pressKeys(QWidget *window, const QKeySequence &keys)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window, keys);
 }
 }
 
@@ -181,6 +221,119 @@ private slots:
         QTRY_COMPARE(f->errors.shown, QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
         f->errors.shown.clear();
         expectIndicator(Red, "Pripojit");
+    }
+
+    // Frozen, the picture holds while every tick still enters the history;
+    // released, it shows the history at once.
+    void freezeHoldsThePictureWhileTheSessionGoesOn()
+    {
+        QSignalSpy ticks(f->session.get(), &Session::redrawDue);
+        f->testSignalBox->click();
+        QVERIFY(ticks.wait(1000));
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QVERIFY(f->window->isFrozen());
+        f->chart->repaint(); // the pause mark, and whatever the last tick left to paint
+        const int frozenAt = int(ticks.count());
+        const std::vector<int32_t> channel1 = pointsOf(f->drawnPoints("Vstup_1"));
+        const std::vector<int32_t> channel2 = pointsOf(f->drawnPoints("Vstup_2"));
+        const QString left = f->oldestSampleLabel->text();
+        const QString right = f->newestSampleLabel->text();
+        PaintCounter paints;
+        f->chart->installEventFilter(&paints);
+
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), frozenAt + 3, 2000);
+        QCOMPARE(pointsOf(f->drawnPoints("Vstup_1")), channel1);
+        QCOMPARE(pointsOf(f->drawnPoints("Vstup_2")), channel2);
+        QCOMPARE(f->oldestSampleLabel->text(), left);
+        QCOMPARE(f->newestSampleLabel->text(), right);
+        QCOMPARE(paints.paints, 0); // a frozen picture costs no paints
+        // every tick went into the history, frozen or not
+        const SampleHistory expected = afterTestBytes(int(ticks.count()));
+        QCOMPARE(pointsOf(f->session->history().samples(1)), pointsOf(expected.samples(1)));
+        QCOMPARE(pointsOf(f->session->history().samples(2)), pointsOf(expected.samples(2)));
+
+        f->testSignalBox->click();
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QVERIFY(!f->window->isFrozen());
+        QCOMPARE(pointsOf(f->drawnPoints("Vstup_1")), pointsOf(f->session->history().samples(1)));
+        QCOMPARE(pointsOf(f->drawnPoints("Vstup_2")), pointsOf(f->session->history().samples(2)));
+        QCOMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));
+    }
+
+    // One clipboard entry: the chart's picture as PNG, and its points as
+    // text, a header line and a line a point; while frozen, the frozen ones.
+    void copyPutsThePictureAndThePointsOnTheClipboard()
+    {
+        for (int i = 0; i < 5; ++i)
+            f->session->feedTestSample(); // bytes 0, 8, 219, 51, 69
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_C));
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        const QImage image = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+        QCOMPARE(image.size(), f->chart->size() * f->chart->devicePixelRatio());
+        QVERIFY(data->hasImage());
+        QStringList lines = data->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.takeLast(), QString()); // every line ends
+        QCOMPARE(lines.size(), SampleHistory::Length + 1);
+        QCOMPARE(lines[0], QStringLiteral("x\tVstup_1\tVstup_2"));
+        QCOMPARE(lines[1], QStringLiteral("0\t0\t0"));
+        QCOMPARE(lines[SampleHistory::Length - 1], QStringLiteral("510\t51\t0"));
+        QCOMPARE(lines[SampleHistory::Length], QStringLiteral("511\t69\t91"));
+
+        f->window->setFrozen(true);
+        f->session->feedTestSample();
+        f->window->copyChart();
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->text().endsWith(QStringLiteral("511\t69\t91\n")));
+        f->window->setFrozen(false);
+    }
+
+    // A right click on the chart opens its menu; the original scale is
+    // offered while the chart is zoomed, and Escape restores it.
+    void rightClickOpensTheChartMenu()
+    {
+        const QPoint at = f->chart->plotArea().center();
+        QTest::mouseClick(f->chart, Qt::RightButton, {}, at);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            items << action->text() + QLatin1Char('|') + action->shortcut().toString() + QLatin1Char('|') + QString::number(action->isEnabled());
+        QCOMPARE(items, (QStringList{"Zmrazit|Ctrl+P|1", "Kopirovat|Ctrl+C|1", "Puvodni meritko|Esc|0"}));
+        menu->actions().at(0)->trigger();
+        menu->close();
+        QVERIFY(f->window->isFrozen());
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Rozmrazit"));
+        f->window->setFrozen(false);
+
+        const QRect plot = f->chart->plotArea();
+        QVERIFY(f->chart->zoomTo(QRectF(plot.center() - QPoint(50, 50), plot.center() + QPoint(50, 50))));
+        QVERIFY(menu->actions().at(2)->isEnabled());
+        pressKeys(f->window.get(), QKeySequence(Qt::Key_Escape));
+        QVERIFY(!f->chart->isZoomed());
+        QCOMPARE(f->chart->range().yMax, 128.0);
+        QVERIFY(!menu->actions().at(2)->isEnabled());
+    }
+
+    // A screen reader reads the link state and the freezing as they change.
+    // (The announcement itself needs a platform bridge, which a headless
+    // run has not.)
+    void linkStateAndFreezingAreAccessible()
+    {
+        const auto name = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+        QCOMPARE(name(f->indicator), QStringLiteral("Odpojeno"));
+        QCOMPARE(name(f->chart), QStringLiteral("Graf"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(f->chart)->text(QAccessible::Description).isEmpty());
+        QVERIFY(!name(f->oldestSampleLabel).isEmpty());
+
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        QCOMPARE(name(f->indicator), QStringLiteral("Pripojeno"));
+        f->window->setFrozen(true);
+        QCOMPARE(name(f->chart), QStringLiteral("Graf, zmrazeno"));
+        f->window->setFrozen(false);
+        f->connectButton->click();
+        QCOMPARE(name(f->indicator), QStringLiteral("Odpojeno"));
     }
 
     void closeThatCannotSaveIsRefusedAndShown()

@@ -9,8 +9,15 @@
 #include "Session.h"
 #include "SpeedSelector.h"
 
+#include <QAccessible>
+#include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,6 +43,17 @@ QFrame *newPanel(const char *name, QWidget *parent)
     return panel;
 }
 
+// Gives widget a new accessible name and tells assistive technology, so that
+// a screen reader speaks the change.
+void announceName(QWidget *widget, const QString &name)
+{
+    if (widget->accessibleName() == name)
+        return;
+    widget->setAccessibleName(name);
+    QAccessibleEvent event(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
 QLabel *newLabel(const char *name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -50,6 +68,7 @@ MainWindow::MainWindow(Session *session, QWidget *parent)
     , m_session(session)
 {
     buildWindow();
+    buildChartActions();
     connectControls();
     showSession();
 }
@@ -74,6 +93,7 @@ void MainWindow::buildWindow()
     m_linkIndicator = new LinkIndicator(m_controlPanel);
     m_linkIndicator->setObjectName(QStringLiteral("linkIndicator"));
     m_linkIndicator->setGeometry(40, 8, 25, 33);
+    m_linkIndicator->setAccessibleDescription(QStringLiteral("Stav spojeni se seriovym portem"));
     m_portLabel = newLabel("portLabel", QStringLiteral("Port:"), m_controlPanel);
     m_portLabel->move(8, 47);
     m_speedLabel = newLabel("speedLabel", QStringLiteral("Rychlost:"), m_controlPanel);
@@ -101,8 +121,10 @@ void MainWindow::buildWindow()
     m_chart->setObjectName(QStringLiteral("chart"));
     m_chart->setFocusPolicy(Qt::NoFocus);
     // Channel 2 first, so that channel 1 is drawn over it.
-    m_channel2Trace = m_chart->addTrace(QStringLiteral("Vstup_2"), Green);
-    m_channel1Trace = m_chart->addTrace(QStringLiteral("Vstup_1"), Red);
+    m_channel2Trace = m_chart->addTrace(QStringLiteral("Vstup_2"), Green, QStringLiteral("Kanal 2"));
+    m_channel1Trace = m_chart->addTrace(QStringLiteral("Vstup_1"), Red, QStringLiteral("Kanal 1"));
+    m_chart->setAccessibleName(QStringLiteral("Graf"));
+    m_chart->setAccessibleDescription(QStringLiteral("Poslednich %1 vzorku: kanal 1 cervene, kanal 2 zelene").arg(SampleHistory::Length));
     rows->addWidget(m_chart, 1);
     m_rangeStrip = newPanel("rangeStrip", m_chartPanel);
     m_rangeStrip->setFixedHeight(RangeStripHeight);
@@ -121,6 +143,10 @@ void MainWindow::buildWindow()
     m_oldestSampleLabel->setFixedSize(labelSize);
     m_newestSampleLabel->setFixedSize(labelSize);
     m_newestSampleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_oldestSampleLabel->setAccessibleName(QStringLiteral("Vzorek vlevo"));
+    m_oldestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejstarsiho vzorku v grafu"));
+    m_newestSampleLabel->setAccessibleName(QStringLiteral("Vzorek vpravo"));
+    m_newestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejnovejsiho vzorku v grafu"));
     strip->addWidget(m_oldestSampleLabel);
     strip->addStretch(1);
     strip->addWidget(m_newestSampleLabel);
@@ -129,6 +155,28 @@ void MainWindow::buildWindow()
     setTabOrder(m_testSignalBox, m_portSelector);
     setTabOrder(m_portSelector, m_speedSelector);
     m_connectButton->setFocus();
+}
+
+// What the chart offers beyond the mouse: freeze, copy and the original
+// scale, by their shortcuts anywhere in the window, and in its menu.
+void MainWindow::buildChartActions()
+{
+    m_freezeAction = new QAction(QStringLiteral("Zmrazit"), this);
+    m_freezeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_freezeAction, &QAction::triggered, this, [this] { setFrozen(!m_frozen); });
+    m_copyAction = new QAction(QStringLiteral("Kopirovat"), this);
+    m_copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    connect(m_copyAction, &QAction::triggered, this, &MainWindow::copyChart);
+    m_homeAction = new QAction(QStringLiteral("Puvodni meritko"), this);
+    m_homeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_homeAction->setEnabled(false);
+    connect(m_homeAction, &QAction::triggered, m_chart, &ChartView::undoZoom);
+    connect(m_chart, &ChartView::rangeChanged, m_homeAction, [this] { m_homeAction->setEnabled(m_chart->isZoomed()); });
+    addActions({m_freezeAction, m_copyAction, m_homeAction});
+
+    m_chartMenu = new QMenu(this);
+    m_chartMenu->addActions({m_freezeAction, m_copyAction, m_homeAction});
+    connect(m_chart, &ChartView::menuRequested, m_chartMenu, [this](const QPoint &at) { m_chartMenu->popup(at); });
 }
 
 void MainWindow::connectControls()
@@ -154,6 +202,8 @@ void MainWindow::showSession()
 
 void MainWindow::redraw()
 {
+    if (m_frozen)
+        return; // the session goes on; the picture holds
     const SampleHistory &history = m_session->history();
     m_chart->setPoints(m_channel1Trace, history.samples(1));
     m_chart->setPoints(m_channel2Trace, history.samples(2));
@@ -164,8 +214,38 @@ void MainWindow::redraw()
 
 void MainWindow::showLinkState(bool open)
 {
+    announceName(m_linkIndicator, open ? QStringLiteral("Pripojeno") : QStringLiteral("Odpojeno"));
     m_linkIndicator->setColor(open ? Lime : Red);
     m_connectButton->setText(open ? QStringLiteral("Odpojit") : QStringLiteral("Pripojit"));
+}
+
+void MainWindow::setFrozen(bool frozen)
+{
+    if (frozen == m_frozen)
+        return;
+    m_frozen = frozen;
+    m_chart->setFrozen(frozen);
+    m_freezeAction->setText(frozen ? QStringLiteral("Rozmrazit") : QStringLiteral("Zmrazit"));
+    announceName(m_chart, frozen ? QStringLiteral("Graf, zmrazeno") : QStringLiteral("Graf"));
+    redraw();
+}
+
+void MainWindow::copyChart()
+{
+    auto *data = new QMimeData;
+    const QImage image = m_chart->picture().toImage();
+    data->setImageData(image);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+        data->setData(QStringLiteral("image/png"), png);
+    const int32_t *channel1 = m_chart->points(m_channel1Trace);
+    const int32_t *channel2 = m_chart->points(m_channel2Trace);
+    QString text = QStringLiteral("x\t%1\t%2\n").arg(m_chart->traceName(m_channel1Trace), m_chart->traceName(m_channel2Trace));
+    for (int i = 0; i < SampleHistory::Length; ++i)
+        text += QStringLiteral("%1\t%2\t%3\n").arg(i).arg(channel1[i]).arg(channel2[i]);
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void MainWindow::showFailure(bool succeeded)

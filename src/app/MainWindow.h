@@ -8,9 +8,11 @@
 class ChartView;
 class LinkIndicator;
 class PortSelector;
+class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class Session;
 class SpeedSelector;
@@ -19,6 +21,10 @@ class SpeedSelector;
 // indicator, port and speed selectors, connect button, "Test" box) and the
 // chart with its two range labels on the right. What fails is shown in the
 // error box.
+//
+// The chart's picture can be frozen (Ctrl+P) while the session goes on
+// taking samples, and copied (Ctrl+C) as an image and as text; a right click
+// on the chart offers both, and the original scale (Escape).
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -37,11 +43,20 @@ public:
     // status 1 all the same.
     void closeUnattended();
 
+    // Holds the picture: the traces and range labels stay as they are until
+    // it is released, and are then drawn from the history at once.
+    void setFrozen(bool frozen);
+    bool isFrozen() const { return m_frozen; }
+    // Puts the chart on the clipboard: its picture, and its points as text
+    // with a line "x<TAB>Vstup_1<TAB>Vstup_2" and then a line a point.
+    void copyChart();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();
+    void buildChartActions();
     void connectControls();
     void showSession();
     void redraw();
@@ -67,4 +82,9 @@ private:
     ChartView *m_chart = nullptr;
     int m_channel1Trace = 0;
     int m_channel2Trace = 0;
+    QAction *m_freezeAction = nullptr;
+    QAction *m_copyAction = nullptr;
+    QAction *m_homeAction = nullptr;
+    QMenu *m_chartMenu = nullptr;
+    bool m_frozen = false;
 };

@@ -33,6 +33,12 @@ const QColor PanelColor(0xF0, 0xF0, 0xF0);  // the window's button face
 const QColor BevelLight(0xFF, 0xFF, 0xFF);
 const QColor BevelShadow(0xA0, 0xA0, 0xA0);
 const QColor TickGrey(0x80, 0x80, 0x80);
+const QColor MarkGrey(0x40, 0x40, 0x40); // the read-out's line and the pause mark
+constexpr int ReadoutOffset = 12;        // between the pointer and the read-out
+constexpr int ReadoutPadding = 3;
+constexpr int PauseBarWidth = 3;
+constexpr int PauseBarHeight = 11;
+constexpr int PauseInset = 6; // from the plot area's top right corner
 
 // A pixel coordinate, kept within what a paint engine takes however far a
 // zoom or pan has gone.
@@ -63,15 +69,19 @@ ChartView::ChartView(int pointCount, QWidget *parent)
     , m_axisFont(QStringLiteral("Arial"), AxisFontPoints)
 {
     m_points.resize(size_t(pointCount));
+    setMouseTracking(true); // for the read-out
+    // A right click asks for the menu through menuRequested: a context menu
+    // event on the press would come before it is known to be no pan.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     // Everything is painted from the cached background, so nothing needs
     // erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     layOut();
 }
 
-int ChartView::addTrace(const QString &name, const QColor &color)
+int ChartView::addTrace(const QString &name, const QColor &color, const QString &label)
 {
-    m_traces.push_back({name, color, std::vector<int32_t>(size_t(m_pointCount), 0)});
+    m_traces.push_back({name, color, label, std::vector<int32_t>(size_t(m_pointCount), 0)});
     update(m_plot);
     return int(m_traces.size()) - 1;
 }
@@ -270,6 +280,8 @@ void ChartView::paintEvent(QPaintEvent *event)
     if (exposed.intersects(m_plot)) {
         composeFrame();
         painter.drawImage(m_plot.topLeft(), m_frame);
+        if (m_overlaysShown)
+            paintOverlays(painter);
     }
 }
 
@@ -313,6 +325,9 @@ void ChartView::setRange(const Range &range)
     m_range = range;
     layOut();
     update();
+    if (m_readoutPoint >= 0)
+        showReadout(m_pointer); // another point may be under the pointer now
+    emit rangeChanged();
 }
 
 void ChartView::saveRangeOnce()
@@ -354,8 +369,9 @@ void ChartView::undoZoom()
 {
     if (!m_rangeBeforeZoom)
         return;
-    setRange(*m_rangeBeforeZoom);
+    const Range home = *m_rangeBeforeZoom;
     m_rangeBeforeZoom.reset();
+    setRange(home);
 }
 
 void ChartView::mousePressEvent(QMouseEvent *event)
@@ -365,6 +381,7 @@ void ChartView::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    hideReadout(); // a drag may start
     if (event->button() == Qt::LeftButton) {
         m_zooming = true;
         m_dragOrigin = pos;
@@ -374,6 +391,8 @@ void ChartView::mousePressEvent(QMouseEvent *event)
         m_band->show();
     } else if (event->button() == Qt::RightButton) {
         m_panning = true;
+        m_panStarted = false;
+        m_dragOrigin = pos;
         m_panLast = pos;
     }
     event->accept();
@@ -387,10 +406,14 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
     } else if (m_panning) {
         if (!m_plot.contains(pos)) {
             m_panning = false;
-        } else {
+        } else if (m_panStarted || (pos - m_dragOrigin).manhattanLength() > ClickSlack) {
+            // The pan follows the pointer from where the button went down.
+            m_panStarted = true;
             panBy(pos - m_panLast);
             m_panLast = pos;
         }
+    } else if (event->buttons() == Qt::NoButton) {
+        showReadout(pos);
     } else {
         QWidget::mouseMoveEvent(event);
         return;
@@ -400,10 +423,11 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
 
 void ChartView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const QPoint pos = event->position().toPoint();
     if (m_zooming && event->button() == Qt::LeftButton) {
         m_zooming = false;
         m_band->hide();
-        const QPoint delta = event->position().toPoint() - m_dragOrigin;
+        const QPoint delta = pos - m_dragOrigin;
         if (std::abs(delta.x()) > ZoomThreshold && std::abs(delta.y()) > ZoomThreshold) {
             if (delta.x() > 0 && delta.y() > 0)
                 zoomTo(QRectF(m_dragOrigin, event->position()));
@@ -412,9 +436,137 @@ void ChartView::mouseReleaseEvent(QMouseEvent *event)
         }
     } else if (m_panning && event->button() == Qt::RightButton) {
         m_panning = false;
+        if (!m_panStarted) {
+            emit menuRequested(event->globalPosition().toPoint());
+            return;
+        }
     } else {
         QWidget::mouseReleaseEvent(event);
         return;
     }
     event->accept();
+    if (event->buttons() == Qt::NoButton)
+        showReadout(pos);
+}
+
+void ChartView::leaveEvent(QEvent *event)
+{
+    hideReadout();
+    QWidget::leaveEvent(event);
+}
+
+int ChartView::pointAt(double x) const
+{
+    const double value = m_range.xMin + (x - m_plot.left()) / (m_plot.right() - m_plot.left()) * (m_range.xMax - m_range.xMin);
+    if (!qIsFinite(value))
+        return -1;
+    const double nearest = std::round(value);
+    return nearest >= 0 && nearest < m_pointCount ? int(nearest) : -1;
+}
+
+void ChartView::showReadout(const QPoint &pointer)
+{
+    const int point = m_plot.contains(pointer) ? pointAt(pointer.x()) : -1;
+    if (point < 0) {
+        hideReadout();
+        return;
+    }
+    const QRect before = readoutArea();
+    m_pointer = pointer;
+    m_readoutPoint = point;
+    update(QRegion(before).united(readoutArea()));
+}
+
+void ChartView::hideReadout()
+{
+    if (m_readoutPoint < 0)
+        return;
+    update(readoutArea());
+    m_readoutPoint = -1;
+}
+
+QString ChartView::readoutText() const
+{
+    if (m_readoutPoint < 0)
+        return QString();
+    QStringList lines{QStringLiteral("x: %1").arg(m_readoutPoint)};
+    for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
+        lines << QStringLiteral("%1: %2").arg(trace->label).arg(trace->values[size_t(m_readoutPoint)]);
+    return lines.join(QLatin1Char('\n'));
+}
+
+int ChartView::readoutColumn() const
+{
+    return pixel(m_plot.left() + (m_readoutPoint - m_range.xMin) / (m_range.xMax - m_range.xMin) * (m_plot.right() - m_plot.left()));
+}
+
+// Beside the pointer, below and right of it where there is room, always
+// inside the plot area.
+QRect ChartView::readoutBox() const
+{
+    const QFontMetrics metrics(m_axisFont);
+    const QStringList lines = readoutText().split(QLatin1Char('\n'));
+    int width = 0;
+    for (const QString &text : lines)
+        width = std::max(width, metrics.horizontalAdvance(text));
+    QRect box(0, 0, width + 2 * ReadoutPadding, int(lines.size()) * metrics.height() + 2 * ReadoutPadding);
+    QPoint at = m_pointer + QPoint(ReadoutOffset, ReadoutOffset);
+    if (at.x() + box.width() > m_plot.right())
+        at.setX(m_pointer.x() - ReadoutOffset - box.width());
+    at.setX(std::max(at.x(), m_plot.left() + 1));
+    at.setY(std::max(std::min(at.y(), m_plot.bottom() - box.height()), m_plot.top() + 1));
+    box.moveTopLeft(at);
+    return box;
+}
+
+// What the read-out covers, in the widget's coordinates; empty while none
+// is shown.
+QRect ChartView::readoutArea() const
+{
+    if (m_readoutPoint < 0)
+        return QRect();
+    return QRect(readoutColumn(), m_plot.top(), 1, m_plot.height()).united(readoutBox()) & m_plot;
+}
+
+void ChartView::paintOverlays(QPainter &painter)
+{
+    if (m_frozen) {
+        const int right = m_plot.right() - PauseInset;
+        for (int bar : {0, 2})
+            painter.fillRect(right - (bar + 1) * PauseBarWidth + 1, m_plot.top() + PauseInset, PauseBarWidth, PauseBarHeight, MarkGrey);
+    }
+    if (m_readoutPoint < 0)
+        return;
+    painter.fillRect(readoutColumn(), m_plot.top() + 1, 1, m_plot.height() - 2, MarkGrey);
+    const QRect box = readoutBox();
+    painter.fillRect(box, Qt::white);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.setFont(m_axisFont);
+    const QFontMetrics metrics(m_axisFont);
+    const QStringList lines = readoutText().split(QLatin1Char('\n'));
+    int y = box.top() + ReadoutPadding;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // x in black, then each trace's value in its colour, the top one first
+        painter.setPen(i == 0 ? QColor(Qt::black) : m_traces[m_traces.size() - size_t(i)].color);
+        painter.drawText(QRect(box.left() + ReadoutPadding, y, box.width() - 2 * ReadoutPadding, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+        y += metrics.height();
+    }
+}
+
+void ChartView::setFrozen(bool frozen)
+{
+    if (frozen == m_frozen)
+        return;
+    m_frozen = frozen;
+    update(m_plot);
+}
+
+QPixmap ChartView::picture()
+{
+    m_overlaysShown = false;
+    const QPixmap shown = grab();
+    m_overlaysShown = true;
+    return shown;
 }

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLocale>
+#include <QPixmap>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -25,7 +26,13 @@ class QRubberBand;
 // way zooms to the rectangle, unless the left axis could then not tell two
 // numbers apart with LeftAxisDecimals decimals; a left drag of that size in
 // any other direction undoes every zoom and pan since the last undo; a right
-// drag pans.
+// drag pans; a right click (a press and release that moves no more than
+// ClickSlack pixels) asks for a menu.
+//
+// While the pointer rests over the plot area and no drag is under way, a
+// read-out beside it shows the point nearest to its column, x and the value
+// of each trace, and a thin line marks that column. A frozen chart shows a
+// pause mark in the top right corner of the plot area.
 class ChartView : public QWidget
 {
     Q_OBJECT
@@ -36,6 +43,7 @@ public:
     static constexpr int ZoomThreshold = 16;
     static constexpr int BlankLabelLength = 5;       // the bottom labels are five blanks
     static constexpr int LeftAxisDecimals = 3;       // at most, in a number of the left axis
+    static constexpr int ClickSlack = 4;             // pixels a click may move
 
     // The ranges of the two axes.
     struct Range
@@ -50,8 +58,9 @@ public:
     explicit ChartView(int pointCount, QWidget *parent = nullptr);
 
     // Adds a trace of pointCount points, all 0, drawn in color over the
-    // traces added before; returns its number, counted from 0.
-    int addTrace(const QString &name, const QColor &color);
+    // traces added before, and called label in the read-out; returns its
+    // number, counted from 0.
+    int addTrace(const QString &name, const QColor &color, const QString &label);
     int traceCount() const { return int(m_traces.size()); }
     QString traceName(int trace) const { return m_traces[trace].name; }
     QColor traceColor(int trace) const { return m_traces[trace].color; }
@@ -63,6 +72,8 @@ public:
     const int32_t *points(int trace) const { return m_traces[trace].values.data(); }
 
     Range range() const { return m_range; }
+    // Whether a zoom or pan is in force.
+    bool isZoomed() const { return m_rangeBeforeZoom.has_value(); }
     // Where the traces are drawn, in the widget's coordinates.
     QRect plotArea() const { return m_plot; }
     // Between two numbers of the left axis, as now shown.
@@ -84,12 +95,31 @@ public:
     // Undoes every zoom and pan since the last undo.
     void undoZoom();
 
+    // Shows the pause mark, or not.
+    void setFrozen(bool frozen);
+    bool isFrozen() const { return m_frozen; }
+
+    // The read-out's lines as shown ("x: 12", then a line "label: value"
+    // for each trace, the one on top first); empty while none is shown.
+    QString readoutText() const;
+
+    // The chart as shown, without the read-out and the pause mark, at the
+    // screen's device resolution.
+    QPixmap picture();
+
+signals:
+    // A zoom, pan or undo changed the scales.
+    void rangeChanged();
+    // The user right-clicked at globalPosition.
+    void menuRequested(const QPoint &globalPosition);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     // A step of the left axis: mantissa (1, 2 or 5) times ten to exponent.
@@ -107,6 +137,7 @@ private:
     {
         QString name;
         QColor color;
+        QString label;
         std::vector<int32_t> values;
     };
 
@@ -118,6 +149,13 @@ private:
     void paintBackground();
     void composeFrame();
     QRect devicePlotArea(qreal ratio) const;
+    int pointAt(double x) const;
+    void showReadout(const QPoint &pointer);
+    void hideReadout();
+    int readoutColumn() const;
+    QRect readoutBox() const;
+    QRect readoutArea() const;
+    void paintOverlays(QPainter &painter);
     QPointF toDevice(double x, double y, qreal ratio) const;
 
     int m_pointCount;
@@ -136,5 +174,10 @@ private:
     QPoint m_dragOrigin;
     QPoint m_panLast;
     bool m_zooming = false;
-    bool m_panning = false;
+    bool m_panning = false;     // the right button is down
+    bool m_panStarted = false; // and has moved further than a click
+    bool m_frozen = false;
+    bool m_overlaysShown = true; // false while the plain picture is taken
+    QPoint m_pointer;           // where the read-out stands
+    int m_readoutPoint = -1;    // the point it shows; -1: no read-out
 };
