@@ -8,6 +8,7 @@
 // feed, paints of the chart per second and the peak resident memory.
 #include "ChartView.h"
 #include "MainWindow.h"
+#include "PaintCounter.h"
 #include "PseudoTerminal.h"
 #include "SerialDevice.h"
 #include "Session.h"
@@ -57,18 +58,6 @@ public:
         if (n > 0)
             lastByte = static_cast<unsigned char>(data[n - 1]);
         return n;
-    }
-};
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
     }
 };
 

@@ -2,6 +2,7 @@
 // The main window as a view of its session: its controls, their layout and
 // order, what they show, and the errors it shows.
 #include "FaultyDevice.h"
+#include "PaintCounter.h"
 #include "PseudoTerminal.h"
 #include "WindowFixture.h"
 
@@ -39,18 +40,6 @@ SampleHistory afterTestBytes(int count)
         history.addSample(signal.nextByte());
     return history;
 }
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 // The user presses keys in the window.
 void pressKeys(QWidget *window, const QKeySequence &keys)
