@@ -14,14 +14,14 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QMimeData>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 
