@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <QRubberBand>
-#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -336,14 +335,17 @@ void ChartView::saveRangeOnce()
         m_rangeBeforeZoom = m_range;
 }
 
+QPointF ChartView::toValue(const QPointF &pixel) const
+{
+    return {m_range.xMin + (pixel.x() - m_plot.left()) / (m_plot.right() - m_plot.left()) * (m_range.xMax - m_range.xMin),
+            m_range.yMax - (pixel.y() - m_plot.top()) / (m_plot.bottom() - m_plot.top()) * (m_range.yMax - m_range.yMin)};
+}
+
 bool ChartView::zoomTo(const QRectF &plotPixels)
 {
-    const Range now = m_range;
-    const double width = m_plot.right() - m_plot.left();
-    const double height = m_plot.bottom() - m_plot.top();
-    const auto xAt = [&](double px) { return now.xMin + (px - m_plot.left()) / width * (now.xMax - now.xMin); };
-    const auto yAt = [&](double py) { return now.yMax - (py - m_plot.top()) / height * (now.yMax - now.yMin); };
-    const Range zoomed{xAt(plotPixels.left()), xAt(plotPixels.right()), yAt(plotPixels.bottom()), yAt(plotPixels.top())};
+    const QPointF low = toValue(plotPixels.bottomLeft());
+    const QPointF high = toValue(plotPixels.topRight());
+    const Range zoomed{low.x(), high.x(), low.y(), high.y()};
     // Every picture keeps two numbers on the left axis that its decimals
     // tell apart.
     const Step step = leftAxisStepFor(leftAxisHeight(), QFontMetrics(m_axisFont).height(), zoomed.yMin, zoomed.yMax);
@@ -457,7 +459,7 @@ void ChartView::leaveEvent(QEvent *event)
 
 int ChartView::pointAt(double x) const
 {
-    const double value = m_range.xMin + (x - m_plot.left()) / (m_plot.right() - m_plot.left()) * (m_range.xMax - m_range.xMin);
+    const double value = toValue(QPointF(x, m_plot.top())).x();
     if (!qIsFinite(value))
         return -1;
     const double nearest = std::round(value);
@@ -497,7 +499,7 @@ QString ChartView::readoutText() const
 
 int ChartView::readoutColumn() const
 {
-    return pixel(m_plot.left() + (m_readoutPoint - m_range.xMin) / (m_range.xMax - m_range.xMin) * (m_plot.right() - m_plot.left()));
+    return pixel(toDevice(m_readoutPoint, 0, 1).x());
 }
 
 // Beside the pointer, below and right of it where there is room, always

@@ -156,7 +156,10 @@ private:
     QRect readoutBox() const;
     QRect readoutArea() const;
     void paintOverlays(QPainter &painter);
+    // A point of the scales in device pixels at ratio (1: in the widget's
+    // coordinates), and a point of the widget on the scales.
     QPointF toDevice(double x, double y, qreal ratio) const;
+    QPointF toValue(const QPointF &pixel) const;
 
     int m_pointCount;
     std::vector<Trace> m_traces;
