@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "SerialDevice.h"
+#include "QtSerialDevice.h"
 
 #include <QByteArray>
 

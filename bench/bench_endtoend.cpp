@@ -10,7 +10,7 @@
 #include "MainWindow.h"
 #include "PaintCounter.h"
 #include "PseudoTerminal.h"
-#include "SerialDevice.h"
+#include "QtSerialDevice.h"
 #include "Session.h"
 
 #include <QApplication>

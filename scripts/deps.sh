@@ -9,7 +9,7 @@ packages=(
     cmake g++ make gzip file
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
-    libbenchmark-dev
+    libbenchmark-dev doctest-dev
     fonts-dejavu-core fonts-liberation2
     desktop-file-utils appstream
     "$@"

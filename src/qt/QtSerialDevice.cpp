@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SerialDevice.h"
+#include "QtSerialDevice.h"
 
 #include <QSocketNotifier>
 #include <QtDebug>

@@ -6,7 +6,7 @@ SpeedSelector::SpeedSelector(QWidget *parent)
 {
     setEditable(false); // a drop-down list: only its entries can be picked
     for (int rate = 0; rate < BaudRateCount; ++rate)
-        addItem(baudRateToText(BaudRate(rate)));
+        addItem(QString::fromStdString(baudRateToText(BaudRate(rate))));
     connect(this, &QComboBox::activated, this, [this](int index) { emit baudRateChosen(BaudRate(index)); });
 }
 

@@ -30,7 +30,7 @@ LinkSettings LinkSettings::read(const QString &path)
     const IniFile ini(path);
     LinkSettings settings;
     settings.port = ini.value(Section, PortKey, settings.port);
-    settings.baudRate = baudRateFromText(ini.value(Section, BaudRateKey, baudRateToText(settings.baudRate)));
+    settings.baudRate = baudRateFromText(ini.value(Section, BaudRateKey, QString::fromStdString(baudRateToText(settings.baudRate))).toStdString());
     return settings;
 }
 
@@ -38,7 +38,7 @@ bool LinkSettings::write(const QString &path, QString *errorString) const
 {
     IniFile ini(path);
     ini.setValue(Section, PortKey, port);
-    ini.setValue(Section, BaudRateKey, baudRateToText(baudRate));
+    ini.setValue(Section, BaudRateKey, QString::fromStdString(baudRateToText(baudRate)));
     if (ini.save())
         return true;
     if (errorString)

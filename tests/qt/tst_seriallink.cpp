@@ -120,7 +120,7 @@ private slots:
         const int bits[BaudRateCount] = {9600, 110, 300, 600, 1200, 2400, 4800, 9600,
                                          14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
         for (int rate = 0; rate < BaudRateCount; ++rate)
-            QTest::newRow(qPrintable(baudRateToText(BaudRate(rate)))) << rate << bits[rate];
+            QTest::newRow(baudRateToText(BaudRate(rate)).c_str()) << rate << bits[rate];
     }
 
     void everySpeedRunsAtItsRate()

@@ -29,32 +29,31 @@ constexpr std::array<Speed, BaudRateCount> Speeds{{
     {"256000", 256000},
 }};
 
-char16_t asciiLower(char16_t c)
+char asciiLower(char c)
 {
-    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-bool equalIgnoringAsciiCase(const QString &text, const char *latin1)
+bool equalIgnoringAsciiCase(std::string_view text, std::string_view other)
 {
-    const QLatin1String other(latin1);
     if (text.size() != other.size())
         return false;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (asciiLower(text[i].unicode()) != asciiLower(char16_t(uchar(other[i].toLatin1()))))
+    for (size_t i = 0; i < text.size(); ++i)
+        if (asciiLower(text[i]) != asciiLower(other[i]))
             return false;
     return true;
 }
 }
 
-QString baudRateToText(BaudRate rate)
+std::string baudRateToText(BaudRate rate)
 {
-    return QLatin1String(Speeds[size_t(rate)].text);
+    return Speeds[size_t(rate)].text;
 }
 
-BaudRate baudRateFromText(const QString &text)
+BaudRate baudRateFromText(std::string_view text)
 {
     for (int i = 0; i < BaudRateCount; ++i)
-        if (equalIgnoringAsciiCase(text, Speeds[i].text))
+        if (equalIgnoringAsciiCase(text, Speeds[size_t(i)].text))
             return BaudRate(i);
     return BaudRate::Baud9600;
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The 16 line speeds the program offers, in the order in which they are
 // listed; Custom runs at the serial link's custom rate.
@@ -28,11 +29,11 @@ enum class BaudRate {
 constexpr int BaudRateCount = int(BaudRate::Baud256000) + 1;
 
 // The text by which a speed is shown and saved: "Custom", "110" ... "256000".
-QString baudRateToText(BaudRate rate);
+std::string baudRateToText(BaudRate rate);
 
 // The speed whose text matches, ASCII letters compared without regard to
 // case and nothing else changed; Baud9600 when none matches. Never fails.
-BaudRate baudRateFromText(const QString &text);
+BaudRate baudRateFromText(std::string_view text);
 
 // Bits per second on the line; Custom gives customRate.
 int32_t baudRateBits(BaudRate rate, int32_t customRate);

@@ -254,7 +254,7 @@ private slots:
         QVERIFY(session->chooseBaudRate(BaudRate::Baud9600)); // on a closed link: only kept, and saved
         QCOMPARE(device->lineCalls, 0);
         QVERIFY(session->toggleLink());
-        QVERIFY(port ? session->choosePort(ptyName(choice)) : session->chooseBaudRate(baudRateFromText(choice)));
+        QVERIFY(port ? session->choosePort(ptyName(choice)) : session->chooseBaudRate(baudRateFromText(choice.toStdString())));
 
         QCOMPARE(states, shown);
         QVERIFY(!session->isLinkOpen());

@@ -114,17 +114,6 @@ private slots:
         QFile::remove(dir.filePath("real.ini"));
     }
 
-    void baudRateTextsRoundTrip()
-    {
-        for (int rate = 0; rate < BaudRateCount; ++rate)
-            QCOMPARE(baudRateFromText(baudRateToText(BaudRate(rate))), BaudRate(rate));
-        QCOMPARE(baudRateToText(BaudRate::Custom), QStringLiteral("Custom"));
-        QCOMPARE(baudRateToText(BaudRate::Baud110), QStringLiteral("110"));
-        QCOMPARE(baudRateToText(BaudRate::Baud256000), QStringLiteral("256000"));
-        QCOMPARE(baudRateBits(BaudRate::Baud14400, 9600), 14400);
-        QCOMPARE(baudRateBits(BaudRate::Custom, 9600), 9600);
-    }
-
     void noFileGivesTheDefaultsAndCreatesNothing()
     {
         const LinkSettings settings = LinkSettings::read(path);

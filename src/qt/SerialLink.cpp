@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SerialLink.h"
 
-#include "SerialDevice.h"
+#include "QtSerialDevice.h"
 
 #include <cerrno>
 
