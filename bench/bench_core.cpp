@@ -8,6 +8,7 @@
 #include "LinkSettings.h"
 #include "MainWindow.h"
 #include "MemoryDevice.h"
+#include "PosixFileStore.h"
 #include "SampleHistory.h"
 #include "Session.h"
 
@@ -116,6 +117,7 @@ BENCHMARK(BM_ReceiveBatch)->Arg(1)->Arg(64)->Arg(4096);
 // Settings files of size bytes made to trip a parser that searches past the
 // end of a line: section lines with no "]", and a [Serial] section of lines
 // with no "=". Reading and saving them takes time in proportion to size.
+// They are read and saved on the disk, synced, as the program does.
 QByteArray unclosedSections(qsizetype size)
 {
     QByteArray content;
@@ -135,20 +137,21 @@ QByteArray linesWithoutKeys(qsizetype size)
 void BM_SettingsReadAndSave(benchmark::State &state, QByteArray (*make)(qsizetype))
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Dvojstopa.ini"));
+    const std::string path = dir.filePath(QStringLiteral("Dvojstopa.ini")).toStdString();
     const QByteArray content = make(qsizetype(state.range(0)));
+    PosixFileStore store;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile file(path);
+        QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
             state.SkipWithError("cannot write the settings file");
             break;
         }
         file.close();
         state.ResumeTiming();
-        LinkSettings settings = LinkSettings::read(path);
-        settings.port = QStringLiteral("/dev/ttyUSB0");
-        if (!settings.write(path)) {
+        LinkSettings settings = LinkSettings::read(store, path);
+        settings.port = "/dev/ttyUSB0";
+        if (!settings.write(store, path)) {
             state.SkipWithError("cannot save the settings file");
             break;
         }

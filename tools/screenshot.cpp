@@ -5,6 +5,7 @@
 // plugged-in board.
 #include "LinkSettings.h"
 #include "MainWindow.h"
+#include "PosixFileStore.h"
 #include "Session.h"
 
 #include <QApplication>
@@ -22,7 +23,8 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir dir;
     const QString settingsPath = dir.filePath(QLatin1String(LinkSettings::FileName));
-    if (!LinkSettings{QStringLiteral("/dev/ttyUSB0"), BaudRate::Baud115200}.write(settingsPath))
+    PosixFileStore store;
+    if (!LinkSettings{"/dev/ttyUSB0", BaudRate::Baud115200}.write(store, settingsPath.toStdString()))
         return 1;
     Session session({settingsPath, {}, [] { return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")}; }});
     MainWindow window(&session);

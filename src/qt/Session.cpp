@@ -12,8 +12,8 @@ Session::Session(Environment environment, QObject *parent)
     , m_environment(std::move(environment))
 {
     m_link = new SerialLink(m_environment.newSerialDevice ? m_environment.newSerialDevice() : nullptr, this);
-    const LinkSettings settings = LinkSettings::read(m_environment.settingsPath);
-    m_link->setPort(settings.port); // the link is closed: both are only kept
+    const LinkSettings settings = LinkSettings::read(m_fileStore, m_environment.settingsPath.toStdString());
+    m_link->setPort(QString::fromStdString(settings.port)); // the link is closed: both are only kept
     m_link->setBaudRate(settings.baudRate);
     connect(m_link, &SerialLink::opened, this, [this] { emit linkStateChanged(true); });
     connect(m_link, &SerialLink::closed, this, [this] { emit linkStateChanged(false); });
@@ -91,8 +91,9 @@ bool Session::closeLinkAndSaveSettings()
     // The link shows closed before anything is written.
     if (!m_link->setOpen(false))
         return failed(m_link->errorString());
-    QString error;
-    return LinkSettings{m_link->port(), m_link->baudRate()}.write(m_environment.settingsPath, &error) || failed(error);
+    std::string error;
+    return LinkSettings{m_link->port().toStdString(), m_link->baudRate()}.write(m_fileStore, m_environment.settingsPath.toStdString(), &error)
+        || failed(QString::fromStdString(error));
 }
 
 void Session::setTestSignalRunning(bool running)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BaudRate.h"
+#include "PosixFileStore.h"
 #include "SampleHistory.h"
 #include "TestSignal.h"
 
@@ -81,6 +82,7 @@ private:
     void emitRedrawDue();
 
     Environment m_environment;
+    PosixFileStore m_fileStore;
     SampleHistory m_history;
     TestSignal m_testSignal;
     SerialLink *m_link = nullptr;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinkSettings.h"
 #include "MainWindow.h"
 #include "Session.h"
+#include "SettingsLocation.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
     // does, and ends the program even when the settings cannot be saved.
     TerminationSignals termination;
 
-    Session session({LinkSettings::defaultPath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), {}, {}});
+    Session session({SettingsLocation::filePath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), {}, {}});
     MainWindow window(&session);
     QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::closeUnattended);
     window.show();

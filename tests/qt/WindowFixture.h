@@ -4,10 +4,10 @@
 #include "ChartView.h"
 #include "ErrorRecorder.h"
 #include "LinkIndicator.h"
-#include "LinkSettings.h"
 #include "MainWindow.h"
 #include "PortSelector.h"
 #include "Session.h"
+#include "SettingsFile.h"
 #include "SpeedSelector.h"
 
 #include <QCheckBox>

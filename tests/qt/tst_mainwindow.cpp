@@ -341,7 +341,7 @@ private slots:
         QVERIFY(QDir().rmdir(f->settingsPath()));
         QVERIFY(f->window->close()); // the next close succeeds
         QVERIFY(!f->window->isVisible());
-        QCOMPARE(LinkSettings::read(f->settingsPath()).port, pty.name());
+        QCOMPARE(SettingsFile::read(f->settingsPath()).port, pty.name());
     }
 };
 

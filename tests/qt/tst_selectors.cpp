@@ -26,7 +26,7 @@ class TestSelectors : public QObject
     std::unique_ptr<PseudoTerminal> ptyB;
     QStringList indicator; // the connect button's caption at each change of the link
 
-    LinkSettings saved() const { return LinkSettings::read(f->settingsPath()); }
+    SettingsFile::Saved saved() const { return SettingsFile::read(f->settingsPath()); }
 
     void startWindow()
     {
@@ -34,7 +34,7 @@ class TestSelectors : public QObject
         connect(f->session.get(), &Session::linkStateChanged, f->window.get(), [this] { indicator << f->connectButton->text(); });
     }
 
-    void writeSettings(const QString &port, BaudRate rate) { QVERIFY((LinkSettings{port, rate}.write(f->settingsPath()))); }
+    void writeSettings(const QString &port, BaudRate rate) { QVERIFY(SettingsFile::write(f->settingsPath(), port, rate)); }
 
 private slots:
     void init()

@@ -3,9 +3,9 @@
 // signal and the history, as the window's controls drive them.
 #include "FaultyDevice.h"
 #include "HistoryTail.h"
-#include "LinkSettings.h"
 #include "PseudoTerminal.h"
 #include "Session.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ class TestSession : public QObject
     QList<bool> states; // each change of the link, as the window is told
 
     QString settingsPath() const { return dir.filePath(QLatin1String(LinkSettings::FileName)); }
-    LinkSettings saved() const { return LinkSettings::read(settingsPath()); }
+    SettingsFile::Saved saved() const { return SettingsFile::read(settingsPath()); }
 
     // A session on the settings as they are, its link on a FaultyDevice.
     void start()
@@ -42,7 +42,7 @@ class TestSession : public QObject
 
     void startOn(const QString &port, BaudRate rate)
     {
-        QVERIFY((LinkSettings{port, rate}.write(settingsPath())));
+        QVERIFY(SettingsFile::write(settingsPath(), port, rate));
         start();
     }
 
