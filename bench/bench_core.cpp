@@ -10,7 +10,7 @@
 #include "MemoryDevice.h"
 #include "PosixFileStore.h"
 #include "SampleHistory.h"
-#include "Session.h"
+#include "SessionDriver.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,15 +31,16 @@ struct Window
 {
     QTemporaryDir dir;
     MemoryDevice *device = nullptr;
-    std::unique_ptr<Session> session;
+    std::unique_ptr<SessionDriver> session;
     std::unique_ptr<MainWindow> window;
     ChartView *chart = nullptr;
 
     Window()
     {
-        session = std::make_unique<Session>(Session::Environment{dir.filePath(QStringLiteral("Dvojstopa.ini")),
-                                                                 [this] { return device = new MemoryDevice; },
-                                                                 [] { return QStringList(); }});
+        auto memory = std::make_unique<MemoryDevice>();
+        device = memory.get();
+        session = std::make_unique<SessionDriver>(
+            SessionDriver::Environment{dir.filePath(QStringLiteral("Dvojstopa.ini")), std::move(memory), {}});
         window = std::make_unique<MainWindow>(session.get());
         chart = window->findChild<ChartView *>(QStringLiteral("chart"));
         window->show();
@@ -92,21 +93,21 @@ void BM_RedrawAndPaint(benchmark::State &state)
 }
 BENCHMARK(BM_RedrawAndPaint)->Unit(benchmark::kMicrosecond);
 
-// One notification of batch waiting bytes, through the link to the history.
+// One wakeup's batch of received bytes, through the link to the history.
 void BM_ReceiveBatch(benchmark::State &state)
 {
     Window w;
     w.session->toggleLink();
     const int batch = int(state.range(0));
     w.device->fill(batch);
-    emit w.device->readyRead(); // the receive buffer grows once
+    w.device->deliver(); // the first batch sets the redraw's deadline
     long long allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.device->fill(batch);
         const long long before = Allocations.load();
         state.ResumeTiming();
-        emit w.device->readyRead();
+        w.device->deliver();
         allocations += Allocations.load() - before;
     }
     state.counters["allocs/op"] = benchmark::Counter(double(allocations) / double(state.iterations()));

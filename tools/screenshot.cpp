@@ -6,7 +6,7 @@
 #include "LinkSettings.h"
 #include "MainWindow.h"
 #include "PosixFileStore.h"
-#include "Session.h"
+#include "SessionDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     PosixFileStore store;
     if (!LinkSettings{"/dev/ttyUSB0", BaudRate::Baud115200}.write(store, settingsPath.toStdString()))
         return 1;
-    Session session({settingsPath, {}, [] { return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")}; }});
+    SessionDriver session({settingsPath, nullptr, [] { return std::vector<ListedPort>{{"/dev/ttyUSB0", ""}, {"/dev/ttyACM0", ""}}; }});
     MainWindow window(&session);
     window.show();
     const int ticks = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
