@@ -68,12 +68,13 @@ TEST_SUITE("port list")
         add(L"\\Device\\Serial0", L"COM1");
         add(L"\\Device\\Other", L"com3");
         add(L"\\Device\\Again", L"COM2");
+        add(L"\\Device\\Serial3", L"COM4");
         const DWORD number = 5;
         REQUIRE(RegSetValueExW(key, L"NotAPort", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&number), sizeof number)
                 == ERROR_SUCCESS);
         PortList list;
         REQUIRE(list.read(HKEY_CURRENT_USER, TestPortsKey));
-        CHECK(namesOf(list) == std::vector<std::string>{"COM1", "COM10", "COM2", "COM2", "com3"});
+        CHECK(namesOf(list) == std::vector<std::string>{"COM1", "COM10", "COM2", "COM2", "com3", "COM4"});
     }
 
     TEST_CASE_FIXTURE(PortsKey, "a key without values is an empty list")
