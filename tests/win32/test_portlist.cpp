@@ -56,7 +56,8 @@ TEST_SUITE("port list")
         REQUIRE(list.read());
         CHECK(list.errorString().empty());
         const std::vector<std::string> names = namesOf(list);
-        MESSAGE("ports: ", names.size());
+        for (const PortList::Port &port : list.ports())
+            MESSAGE("port ", port.name, " (", port.description, ")");
         REQUIRE_FALSE(PtyPeer::portName().empty());
         CHECK(std::count(names.begin(), names.end(), PtyPeer::portName()) == 1);
     }
