@@ -487,6 +487,8 @@ private slots:
             QTimer::singleShot(0, &box, &QDialog::reject);
             box.exec();
         } // else the release went to another window unseen
+        if (taker != QLatin1String("nothing seen"))
+            QVERIFY(!bandShown()); // gone as soon as the pointer was taken
 
         const QPoint later = f.plotPoint(0.7, 0.4);
         hover(&f.chart, later);
