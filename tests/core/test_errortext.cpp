@@ -23,7 +23,7 @@ TEST_CASE("error box text: a full stop only after characters that sort after it"
         {"letter beyond ASCII", "Unable to write to C:\\Uživatel\\\xc5\xbe", "Unable to write to C:\\Uživatel\\\xc5\xbe."},
     };
     for (const Case &c : cases) {
-        CAPTURE(c.name);
+        INFO(c.name);
         CHECK(errorBoxText(c.message) == c.shown);
     }
 }
