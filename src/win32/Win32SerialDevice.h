@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "SerialDevice.h"
+#include "SystemHandles.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
+#include <windows.h>
+
+// A serial port of Windows ("COM1", or a device path "\\.\COM1").
+//
+// While the port is open a reader thread of the device waits in an
+// overlapped ReadFile that returns as soon as bytes are there, and hands
+// what it read to the thread that opened the port through a message-only
+// window of the device: the listener is called from that thread's message
+// loop, never from the reader and never from inside a call of the device
+// (receivePending() excepted, whose purpose it is). So the device must be
+// made, used and destroyed on a thread that runs a message loop.
+//
+// Bytes that trickle in are taken in batches: after a read of fewer than
+// PauseBelowBytes the reader waits PauseMs before reading again, so a
+// sender's 1 ms writes wake the window thread fifty times a second instead
+// of a thousand. At the fastest speed offered that pause holds back 512
+// bytes in the driver, which is asked for an input queue of QueueBytes; a
+// large read is followed by the next at once. At most PendingLimitBytes
+// wait for the window thread: beyond that the reader stops reading until
+// the window thread has taken them, and the driver's queue holds the rest.
+//
+// Error codes are Windows' own (GetLastError()): 2 for a port that does not
+// exist, 5 for a port that another program holds.
+class Win32SerialDevice : public SerialDevice
+{
+public:
+    static constexpr DWORD PauseMs = 20;
+    static constexpr DWORD PauseBelowBytes = 1024;
+    static constexpr DWORD ReadBytes = 4096;
+    static constexpr DWORD QueueBytes = 4096;
+    static constexpr size_t PendingLimitBytes = 65536;
+
+    Win32SerialDevice();
+    ~Win32SerialDevice() override;
+    Win32SerialDevice(const Win32SerialDevice &) = delete;
+    Win32SerialDevice &operator=(const Win32SerialDevice &) = delete;
+
+    bool open(const std::string &port) override;
+    bool setLine(int32_t bitsPerSecond) override;
+    bool setDtr(bool on) override;
+    bool setRts(bool on) override;
+    void receivePending() override;
+    bool purge() override;
+    void close() override;
+
+    bool isOpen() const { return m_port.valid(); }
+
+private:
+    // What the reader leaves for the window thread; guarded by m_mutex.
+    struct Shared
+    {
+        std::vector<uint8_t> bytes; // read, not yet delivered, in order
+        bool posted = false;        // a hand-over message waits in the queue
+        DWORD failure = 0;          // the read's error code, once it failed
+        bool readerDone = false;    // the reader has ended
+        uint64_t reads = 0;         // reads completed, with or without bytes
+        bool hurry = false;         // skip the pause: receivePending() waits
+    };
+
+    struct WindowRelease
+    {
+        void operator()(HWND window) const { DestroyWindow(window); }
+    };
+    using Window = std::unique_ptr<std::remove_pointer_t<HWND>, WindowRelease>;
+
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static DWORD WINAPI readerMain(LPVOID device);
+    bool makeWindow();
+    bool failAndRelease(DWORD code);
+    bool escape(DWORD function);
+    bool applyLine();
+    void readLoop();
+    // Waits for the overlapped read to end: true with its byte count, false
+    // with the error in *code (0 when the device is being closed).
+    bool finishRead(OVERLAPPED &overlapped, DWORD &count, DWORD &code);
+    // Keeps what a read brought for the window thread; false when the
+    // device is being closed while the reader waited for room.
+    bool keep(const uint8_t *data, DWORD count);
+    void postHandOver(WPARAM opening); // m_mutex held
+    void deliver();
+
+    Window m_window; // message-only, of the thread that opened the port
+    KernelHandle m_port;
+    KernelHandle m_stop;      // set: the reader ends
+    KernelHandle m_wake;      // set: the reader ends its pause or its wait for room
+    KernelHandle m_thread;
+    OVERLAPPED *m_pendingRead = nullptr; // the reader's read, while it is issued
+    uint64_t m_opening = 0;   // counts openings; stale hand-overs are dropped
+    bool m_failureSaid = false;
+    DCB m_line{};             // line settings, with the modem lines' states
+    std::mutex m_mutex;
+    std::condition_variable m_readDone;
+    Shared m_shared;
+};

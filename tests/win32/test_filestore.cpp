@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file store and the settings location on real files, in a temporary
+// folder of the Wine prefix and on a small disk (a tmpfs that
+// with-small-disk.sh mounts, seen through Wine's drive Z:).
+#include "SettingsLocation.h"
+#include "WideText.h"
+#include "Win32FileStore.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <doctest/doctest.h>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+const std::string Content = "[Serial]\r\nCom=COM3\r\nBaudRate=115200\r\n";
+
+// The names in folder, sorted, without "." and "..".
+std::vector<std::string> namesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(toWide(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(toUtf8(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void removeTree(const std::string &path)
+{
+    for (const std::string &name : namesIn(path)) {
+        const std::string inner = path + "\\" + name;
+        const DWORD attributes = GetFileAttributesW(toWide(inner).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            removeTree(inner);
+        else
+            DeleteFileW(toWide(inner).c_str());
+    }
+    RemoveDirectoryW(toWide(path).c_str());
+}
+
+bool isFolder(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesW(toWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string contentOf(const std::string &path)
+{
+    Win32FileStore store;
+    std::string bytes;
+    return store.read(path, bytes) == FileStore::ReadResult::Read ? bytes : "(unreadable)";
+}
+
+// Creates the file at path with bytes, by the system directly; the system's
+// code when that fails, 0 when it worked.
+DWORD plant(const std::string &path, const std::string &bytes)
+{
+    const HANDLE file =
+        CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    const DWORD code = wrote && written == bytes.size() ? 0 : GetLastError();
+    CloseHandle(file);
+    return code;
+}
+
+// A folder of its own for each test, in the prefix's temporary folder or
+// on the small disk; removed with everything in it afterwards.
+struct Folder
+{
+    std::string path;
+
+    explicit Folder(const std::string &parent)
+    {
+        path = parent + "\\dvojstopa-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+        REQUIRE(CreateDirectoryW(toWide(path).c_str(), nullptr));
+    }
+    ~Folder() { removeTree(path); }
+
+    std::string at(const std::string &name) const { return path + "\\" + name; }
+};
+
+std::string temporaryFolder()
+{
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    REQUIRE(length > 0);
+    std::wstring path(buffer, length);
+    while (!path.empty() && path.back() == L'\\')
+        path.pop_back();
+    return toUtf8(path);
+}
+
+struct TemporaryFolder : Folder
+{
+    TemporaryFolder()
+        : Folder(temporaryFolder())
+    {
+    }
+};
+
+// The small disk as Windows sees it, or empty when there is none: Wine's
+// drive Z: is the Linux root.
+std::string smallDisk()
+{
+    const char *unixPath = std::getenv("DVOJSTOPA_SMALL_DISK");
+    if (!unixPath || !*unixPath)
+        return {};
+    std::string path = std::string("Z:") + unixPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// Fills the disk that holds folder with new empty files until it takes no
+// more files.
+void fillWithFiles(const Folder &folder)
+{
+    for (int i = 0; i < 100000; ++i)
+        if (plant(folder.at("filler-" + std::to_string(i)), "") != 0)
+            return;
+    FAIL("the disk took every file");
+}
+
+// Grows the file at path (made when missing) until the disk takes no more bytes.
+void fillWithBytes(const std::string &path)
+{
+    const HANDLE file =
+        CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    const std::string block(4096, 'x');
+    DWORD written = 0;
+    while (WriteFile(file, block.data(), DWORD(block.size()), &written, nullptr) && written == block.size()) {
+    }
+    // The last bytes that a whole block would not fit.
+    while (WriteFile(file, "x", 1, &written, nullptr) && written == 1) {
+    }
+    CloseHandle(file);
+}
+
+bool isDiskFull(int code)
+{
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+}
+
+TEST_SUITE("file store")
+{
+    TEST_CASE_FIXTURE(TemporaryFolder, "a save is complete, replaces the old file and leaves no other file")
+    {
+        Win32FileStore store;
+        const std::string file = at("Dvojstopa.ini");
+        std::string bytes;
+        CHECK(store.read(file, bytes) == FileStore::ReadResult::Missing);
+
+        REQUIRE(store.write(file, "old"));
+        REQUIRE(store.write(file, Content));
+        CHECK(store.read(file, bytes) == FileStore::ReadResult::Read);
+        CHECK(bytes == Content);
+        CHECK(namesIn(path) == std::vector<std::string>{"Dvojstopa.ini"});
+
+        // Every byte as it was, a NUL and a long file included.
+        std::string binary(3 << 20, '\0');
+        for (size_t i = 0; i < binary.size(); ++i)
+            binary[i] = char(i * 7 % 256);
+        REQUIRE(store.write(file, binary));
+        CHECK(contentOf(file) == binary);
+        REQUIRE(store.write(file, ""));
+        CHECK(contentOf(file).empty());
+    }
+
+    TEST_CASE_FIXTURE(TemporaryFolder, "folders are made, with names beyond ASCII")
+    {
+        Win32FileStore store;
+        const std::string measurements = "M\xc4\x9b\xc5\x99" "en\xc3\xad"; // "Měření" in UTF-8
+        const std::string file = at(measurements + "\\" + measurements + "\\Dvojstopa.ini");
+        REQUIRE(store.write(file, Content));
+        CHECK(contentOf(file) == Content);
+        // The folder has the name itself, not a mangled one.
+        CHECK(namesIn(path) == std::vector<std::string>{measurements});
+        const DWORD attributes =
+            GetFileAttributesW((toWide(path) + L"\\M\u011b\u0159en\u00ed\\M\u011b\u0159en\u00ed").c_str());
+        CHECK((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)));
+    }
+
+    TEST_CASE_FIXTURE(TemporaryFolder, "a folder or a device at the path is unusable and never written over")
+    {
+        Win32FileStore store;
+        const std::string file = at("Dvojstopa.ini");
+        REQUIRE(CreateDirectoryW(toWide(file).c_str(), nullptr));
+        std::string bytes = "kept";
+        CHECK(store.read(file, bytes) == FileStore::ReadResult::Unusable);
+        CHECK(bytes == "kept");
+        CHECK_FALSE(store.write(file, Content));
+        CHECK(store.errorCode() != 0);
+        CHECK(isFolder(file));
+        CHECK(namesIn(path) == std::vector<std::string>{"Dvojstopa.ini"});
+
+        CHECK(store.read(at("NUL"), bytes) == FileStore::ReadResult::Unusable);
+        CHECK_FALSE(store.write(at("NUL"), Content));
+        CHECK(namesIn(path) == std::vector<std::string>{"Dvojstopa.ini"});
+    }
+
+    TEST_CASE("a full disk: the old file stays as it was, and no new file is left")
+    {
+        const std::string disk = smallDisk();
+        if (disk.empty()) {
+            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+            return;
+        }
+        Folder folder(disk);
+        Win32FileStore store;
+        const std::string file = folder.at("Dvojstopa.ini");
+        REQUIRE(store.write(file, Content));
+        fillWithBytes(folder.at("filler"));
+        const std::vector<std::string> before = namesIn(folder.path);
+
+        CHECK_FALSE(store.write(file, Content + std::string(20000, ';')));
+        CHECK(isDiskFull(store.errorCode()));
+        CHECK(contentOf(file) == Content);
+        CHECK(namesIn(folder.path) == before);
+    }
+
+    TEST_CASE("a folder that takes no new file: the file itself is written, complete or not at all")
+    {
+        const std::string disk = smallDisk();
+        if (disk.empty()) {
+            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+            return;
+        }
+        Folder folder(disk);
+        Win32FileStore store;
+        const std::string file = folder.at("Dvojstopa.ini");
+        REQUIRE(plant(file, Content) == 0);
+        fillWithFiles(folder);
+        const std::vector<std::string> before = namesIn(folder.path);
+
+        const std::string longer = Content + "Vstup=" + std::string(3000, '1') + "\r\n";
+        REQUIRE(store.write(file, longer));
+        CHECK(contentOf(file) == longer);
+        REQUIRE(store.write(file, "short"));
+        CHECK(contentOf(file) == "short");
+
+        // No room for a longer file either: the room is asked for before a
+        // byte of the old content changes.
+        fillWithBytes(folder.at("filler-0"));
+        CHECK_FALSE(store.write(file, longer + longer));
+        CHECK(isDiskFull(store.errorCode()));
+        CHECK(contentOf(file) == "short");
+        CHECK(namesIn(folder.path) == before);
+    }
+}
+
+TEST_SUITE("settings location")
+{
+    TEST_CASE("beside the program when its folder takes new files, leaving nothing there")
+    {
+        const std::string program = SettingsLocation::programFolder();
+        REQUIRE_FALSE(program.empty());
+        const std::vector<std::string> before = namesIn(program);
+        CHECK(SettingsLocation::filePath("Dvojstopa.ini") == program + "\\Dvojstopa.ini");
+        CHECK(namesIn(program) == before);
+    }
+
+    TEST_CASE("in the roaming application data when the program's folder takes no new file")
+    {
+        const std::string appData = SettingsLocation::roamingAppData();
+        REQUIRE_FALSE(appData.empty());
+        const std::string expected = appData + "\\Dvojstopa\\Dvojstopa.ini";
+        CHECK(SettingsLocation::filePathFor(temporaryFolder() + "\\no such folder", "Dvojstopa.ini") == expected);
+
+        const std::string disk = smallDisk();
+        if (disk.empty()) {
+            MESSAGE("a full folder skipped: no small disk");
+            return;
+        }
+        Folder folder(disk);
+        fillWithFiles(folder);
+        CHECK_FALSE(SettingsLocation::folderTakesNewFiles(folder.path));
+        CHECK(SettingsLocation::filePathFor(folder.path, "Dvojstopa.ini") == expected);
+    }
+}
