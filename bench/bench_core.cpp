@@ -8,8 +8,9 @@
 #include "LinkSettings.h"
 #include "MainWindow.h"
 #include "MemoryDevice.h"
+#include "PosixFileStore.h"
 #include "SampleHistory.h"
-#include "Session.h"
+#include "SessionDriver.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,15 +31,16 @@ struct Window
 {
     QTemporaryDir dir;
     MemoryDevice *device = nullptr;
-    std::unique_ptr<Session> session;
+    std::unique_ptr<SessionDriver> session;
     std::unique_ptr<MainWindow> window;
     ChartView *chart = nullptr;
 
     Window()
     {
-        session = std::make_unique<Session>(Session::Environment{dir.filePath(QStringLiteral("Dvojstopa.ini")),
-                                                                 [this] { return device = new MemoryDevice; },
-                                                                 [] { return QStringList(); }});
+        auto memory = std::make_unique<MemoryDevice>();
+        device = memory.get();
+        session = std::make_unique<SessionDriver>(
+            SessionDriver::Environment{dir.filePath(QStringLiteral("Dvojstopa.ini")), std::move(memory), {}});
         window = std::make_unique<MainWindow>(session.get());
         chart = window->findChild<ChartView *>(QStringLiteral("chart"));
         window->show();
@@ -91,21 +93,21 @@ void BM_RedrawAndPaint(benchmark::State &state)
 }
 BENCHMARK(BM_RedrawAndPaint)->Unit(benchmark::kMicrosecond);
 
-// One notification of batch waiting bytes, through the link to the history.
+// One wakeup's batch of received bytes, through the link to the history.
 void BM_ReceiveBatch(benchmark::State &state)
 {
     Window w;
     w.session->toggleLink();
     const int batch = int(state.range(0));
     w.device->fill(batch);
-    emit w.device->readyRead(); // the receive buffer grows once
+    w.device->deliver(); // the first batch sets the redraw's deadline
     long long allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.device->fill(batch);
         const long long before = Allocations.load();
         state.ResumeTiming();
-        emit w.device->readyRead();
+        w.device->deliver();
         allocations += Allocations.load() - before;
     }
     state.counters["allocs/op"] = benchmark::Counter(double(allocations) / double(state.iterations()));
@@ -116,6 +118,7 @@ BENCHMARK(BM_ReceiveBatch)->Arg(1)->Arg(64)->Arg(4096);
 // Settings files of size bytes made to trip a parser that searches past the
 // end of a line: section lines with no "]", and a [Serial] section of lines
 // with no "=". Reading and saving them takes time in proportion to size.
+// They are read and saved on the disk, synced, as the program does.
 QByteArray unclosedSections(qsizetype size)
 {
     QByteArray content;
@@ -135,20 +138,21 @@ QByteArray linesWithoutKeys(qsizetype size)
 void BM_SettingsReadAndSave(benchmark::State &state, QByteArray (*make)(qsizetype))
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Dvojstopa.ini"));
+    const std::string path = dir.filePath(QStringLiteral("Dvojstopa.ini")).toStdString();
     const QByteArray content = make(qsizetype(state.range(0)));
+    PosixFileStore store;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile file(path);
+        QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
             state.SkipWithError("cannot write the settings file");
             break;
         }
         file.close();
         state.ResumeTiming();
-        LinkSettings settings = LinkSettings::read(path);
-        settings.port = QStringLiteral("/dev/ttyUSB0");
-        if (!settings.write(path)) {
+        LinkSettings settings = LinkSettings::read(store, path);
+        settings.port = "/dev/ttyUSB0";
+        if (!settings.write(store, path)) {
             state.SkipWithError("cannot save the settings file");
             break;
         }

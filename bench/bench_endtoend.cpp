@@ -11,7 +11,7 @@
 #include "PaintCounter.h"
 #include "PseudoTerminal.h"
 #include "QtSerialDevice.h"
-#include "Session.h"
+#include "SessionDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,22 +43,40 @@ struct Feed
 constexpr Feed AsFastAsItGoes{0, 0};
 
 // The real device, counting the channel 1 bytes it hands to the program.
-class CountingDevice : public QtSerialDevice
+class CountingDevice : public SerialDevice, private SerialDeviceListener
 {
 public:
     long long channel1Read = 0;
     int lastByte = -1;
 
-    qint64 read(char *data, qint64 max) override
+    CountingDevice() { m_real.setListener(this); }
+
+    bool open(const std::string &port) override { return m_real.open(port) || fail(m_real.errorCode()); }
+    bool setLine(int32_t bitsPerSecond) override { return m_real.setLine(bitsPerSecond) || fail(m_real.errorCode()); }
+    bool setDtr(bool on) override { return m_real.setDtr(on) || fail(m_real.errorCode()); }
+    bool setRts(bool on) override { return m_real.setRts(on) || fail(m_real.errorCode()); }
+    void receivePending() override { m_real.receivePending(); }
+    bool purge() override { return m_real.purge() || fail(m_real.errorCode()); }
+    void close() override { m_real.close(); }
+
+private:
+    void bytesReceived(const uint8_t *data, size_t size) override
     {
-        const qint64 n = QtSerialDevice::read(data, max);
-        for (qint64 i = 0; i < n; ++i)
-            if (static_cast<unsigned char>(data[i]) < 128)
+        for (size_t i = 0; i < size; ++i)
+            if (data[i] < 128)
                 ++channel1Read;
-        if (n > 0)
-            lastByte = static_cast<unsigned char>(data[n - 1]);
-        return n;
+        if (size > 0)
+            lastByte = data[size - 1];
+        if (listener())
+            listener()->bytesReceived(data, size);
     }
+    void deviceFailed(int code) override
+    {
+        if (listener())
+            listener()->deviceFailed(code);
+    }
+
+    QtSerialDevice m_real;
 };
 
 // Runs the event loop for ms milliseconds, sleeping while there is nothing to do.
@@ -155,7 +173,7 @@ struct Result
 // The window under measure, with the parts that the runs drive and count.
 struct Bench
 {
-    Session &session;
+    SessionDriver &session;
     CountingDevice &device;
     QCheckBox *testSignalBox;
     const PaintCounter &chartPaints;
@@ -272,9 +290,9 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     QTemporaryDir dir;
-    CountingDevice *device = nullptr;
-    Session session({dir.filePath(QStringLiteral("Dvojstopa.ini")), [&] { return device = new CountingDevice; },
-                     [] { return QStringList(); }});
+    auto counting = std::make_unique<CountingDevice>();
+    CountingDevice *device = counting.get();
+    SessionDriver session({dir.filePath(QStringLiteral("Dvojstopa.ini")), std::move(counting), {}});
     if (!session.choosePort(pty.name()) || !session.chooseBaudRate(BaudRate::Baud256000)) {
         std::fprintf(stderr, "%s\n", qPrintable(session.errorString()));
         return 1;

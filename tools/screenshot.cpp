@@ -5,7 +5,8 @@
 // plugged-in board.
 #include "LinkSettings.h"
 #include "MainWindow.h"
-#include "Session.h"
+#include "PosixFileStore.h"
+#include "SessionDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,9 +23,10 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir dir;
     const QString settingsPath = dir.filePath(QLatin1String(LinkSettings::FileName));
-    if (!LinkSettings{QStringLiteral("/dev/ttyUSB0"), BaudRate::Baud115200}.write(settingsPath))
+    PosixFileStore store;
+    if (!LinkSettings{"/dev/ttyUSB0", BaudRate::Baud115200}.write(store, settingsPath.toStdString()))
         return 1;
-    Session session({settingsPath, {}, [] { return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyACM0")}; }});
+    SessionDriver session({settingsPath, nullptr, [] { return std::vector<ListedPort>{{"/dev/ttyUSB0", ""}, {"/dev/ttyACM0", ""}}; }});
     MainWindow window(&session);
     window.show();
     const int ticks = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;

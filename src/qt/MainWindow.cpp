@@ -6,7 +6,7 @@
 #include "LinkIndicator.h"
 #include "PortSelector.h"
 #include "RangeLabels.h"
-#include "Session.h"
+#include "SessionDriver.h"
 #include "SpeedSelector.h"
 
 #include <QAccessible>
@@ -63,7 +63,7 @@ QLabel *newLabel(const char *name, const QString &text, QWidget *parent)
 }
 }
 
-MainWindow::MainWindow(Session *session, QWidget *parent)
+MainWindow::MainWindow(SessionDriver *session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
 {
@@ -182,12 +182,12 @@ void MainWindow::buildChartActions()
 void MainWindow::connectControls()
 {
     connect(m_connectButton, &QPushButton::clicked, this, &MainWindow::toggleLink);
-    connect(m_testSignalBox, &QCheckBox::toggled, m_session, &Session::setTestSignalRunning);
+    connect(m_testSignalBox, &QCheckBox::toggled, m_session, &SessionDriver::setTestSignalRunning);
     connect(m_portSelector, &PortSelector::portChosen, this, &MainWindow::choosePort);
     connect(m_speedSelector, &SpeedSelector::baudRateChosen, this, &MainWindow::chooseBaudRate);
-    connect(m_session, &Session::linkStateChanged, this, &MainWindow::showLinkState);
-    connect(m_session, &Session::redrawDue, this, &MainWindow::redraw);
-    connect(m_session, &Session::linkFailed, this, &ErrorBox::show);
+    connect(m_session, &SessionDriver::linkStateChanged, this, &MainWindow::showLinkState);
+    connect(m_session, &SessionDriver::redrawDue, this, &MainWindow::redraw);
+    connect(m_session, &SessionDriver::linkFailed, this, &ErrorBox::show);
 }
 
 // The session as it stands: the link, its port and speed, and the history.
@@ -262,6 +262,7 @@ void MainWindow::toggleLink()
 void MainWindow::choosePort(const QString &port)
 {
     showFailure(m_session->choosePort(port));
+    m_portSelector->selectPort(m_session->port()); // a close that failed kept the old one
 }
 
 void MainWindow::chooseBaudRate(BaudRate rate)

@@ -14,7 +14,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
-class Session;
+class SessionDriver;
 class SpeedSelector;
 
 // The main window, a view of a session: a control panel on the left (link
@@ -35,7 +35,7 @@ public:
     static constexpr int ControlPanelWidth = 113;
     static constexpr int RangeStripHeight = 24;
 
-    explicit MainWindow(Session *session, QWidget *parent = nullptr);
+    explicit MainWindow(SessionDriver *session, QWidget *parent = nullptr);
 
     // Closes the window as its close button does, for a termination signal:
     // no one may be there to click an error box away, so errors go to
@@ -66,7 +66,7 @@ private:
     void chooseBaudRate(BaudRate rate);
     void showFailure(bool succeeded);
 
-    Session *m_session;
+    SessionDriver *m_session;
     QFrame *m_controlPanel = nullptr;
     QFrame *m_chartPanel = nullptr;
     QFrame *m_rangeStrip = nullptr;

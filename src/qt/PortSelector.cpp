@@ -3,7 +3,6 @@
 
 #include <QAbstractItemView>
 #include <QCollator>
-#include <QSerialPortInfo>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <algorithm>
@@ -18,44 +17,22 @@ PortSelector::PortSelector(QWidget *parent)
     });
 }
 
-QStringList PortSelector::sortedPorts(QStringList ports)
+void PortSelector::setPorts(const std::vector<ListedPort> &ports)
 {
+    std::vector<ListedPort> sorted = ports;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(ports.begin(), ports.end(),
-                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    return ports;
-}
-
-QString PortSelector::describe(const QString &port, const QList<QSerialPortInfo> &known)
-{
-    QStringList lines{port};
-    const auto info = std::find_if(known.cbegin(), known.cend(), [&](const QSerialPortInfo &candidate) {
-        return candidate.systemLocation() == port || candidate.portName() == port;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const ListedPort &a, const ListedPort &b) {
+        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
     });
-    if (info == known.cend())
-        return port;
-    const auto add = [&](const char *what, const QString &value) {
-        if (!value.isEmpty())
-            lines << QLatin1String(what) + value;
-    };
-    add("Description: ", info->description());
-    add("Manufacturer: ", info->manufacturer());
-    add("Serial number: ", info->serialNumber());
-    if (info->hasVendorIdentifier() && info->hasProductIdentifier())
-        add("USB id: ", QStringLiteral("%1:%2").arg(info->vendorIdentifier(), 4, 16, QLatin1Char('0')).arg(info->productIdentifier(), 4, 16, QLatin1Char('0')));
-    return lines.join(QLatin1Char('\n'));
-}
-
-void PortSelector::setPorts(const QStringList &ports)
-{
     clear();
-    addItems(sortedPorts(ports));
-    // One look at the system for all entries: each QSerialPortInfo made by
-    // name would list every port again.
-    const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts();
-    for (int i = 0; i < count(); ++i)
-        setItemData(i, describe(itemText(i), known), Qt::ToolTipRole);
+    for (const ListedPort &port : sorted) {
+        const QString name = QString::fromStdString(port.name);
+        addItem(name);
+        setItemData(count() - 1,
+                    port.description.empty() ? name : name + QLatin1Char('\n') + QString::fromStdString(port.description),
+                    Qt::ToolTipRole);
+    }
     // The open list is as wide as its longest entry, however narrow the box.
     view()->setMinimumWidth(view()->sizeHintForColumn(0) + view()->frameWidth() * 2);
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ListedPort.h"
+
 #include <QComboBox>
-#include <QSerialPortInfo>
+#include <vector>
 
 // A drop-down list of serial ports, each by the name the serial link opens.
 // A choice made by the user is said by portChosen; selections made by the
@@ -14,11 +16,10 @@ class PortSelector : public QComboBox
 public:
     explicit PortSelector(QWidget *parent = nullptr);
 
-    // Lists ports, sorted by a case-insensitive, locale-aware comparison
-    // (equal names kept); each entry's tooltip is the port's name, then what
-    // the system knows of it, a line each: description, manufacturer, serial
-    // number, USB vendor and product ids.
-    void setPorts(const QStringList &ports);
+    // Lists the ports by their names, sorted by a case-insensitive,
+    // locale-aware comparison (equal names kept); each entry's tooltip is
+    // the port's name, then its description when it has one.
+    void setPorts(const std::vector<ListedPort> &ports);
     // Selects the entry whose whole text is port in any letter case; none
     // when it is not listed.
     void selectPort(const QString &port);
@@ -30,7 +31,4 @@ protected:
     // Long device paths are cut at the front ("…ttyUSB0"), where they differ.
     void paintEvent(QPaintEvent *event) override;
 
-private:
-    static QStringList sortedPorts(QStringList ports);
-    static QString describe(const QString &port, const QList<QSerialPortInfo> &known);
 };

@@ -1,177 +1,219 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtSerialDevice.h"
 
-#include <QSocketNotifier>
-#include <QtDebug>
+#include <QFile>
+#include <asm/termbits.h> // termios2: any speed in bits per second, not only the B constants
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
-// The system's code for a Qt Serial Port error, where errno no longer tells it.
-int codeOf(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::NoError:
-        return 0;
-    case QSerialPort::DeviceNotFoundError:
-        return ENOENT;
-    case QSerialPort::PermissionError:
-        return EACCES;
-    case QSerialPort::OpenError:
-        return EBUSY;
-    case QSerialPort::NotOpenError:
-        return EBADF;
-    case QSerialPort::UnsupportedOperationError:
-        return ENOTTY;
-    case QSerialPort::TimeoutError:
-        return ETIMEDOUT;
-    default:
-        return EIO;
-    }
-}
+// Large enough that a wakeup at the fastest speed takes in everything the
+// system holds in one read.
+constexpr size_t ReadBufferBytes = 64 * 1024;
 }
 
 QtSerialDevice::QtSerialDevice(QObject *parent)
-    : SerialDevice(parent)
+    : QObject(parent)
+    , m_buffer(ReadBufferBytes)
 {
-    m_port.setReadBufferSize(0); // take in everything the driver has, at every notification
-    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialDevice::handleReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialDevice::handlePortError);
+    m_readNotifier.setEnabled(false);
+    connect(&m_readNotifier, &QSocketNotifier::activated, this, &QtSerialDevice::handleReadable);
     m_resumeTimer.setSingleShot(true);
     m_resumeTimer.setInterval(PauseMs);
     connect(&m_resumeTimer, &QTimer::timeout, this, &QtSerialDevice::resume);
 }
 
-void QtSerialDevice::handleReadyRead()
+QtSerialDevice::~QtSerialDevice()
 {
-    const qint64 batch = m_port.bytesAvailable();
-    emit readyRead();
-    if (batch < PauseBelowBytes && m_readNotifier && m_port.isOpen()) {
-        m_readNotifier->setEnabled(false);
+    close();
+}
+
+bool QtSerialDevice::failWithErrno()
+{
+    return fail(errno);
+}
+
+bool QtSerialDevice::open(const std::string &port)
+{
+    close();
+    ++m_opening;
+    m_failureSaid = false;
+    const QByteArray path = QFile::encodeName(QString::fromStdString(port));
+    m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
+        return failWithErrno();
+    if (!prepareOpened()) {
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    m_readNotifier.setSocket(m_fd);
+    m_readNotifier.setEnabled(true);
+    return true;
+}
+
+bool QtSerialDevice::prepareOpened()
+{
+    // The terminal refuses other openers but lets the superuser in; the
+    // lock keeps out every opener that locks too, this program's other
+    // links among them.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    if (::ioctl(m_fd, TIOCEXCL) != 0)
+        return failWithErrno(); // no terminal at all: an ordinary file says ENOTTY here
+    termios2 attributes{};
+    if (::ioctl(m_fd, TCGETS2, &attributes) != 0)
+        return failWithErrno();
+    // Raw: every byte as it comes, nothing echoed or translated, and a read
+    // returns at once with what is there.
+    attributes.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    attributes.c_oflag &= ~tcflag_t(OPOST);
+    attributes.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    attributes.c_cflag |= CLOCAL | CREAD;
+    attributes.c_cc[VMIN] = 0;
+    attributes.c_cc[VTIME] = 0;
+    if (::ioctl(m_fd, TCSETS2, &attributes) != 0)
+        return failWithErrno();
+    // What came before the opening is not the link's.
+    return ::ioctl(m_fd, TCFLSH, TCIFLUSH) == 0 || failWithErrno();
+}
+
+bool QtSerialDevice::setLine(int32_t bitsPerSecond)
+{
+    termios2 attributes{};
+    if (::ioctl(m_fd, TCGETS2, &attributes) != 0)
+        return failWithErrno();
+    attributes.c_cflag &= ~tcflag_t(CBAUD | (CBAUD << IBSHIFT) | CSIZE | PARENB | CSTOPB | CRTSCTS);
+    attributes.c_cflag |= BOTHER | (BOTHER << IBSHIFT) | CS8;
+    attributes.c_ispeed = speed_t(bitsPerSecond);
+    attributes.c_ospeed = speed_t(bitsPerSecond);
+    attributes.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY | INPCK);
+    return ::ioctl(m_fd, TCSETS2, &attributes) == 0 || failWithErrno();
+}
+
+bool QtSerialDevice::setModemLine(int line, bool on)
+{
+    // A terminal without modem lines (a pseudo-terminal) answers that the
+    // request does not apply to it: there is nothing to set.
+    return ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0 || errno == ENOTTY || failWithErrno();
+}
+
+bool QtSerialDevice::setDtr(bool on)
+{
+    return setModemLine(TIOCM_DTR, on);
+}
+
+bool QtSerialDevice::setRts(bool on)
+{
+    return setModemLine(TIOCM_RTS, on);
+}
+
+bool QtSerialDevice::purge()
+{
+    return ::ioctl(m_fd, TCFLSH, TCIOFLUSH) == 0 || failWithErrno();
+}
+
+void QtSerialDevice::close()
+{
+    ++m_opening;
+    m_resumeTimer.stop();
+    if (m_fd < 0)
+        return;
+    m_readNotifier.setEnabled(false);
+    m_readNotifier.setSocket(-1);
+    ::ioctl(m_fd, TIOCNXCL); // the terminal is free for others again
+    ::close(m_fd); // and the lock goes with the descriptor
+    m_fd = -1;
+}
+
+void QtSerialDevice::receivePending()
+{
+    if (m_fd >= 0 && !m_failureSaid)
+        readWaiting();
+}
+
+// Reads everything the system holds and hands it to the listener; the
+// number of bytes read.
+size_t QtSerialDevice::readWaiting()
+{
+    const quint64 opening = m_opening;
+    size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        if (n > 0) {
+            total += size_t(n);
+            if (listener())
+                listener()->bytesReceived(m_buffer.data(), size_t(n));
+            if (opening != m_opening || size_t(n) < m_buffer.size())
+                return total; // all of it, or the listener closed the device
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // A raw terminal answers 0 when nothing waits; a line that hung
+            // up (an adapter pulled out) answers 0 too, but says so to poll.
+            if (n < 0 && errno != EAGAIN)
+                failLater(errno);
+            else if (total == 0 && isHungUp())
+                failLater(EIO);
+            return total;
+        }
+    }
+}
+
+bool QtSerialDevice::isHungUp() const
+{
+    pollfd line{m_fd, POLLIN, 0};
+    return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+void QtSerialDevice::handleReadable()
+{
+    if (m_fd < 0)
+        return;
+    const quint64 opening = m_opening;
+    const size_t batch = readWaiting();
+    if (opening != m_opening || m_failureSaid)
+        return;
+    if (batch > 0 && batch < PauseBelowBytes) {
+        m_readNotifier.setEnabled(false);
         m_resumeTimer.start();
     }
 }
 
 void QtSerialDevice::resume()
 {
-    if (!m_readNotifier || !m_port.isOpen())
+    // Bytes that came during the pause are read at once, in the same
+    // wakeup; a small batch pauses again.
+    if (m_fd < 0)
         return;
-    // Bytes that came during the pause are read at once, in the same wakeup;
-    // a small batch pauses again.
-    if (m_port.waitForReadyRead(0) && m_resumeTimer.isActive())
+    const quint64 opening = m_opening;
+    const size_t batch = readWaiting();
+    if (opening != m_opening || m_failureSaid)
         return;
-    m_port.clearError(); // nothing waiting is no error
-    // The read above ran the receive handler, which may have closed the port.
-    if (m_readNotifier && m_port.isOpen() && !m_resumeTimer.isActive())
-        m_readNotifier->setEnabled(true);
+    if (batch > 0 && batch < PauseBelowBytes)
+        m_resumeTimer.start();
+    else
+        m_readNotifier.setEnabled(true);
 }
 
-template <typename Call>
-bool QtSerialDevice::attempt(Call call)
+void QtSerialDevice::failLater(int code)
 {
-    errno = 0;
-    if (call())
-        return true;
-    const int savedErrno = errno;
-    const QSerialPort::SerialPortError error = m_port.error();
-    m_port.clearError();
-    // A lock held by another opener leaves an unrelated errno behind; the
-    // other failures come straight from a system call.
-    return fail(error == QSerialPort::PermissionError || savedErrno == 0 ? codeOf(error) : savedErrno);
-}
-
-bool QtSerialDevice::open(const QString &port)
-{
-    m_failureSaid = false;
-    ++m_opening;
-    m_port.setPortName(port);
-    if (!attempt([&] { return m_port.open(QIODevice::ReadWrite); }))
-        return false;
-    if (!attempt([&] { return m_port.clear(QSerialPort::Input); })) {
-        m_port.close();
-        return false;
-    }
-    findReadNotifier();
-    return true;
-}
-
-void QtSerialDevice::findReadNotifier()
-{
-    // Qt Serial Port has no public way to pause reading. On Unix its private
-    // part watches the descriptor with a read QSocketNotifier that it creates
-    // as a child of the port when the port opens; that notifier is what the
-    // pause switches off. If a Qt version builds the port otherwise, every
-    // byte is still taken, but as it comes, and the program wakes far more
-    // often: say so once.
-    m_readNotifier = nullptr;
-    const QList<QSocketNotifier *> notifiers = m_port.findChildren<QSocketNotifier *>();
-    for (QSocketNotifier *notifier : notifiers)
-        if (notifier->type() == QSocketNotifier::Read)
-            m_readNotifier = notifier;
-    if (!m_readNotifier && !m_notifierMissingSaid) {
-        m_notifierMissingSaid = true;
-        qWarning("Dvojstopa: the serial port has no read notifier to pause; small reads are not batched");
-    }
-}
-
-bool QtSerialDevice::setLine(int32_t bitsPerSecond)
-{
-    return attempt([&] {
-        return m_port.setBaudRate(bitsPerSecond) && m_port.setDataBits(QSerialPort::Data8)
-            && m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop)
-            && m_port.setFlowControl(QSerialPort::NoFlowControl);
-    });
-}
-
-bool QtSerialDevice::setDtr(bool on)
-{
-    return attempt([&] { return m_port.setDataTerminalReady(on); });
-}
-
-bool QtSerialDevice::setRts(bool on)
-{
-    return attempt([&] { return m_port.setRequestToSend(on); });
-}
-
-bool QtSerialDevice::purge()
-{
-    return attempt([&] { return m_port.clear(QSerialPort::AllDirections); });
-}
-
-qint64 QtSerialDevice::bytesAvailable() const
-{
-    return m_port.bytesAvailable();
-}
-
-qint64 QtSerialDevice::read(char *data, qint64 max)
-{
-    return m_port.read(data, max);
-}
-
-void QtSerialDevice::close()
-{
-    m_resumeTimer.stop();
-    m_readNotifier = nullptr;
-    m_port.close();
-    m_port.clearError();
-}
-
-void QtSerialDevice::handlePortError(QSerialPort::SerialPortError error)
-{
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-        return; // failures of a call are returned by the call itself
-    // Qt Serial Port says this again at every notification until the port
-    // is closed: say it once, and from the event loop, so that the listener
-    // may close the port.
-    m_port.clearError();
-    if (m_failureSaid || !m_port.isOpen())
+    // Said once per opening, and from the event loop, so that the listener
+    // may close the device; nothing more is read until then.
+    if (m_failureSaid)
         return;
     m_failureSaid = true;
-    const int code = codeOf(error);
+    m_readNotifier.setEnabled(false);
+    m_resumeTimer.stop();
     QMetaObject::invokeMethod(
         this,
         [this, code, opening = m_opening] {
-            if (opening == m_opening && m_port.isOpen()) // not for a later opening
-                emit failed(code);
+            if (opening == m_opening && listener())
+                listener()->deviceFailed(code);
         },
         Qt::QueuedConnection);
 }

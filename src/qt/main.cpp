@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinkSettings.h"
 #include "MainWindow.h"
-#include "Session.h"
+#include "SessionDriver.h"
+#include "SettingsLocation.h"
+#include "SystemPorts.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ int main(int argc, char *argv[])
     // does, and ends the program even when the settings cannot be saved.
     TerminationSignals termination;
 
-    Session session({LinkSettings::defaultPath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), {}, {}});
+    SessionDriver session({SettingsLocation::filePath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), nullptr, SystemPorts::list});
     MainWindow window(&session);
     QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::closeUnattended);
     window.show();

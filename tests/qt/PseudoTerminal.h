@@ -72,6 +72,9 @@ public:
     }
 
     int masterDescriptor() const { return m_master; }
+    // The slave side as this end holds it open: the same terminal as the
+    // program's, for what the system says of it.
+    int slaveDescriptor() const { return m_slave; }
 
 private:
     int m_master = -1;

@@ -4,10 +4,10 @@
 #include "ChartView.h"
 #include "ErrorRecorder.h"
 #include "LinkIndicator.h"
-#include "LinkSettings.h"
 #include "MainWindow.h"
 #include "PortSelector.h"
-#include "Session.h"
+#include "SessionDriver.h"
+#include "SettingsFile.h"
 #include "SpeedSelector.h"
 
 #include <QCheckBox>
@@ -25,9 +25,10 @@ class WindowFixture
 public:
     QTemporaryDir dir;
     ErrorRecorder errors;
-    QStringList ports{QStringLiteral("COM1")};
-    std::function<SerialDevice *()> newSerialDevice;
-    std::unique_ptr<Session> session;
+    std::vector<ListedPort> ports{{"COM1", ""}};
+    // Makes the serial device of each new session; empty: the system's.
+    std::function<std::unique_ptr<SerialDevice>()> newSerialDevice;
+    std::unique_ptr<SessionDriver> session;
     std::unique_ptr<MainWindow> window; // gone before its session
 
     // The window's controls, found by their names.
@@ -47,7 +48,8 @@ public:
     {
         window.reset();
         session.reset();
-        session = std::make_unique<Session>(Session::Environment{settingsPath(), newSerialDevice, [this] { return ports; }});
+        session = std::make_unique<SessionDriver>(
+            SessionDriver::Environment{settingsPath(), newSerialDevice ? newSerialDevice() : nullptr, [this] { return ports; }});
     }
 
     // A new session and its window in place of the last ones.

@@ -183,21 +183,44 @@ private slots:
         f->errors.shown.clear();
         expectIndicator(Red, "Pripojit");
 
-        // a link whose DTR cannot be set: open, but not shown open
+        // a link whose DTR cannot be set: closed again, never shown open
         PseudoTerminal pty;
         FaultyDevice *device = nullptr;
-        f->newSerialDevice = [&device] { return device = new FaultyDevice; };
+        f->newSerialDevice = [&device] {
+            auto faulty = std::make_unique<FaultyDevice>();
+            device = faulty.get();
+            return faulty;
+        };
         f->start();
         QVERIFY(f->session->choosePort(pty.name()));
         device->dtrError = EIO;
         f->connectButton->click();
         QCOMPARE(f->errors.shown, QStringList{QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO)});
         f->errors.shown.clear();
-        QVERIFY(f->session->isLinkOpen());
-        expectIndicator(Red, "Pripojit");
-        f->connectButton->click(); // the button follows the link, not the indicator
         QVERIFY(!f->session->isLinkOpen());
         expectIndicator(Red, "Pripojit");
+        device->dtrError = 0;
+        f->connectButton->click(); // the next press opens it
+        QVERIFY(f->session->isLinkOpen());
+        expectIndicator(Lime, "Odpojit");
+    }
+
+    // The line hung up and the failure is still on its way: the button
+    // closes the link all the same and shows why the close was not clean,
+    // and the window closes at once.
+    void hungUpLineClosesAtOnce()
+    {
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        expectIndicator(Lime, "Odpojit");
+        pty.closeMaster();
+        f->connectButton->click();
+        QCOMPARE(f->errors.shown, QStringList{QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO)});
+        f->errors.shown.clear();
+        QVERIFY(!f->session->isLinkOpen());
+        expectIndicator(Red, "Pripojit");
+        QVERIFY(f->window->close());
     }
 
     void vanishedDeviceIsShownOnce()
@@ -216,7 +239,7 @@ private slots:
     // released, it shows the history at once.
     void freezeHoldsThePictureWhileTheSessionGoesOn()
     {
-        QSignalSpy ticks(f->session.get(), &Session::redrawDue);
+        QSignalSpy ticks(f->session.get(), &SessionDriver::redrawDue);
         f->testSignalBox->click();
         QVERIFY(ticks.wait(1000));
         pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -341,7 +364,7 @@ private slots:
         QVERIFY(QDir().rmdir(f->settingsPath()));
         QVERIFY(f->window->close()); // the next close succeeds
         QVERIFY(!f->window->isVisible());
-        QCOMPARE(LinkSettings::read(f->settingsPath()).port, pty.name());
+        QCOMPARE(SettingsFile::read(f->settingsPath()).port, pty.name());
     }
 };
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FaultyDevice.h"
 #include "PseudoTerminal.h"
 #include "UserChoice.h"
 #include "WindowFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -14,6 +16,15 @@ QStringList entries(const QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
     return texts;
+}
+
+// The ports named, as a lister that knows nothing more of them gives them.
+std::vector<ListedPort> listed(const QStringList &names)
+{
+    std::vector<ListedPort> ports;
+    for (const QString &name : names)
+        ports.push_back({name.toStdString(), ""});
+    return ports;
 }
 }
 
@@ -26,15 +37,15 @@ class TestSelectors : public QObject
     std::unique_ptr<PseudoTerminal> ptyB;
     QStringList indicator; // the connect button's caption at each change of the link
 
-    LinkSettings saved() const { return LinkSettings::read(f->settingsPath()); }
+    SettingsFile::Saved saved() const { return SettingsFile::read(f->settingsPath()); }
 
     void startWindow()
     {
         f->start();
-        connect(f->session.get(), &Session::linkStateChanged, f->window.get(), [this] { indicator << f->connectButton->text(); });
+        connect(f->session.get(), &SessionDriver::linkStateChanged, f->window.get(), [this] { indicator << f->connectButton->text(); });
     }
 
-    void writeSettings(const QString &port, BaudRate rate) { QVERIFY((LinkSettings{port, rate}.write(f->settingsPath()))); }
+    void writeSettings(const QString &port, BaudRate rate) { QVERIFY(SettingsFile::write(f->settingsPath(), port, rate)); }
 
 private slots:
     void init()
@@ -42,7 +53,7 @@ private slots:
         f = std::make_unique<WindowFixture>();
         ptyA = std::make_unique<PseudoTerminal>();
         ptyB = std::make_unique<PseudoTerminal>();
-        f->ports = QStringList{ptyB->name(), ptyA->name(), QStringLiteral("COM1")};
+        f->ports = listed({ptyB->name(), ptyA->name(), QStringLiteral("COM1")});
         indicator.clear();
     }
 
@@ -69,7 +80,7 @@ private slots:
         QFETCH(QStringList, ports);
         QFETCH(QStringList, sorted);
         PortSelector selector;
-        selector.setPorts(ports);
+        selector.setPorts(listed(ports));
         QCOMPARE(entries(&selector), sorted);
     }
 
@@ -89,21 +100,22 @@ private slots:
         QFETCH(int, index);
         PortSelector selector;
         QSignalSpy chosen(&selector, &PortSelector::portChosen);
-        selector.setPorts({"COM2", "COM10", "COM1"});
+        selector.setPorts(listed({"COM2", "COM10", "COM1"}));
         selector.selectPort(port);
         QCOMPARE(entries(&selector), (QStringList{"COM1", "COM10", "COM2"}));
         QCOMPARE(selector.currentIndex(), index);
         QCOMPARE(chosen.count(), 0); // listing chooses nothing
     }
 
-    void eachPortSaysWhatIsKnownOfIt()
+    // The tooltip says what the lister knows of the port, and only that:
+    // the selector asks the system for nothing.
+    void eachPortSaysWhatItsListerKnows()
     {
         PortSelector selector;
-        selector.setPorts({ptyA->name(), QStringLiteral("COM1")});
-        for (int i = 0; i < selector.count(); ++i) {
-            const QString tip = selector.itemData(i, Qt::ToolTipRole).toString();
-            QCOMPARE(tip.section(QLatin1Char('\n'), 0, 0), selector.itemText(i)); // the name first, whatever else is known
-        }
+        selector.setPorts({{"ttyUSB7", "Description: a test line\nManufacturer: Dvojstopa"}, {"COM1", ""}});
+        QCOMPARE(entries(&selector), (QStringList{"COM1", "ttyUSB7"}));
+        QCOMPARE(selector.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("COM1"));
+        QCOMPARE(selector.itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("ttyUSB7\nDescription: a test line\nManufacturer: Dvojstopa"));
     }
 
     void speedListHasAllSixteenWithOneSelected()
@@ -128,7 +140,7 @@ private slots:
         QCOMPARE(speedChosen.at(0).at(0).value<BaudRate>(), BaudRate::Baud300);
 
         PortSelector ports;
-        ports.setPorts({"COM1", "COM2"});
+        ports.setPorts(listed({"COM1", "COM2"}));
         QSignalSpy portChosen(&ports, &PortSelector::portChosen);
         ports.setCurrentIndex(1);
         QCOMPARE(portChosen.count(), 0);
@@ -140,12 +152,15 @@ private slots:
     void windowStartsWithTheSavedChoice()
     {
         writeSettings(ptyA->name(), BaudRate::Baud38400);
+        f->ports.back().description = "Description: built in"; // COM1
         startWindow();
-        QStringList listed = entries(f->portSelector); // the session's ports
-        QStringList given = f->ports;
-        listed.sort();
+        const int com1 = f->portSelector->findText(QStringLiteral("COM1"));
+        QCOMPARE(f->portSelector->itemData(com1, Qt::ToolTipRole).toString(), QStringLiteral("COM1\nDescription: built in"));
+        QStringList shown = entries(f->portSelector); // the session's ports
+        QStringList given{ptyB->name(), ptyA->name(), QStringLiteral("COM1")};
+        shown.sort();
         given.sort();
-        QCOMPARE(listed, given);
+        QCOMPARE(shown, given);
         QCOMPARE(f->portSelector->currentText(), ptyA->name());
         QCOMPARE(f->speedSelector->currentText(), QStringLiteral("38400"));
         QCOMPARE(f->portSelector->geometry(), QRect(7, 66, 82, 21));
@@ -203,6 +218,29 @@ private slots:
         QCOMPARE(indicator, (QStringList{"Odpojit", "Pripojit"}));
         QCOMPARE(f->portSelector->currentText(), QStringLiteral("COM1"));
         QCOMPARE(saved().port, ptyA->name()); // reaches the file at the next save
+    }
+
+    // The close before the reopening fails: the link is closed on the old
+    // port, which the selector shows again.
+    void portChoiceWhoseCloseFailsShowsTheOldPort()
+    {
+        FaultyDevice *device = nullptr;
+        f->newSerialDevice = [&device] {
+            auto faulty = std::make_unique<FaultyDevice>();
+            device = faulty.get();
+            return faulty;
+        };
+        writeSettings(ptyA->name(), BaudRate::Baud9600);
+        startWindow();
+        f->connectButton->click();
+        device->purgeError = EIO;
+        pick(f->portSelector, ptyB->name());
+        QCOMPARE(f->errors.shown, QStringList{QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO)});
+        f->errors.shown.clear();
+        QCOMPARE(indicator, (QStringList{"Odpojit", "Pripojit"}));
+        QCOMPARE(f->session->port(), ptyA->name());
+        QCOMPARE(f->portSelector->currentText(), ptyA->name());
+        QCOMPARE(saved().port, ptyA->name());
     }
 
     void failedSaveAfterAChoiceKeepsTheChoice()

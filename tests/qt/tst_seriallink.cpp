@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The serial link on the system's serial device, on a real terminal: the
+// slave side of a pseudo-terminal.
 #include "FaultyDevice.h"
+#include "LineSettings.h"
 #include "PseudoTerminal.h"
+#include "QtSerialDevice.h"
 #include "SerialLink.h"
 
-#include <QSignalSpy>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,44 +16,68 @@
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
 // A serial link on one end of a pseudo-terminal, with what it said in order
 // and every byte it handed on.
-struct Link
+struct Link : SerialLinkListener
 {
     PseudoTerminal pty;
+    std::unique_ptr<SerialDevice> device;
     SerialLink link;
-    QStringList said;
+    QStringList said; // "open", "close", "rx N"
+    QStringList failures;
     QByteArray bytes;
-    QSignalSpy failures{&link, &SerialLink::failed};
+    std::function<void()> onReceived;
 
-    explicit Link(SerialDevice *device = nullptr)
-        : link(device)
+    explicit Link(std::unique_ptr<SerialDevice> serialDevice = std::make_unique<QtSerialDevice>())
+        : device(std::move(serialDevice))
+        , link(*device, *this)
     {
-        QObject::connect(&link, &SerialLink::opened, [this] { said << "open"; });
-        QObject::connect(&link, &SerialLink::closed, [this] { said << "close"; });
-        QObject::connect(&link, &SerialLink::received, [this](const QByteArray &received) {
-            said << QStringLiteral("rx %1").arg(received.size());
-            bytes += received;
-        });
-        link.setPort(pty.name());
+        link.setPort(pty.name().toStdString());
     }
+
+    void linkOpened() override { said << "open"; }
+    void linkClosed() override { said << "close"; }
+    void bytesReceived(const uint8_t *data, size_t size) override
+    {
+        said << QStringLiteral("rx %1").arg(size);
+        bytes.append(reinterpret_cast<const char *>(data), qsizetype(size));
+        if (onReceived)
+            onReceived();
+    }
+    void linkFailed(const std::string &message) override { failures << QString::fromStdString(message); }
 
     // Why opening failed, or an empty text when it opened.
-    QString openError()
-    {
-        return link.setOpen(true) ? QString() : link.errorString();
-    }
+    QString openError() { return link.setOpen(true) ? QString() : errorString(); }
+    QString errorString() const { return QString::fromStdString(link.errorString()); }
+};
 
-    QStringList failureMessages() const
-    {
-        QStringList messages;
-        for (const QList<QVariant> &arguments : failures)
-            messages << arguments.at(0).toString();
-        return messages;
-    }
+// The device of a link, which records what it is asked and fails what it is told to.
+FaultyDevice &faulty(Link &l)
+{
+    return static_cast<FaultyDevice &>(*l.device);
+}
+
+std::unique_ptr<SerialDevice> newFaultyDevice()
+{
+    return std::make_unique<FaultyDevice>();
+}
+
+// A link of its own, that is, another opener of the same port.
+struct Opener : SerialLinkListener
+{
+    QtSerialDevice device;
+    SerialLink link{device, *this};
+
+    explicit Opener(const QString &port) { link.setPort(port.toStdString()); }
+    void linkOpened() override {}
+    void linkClosed() override {}
+    void bytesReceived(const uint8_t *, size_t) override {}
+    void linkFailed(const std::string &) override {}
 };
 }
 
@@ -58,7 +86,7 @@ class TestSerialLink : public QObject
     Q_OBJECT
 
 private slots:
-    void opensAndClosesWithOneSignalEach()
+    void opensAndClosesWithOneNoticeEach()
     {
         Link l;
         QVERIFY(l.pty.isOpen());
@@ -70,6 +98,52 @@ private slots:
         QVERIFY(l.link.setOpen(false));
         QCOMPARE(l.said, (QStringList{"open", "close"}));
         QCOMPARE(l.pty.received(), QByteArray()); // it only listens
+    }
+
+    // The line as the system holds it: raw, 8 data bits, no parity, 1 stop
+    // bit, no flow control, at the speed asked for, also one of no B constant.
+    void lineIsRawEightNoneOneAtTheSpeedAsked_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("bitsPerSecond");
+        QTest::newRow("Custom") << int(BaudRate::Custom) << 9600;
+        QTest::newRow("110") << int(BaudRate::Baud110) << 110;
+        QTest::newRow("14400") << int(BaudRate::Baud14400) << 14400;
+        QTest::newRow("56000") << int(BaudRate::Baud56000) << 56000;
+        QTest::newRow("115200") << int(BaudRate::Baud115200) << 115200;
+        QTest::newRow("256000") << int(BaudRate::Baud256000) << 256000;
+    }
+
+    void lineIsRawEightNoneOneAtTheSpeedAsked()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, bitsPerSecond);
+        Link l;
+        QVERIFY(l.link.setBaudRate(BaudRate::Baud300));
+        QVERIFY(l.link.setOpen(true));
+        QVERIFY(l.link.setBaudRate(BaudRate(rate))); // on the open line
+        const LineSettings line = LineSettings::of(l.pty.slaveDescriptor());
+        QVERIFY(line.known);
+        QCOMPARE(line.outputSpeed, uint32_t(bitsPerSecond));
+        QCOMPARE(line.inputSpeed, uint32_t(bitsPerSecond));
+        QVERIFY(line.eightDataBits);
+        QVERIFY(!line.parity);
+        QVERIFY(!line.twoStopBits);
+        QVERIFY(!line.hardwareFlowControl);
+        QVERIFY(!line.softwareFlowControl);
+        QVERIFY(line.raw);
+    }
+
+    // A pseudo-terminal has no modem lines: there is nothing to set, and
+    // that is no failure.
+    void deviceWithoutModemLinesTakesThemWithoutFailing()
+    {
+        PseudoTerminal pty;
+        QtSerialDevice device;
+        QVERIFY(device.open(pty.name().toStdString()));
+        QVERIFY(device.setDtr(true));
+        QVERIFY(device.setRts(false));
+        device.close();
     }
 
     void portThatIsNoSerialDeviceGivesTheSystemCode_data()
@@ -91,7 +165,7 @@ private slots:
             port = ordinary.fileName();
         }
         Link l;
-        l.link.setPort(port);
+        l.link.setPort(port.toStdString());
         QCOMPARE(l.openError(), QStringLiteral("Unable to open com port (win error code: %1)").arg(code));
         QVERIFY(!l.link.isOpen());
         QVERIFY(l.said.isEmpty());
@@ -100,58 +174,17 @@ private slots:
     void secondOpenerIsRefused()
     {
         Link first;
-        SerialLink second;
-        second.setPort(first.pty.name());
+        Opener second(first.pty.name());
         QVERIFY(first.link.setOpen(true));
-        QVERIFY(!second.setOpen(true));
-        QVERIFY(second.errorString().startsWith("Unable to open com port (win error code: "));
-        QVERIFY(!second.isOpen());
+        QVERIFY(!second.link.setOpen(true));
+        QCOMPARE(QString::fromStdString(second.link.errorString()),
+                 QStringLiteral("Unable to open com port (win error code: %1)").arg(EBUSY));
+        QVERIFY(!second.link.isOpen());
         QVERIFY(first.link.isOpen());
 
         QVERIFY(first.link.setOpen(false));
-        QVERIFY(second.setOpen(true)); // free again once closed
-        QVERIFY(second.isOpen());
-    }
-
-    void everySpeedRunsAtItsRate_data()
-    {
-        QTest::addColumn<int>("rate");
-        QTest::addColumn<int>("bitsPerSecond");
-        const int bits[BaudRateCount] = {9600, 110, 300, 600, 1200, 2400, 4800, 9600,
-                                         14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
-        for (int rate = 0; rate < BaudRateCount; ++rate)
-            QTest::newRow(baudRateToText(BaudRate(rate)).c_str()) << rate << bits[rate];
-    }
-
-    void everySpeedRunsAtItsRate()
-    {
-        QFETCH(int, rate);
-        QFETCH(int, bitsPerSecond);
-        auto *device = new FaultyDevice;
-        Link l(device);
-        QVERIFY(l.link.setBaudRate(BaudRate(rate)));
-        QVERIFY(l.link.setOpen(true));
-        QCOMPARE(device->lineSpeed, std::optional<int32_t>(bitsPerSecond));
-
-        const bool fastest = BaudRate(rate) == BaudRate::Baud256000;
-        QVERIFY(l.link.setBaudRate(fastest ? BaudRate::Baud110 : BaudRate::Baud256000)); // and changes on the open line
-        QVERIFY(l.link.isOpen());
-        QCOMPARE(device->lineSpeed, std::optional<int32_t>(fastest ? 110 : 256000));
-    }
-
-    void speedIsSetOnAnOpenLinkAndOnlyKeptOnAClosedOne()
-    {
-        auto *device = new FaultyDevice;
-        Link l(device);
-        QVERIFY(l.link.setBaudRate(BaudRate::Custom));
-        QVERIFY(l.link.setOpen(true));
-        QCOMPARE(device->lineCalls, 1);
-        QVERIFY(l.link.setBaudRate(BaudRate::Baud115200));
-        QCOMPARE(device->lineCalls, 2);
-        QVERIFY(l.link.setOpen(false));
-        QVERIFY(l.link.setBaudRate(BaudRate::Baud57600));
-        QCOMPARE(device->lineCalls, 2);
-        QCOMPARE(l.link.baudRate(), BaudRate::Baud57600);
+        QVERIFY(second.link.setOpen(true)); // free again once closed
+        QVERIFY(second.link.isOpen());
     }
 
     void receivedBytesArriveInOrder()
@@ -176,6 +209,18 @@ private slots:
         QVERIFY(l.link.setOpen(true));
         QVERIFY(l.pty.send("B"));
         QTRY_COMPARE(l.bytes, QByteArray("AB")); // B came after, and alone
+    }
+
+    // What reached the system before the close is taken in; a pause of the
+    // reading holds such bytes back for up to QtSerialDevice::PauseMs.
+    void closeTakesInWhatTheSystemHolds()
+    {
+        Link l;
+        QVERIFY(l.link.setOpen(true));
+        QVERIFY(l.pty.send(QByteArray("\x01\x02\x83", 3))); // no event loop runs from here on
+        QVERIFY(l.link.setOpen(false));
+        QCOMPARE(l.bytes, QByteArray("\x01\x02\x83", 3));
+        QCOMPARE(l.said, (QStringList{"open", "rx 3", "close"}));
     }
 
     void trickleAndBurstArriveWholeAndInOrder()
@@ -208,7 +253,7 @@ private slots:
         // is hundreds of wakeups; paused after each small read, one in
         // QtSerialDevice::PauseMs.
         Link l;
-        QSignalSpy waiting(&l.link, &SerialLink::received);
+        int batches = 0;
         QVERIFY(l.link.setOpen(true));
         const int bytes = 500;
         bool written = true;
@@ -224,10 +269,11 @@ private slots:
         trickle.start();
         QEventLoop loop;
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        connect(&l.link, &SerialLink::received, &loop, [&] {
+        l.onReceived = [&] {
+            ++batches;
             if (l.bytes.size() >= bytes)
                 loop.quit();
-        }, Qt::QueuedConnection);
+        };
         loop.exec();
         writer.join();
         QVERIFY(written);
@@ -235,8 +281,7 @@ private slots:
         // One batch a pause, with room for timers that fire late; a slow
         // machine stretches the trickle and the allowance with it.
         const qint64 batchesAtMost = trickle.elapsed() * 3 / 2 / QtSerialDevice::PauseMs + 5;
-        QVERIFY2(waiting.count() <= batchesAtMost,
-                 qPrintable(QStringLiteral("%1 wakeups, at most %2").arg(waiting.count()).arg(batchesAtMost)));
+        QVERIFY2(batches <= batchesAtMost, qPrintable(QStringLiteral("%1 wakeups, at most %2").arg(batches).arg(batchesAtMost)));
     }
 
     void portNameChangesOnAnOpenLink()
@@ -245,94 +290,77 @@ private slots:
         PseudoTerminal other;
         QVERIFY(l.link.setOpen(true));
 
-        QVERIFY(l.link.setPort(l.pty.name()));
+        QVERIFY(l.link.setPort(l.pty.name().toStdString()));
         QCOMPARE(l.said, QStringList{"open"});
-        QVERIFY(l.link.setPort(other.name()));
+        QVERIFY(l.link.setPort(other.name().toStdString()));
         QCOMPARE(l.said, (QStringList{"open", "close", "open"}));
         QVERIFY(other.send("b"));
         QTRY_COMPARE(l.bytes, QByteArray("b"));
 
         // a name that cannot be opened leaves the link closed, the name kept
-        QVERIFY(!l.link.setPort(QStringLiteral("/dev/dvojstopa-none")));
-        QVERIFY(l.link.errorString().startsWith("Unable to open com port"));
+        QVERIFY(!l.link.setPort("/dev/dvojstopa-none"));
+        QVERIFY(l.errorString().startsWith("Unable to open com port"));
         QVERIFY(!l.link.isOpen());
-        QCOMPARE(l.link.port(), QStringLiteral("/dev/dvojstopa-none"));
+        QCOMPARE(l.link.port(), std::string("/dev/dvojstopa-none"));
         QCOMPARE(l.said.last(), QStringLiteral("close"));
     }
 
-    void refusedLineSettingsCloseTheDevice()
+    // A step that fails after the device opened closes it again: another
+    // opener gets the port at once.
+    void failedStepReleasesTheDevice_data()
     {
-        auto *device = new FaultyDevice;
-        device->lineError = EINVAL;
-        Link l(device);
-        QCOMPARE(l.openError(), QStringLiteral("SetCommState function failed (win error code: %1)").arg(EINVAL));
-        QVERIFY(!l.link.isOpen());
-        QVERIFY(l.said.isEmpty());
-        SerialLink other;
-        QVERIFY(other.setPort(l.pty.name()));
-        QVERIFY(other.setOpen(true)); // the device was really closed again
-    }
-
-    void refusedSpeedOnAnOpenLinkKeepsItOpen()
-    {
-        auto *device = new FaultyDevice;
-        Link l(device);
-        QVERIFY(l.link.setOpen(true));
-        device->lineError = EINVAL;
-        QVERIFY(!l.link.setBaudRate(BaudRate::Baud128000));
-        QVERIFY(l.link.errorString().startsWith("SetCommState function failed"));
-        QVERIFY(l.link.isOpen());
-        QCOMPARE(l.link.baudRate(), BaudRate::Baud128000);
-    }
-
-    // After opening, DTR is raised and RTS dropped; a device without modem
-    // lines (a pseudo-terminal) has nothing to set, and one whose line fails
-    // stays open, but the opening fails without saying opened().
-    void modemLinesAreSetAfterOpening_data()
-    {
+        QTest::addColumn<int>("lineError");
         QTest::addColumn<int>("dtrError");
         QTest::addColumn<int>("rtsError");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("rtsTouched");
-        QTest::newRow("set") << 0 << 0 << QString() << true;
-        QTest::newRow("no modem lines") << ENOTTY << ENOTTY << QString() << true;
-        QTest::newRow("DTR failed") << EIO << 0 << QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO) << false;
-        QTest::newRow("RTS failed") << 0 << EIO << QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO) << true;
+        QTest::newRow("line settings") << EINVAL << 0 << 0 << QStringLiteral("SetCommState function failed (win error code: %1)").arg(EINVAL);
+        QTest::newRow("DTR") << 0 << EIO << 0 << QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO);
+        QTest::newRow("RTS") << 0 << 0 << EIO << QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO);
     }
 
-    void modemLinesAreSetAfterOpening()
+    void failedStepReleasesTheDevice()
     {
+        QFETCH(int, lineError);
         QFETCH(int, dtrError);
         QFETCH(int, rtsError);
         QFETCH(QString, message);
-        QFETCH(bool, rtsTouched);
-        auto *device = new FaultyDevice;
-        device->dtrError = dtrError;
-        device->rtsError = rtsError;
-        Link l(device);
+        Link l(newFaultyDevice());
+        faulty(l).lineError = lineError;
+        faulty(l).dtrError = dtrError;
+        faulty(l).rtsError = rtsError;
         QCOMPARE(l.openError(), message);
-        QVERIFY(l.link.isOpen());
-        QCOMPARE(l.said, message.isEmpty() ? QStringList{"open"} : QStringList());
-        QCOMPARE(device->dtr, std::optional<bool>(true));
-        QCOMPARE(device->rts, rtsTouched ? std::optional<bool>(false) : std::nullopt);
-        QCOMPARE(l.pty.received(), QByteArray()); // the device receives nothing
-
-        QVERIFY(l.link.setOpen(false)); // the open link closes as any other
         QVERIFY(!l.link.isOpen());
+        QVERIFY(l.said.isEmpty());
+        Opener other(l.pty.name());
+        QVERIFY(other.link.setOpen(true)); // the device was really closed again
     }
 
-    void closeThatCannotPurgeKeepsTheLinkOpen()
+    void closeThatCannotPurgeStillReleasesTheDevice()
     {
-        auto *device = new FaultyDevice;
-        Link l(device);
+        Link l(newFaultyDevice());
         QVERIFY(l.link.setOpen(true));
-        device->purgeError = EIO;
+        faulty(l).purgeError = EIO;
         QVERIFY(!l.link.setOpen(false));
-        QCOMPARE(l.link.errorString(), QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO));
-        QVERIFY(l.link.isOpen());
-        QCOMPARE(l.said, QStringList{"open"});
-        QVERIFY(l.pty.send("still"));
-        QTRY_COMPARE(l.bytes, QByteArray("still"));
+        QCOMPARE(l.errorString(), QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO));
+        QVERIFY(!l.link.isOpen());
+        QCOMPARE(l.said, (QStringList{"open", "close"}));
+        Opener other(l.pty.name());
+        QVERIFY(other.link.setOpen(true));
+    }
+
+    // A line that hung up refuses the purge: the close says so, and the link
+    // is closed all the same, with no failure left to come.
+    void closeOfAHungUpLineSaysWhyAndCloses()
+    {
+        Link l;
+        QVERIFY(l.link.setOpen(true));
+        l.pty.closeMaster();
+        QVERIFY(!l.link.setOpen(false));
+        QCOMPARE(l.errorString(), QStringLiteral("PurgeComm function failed (win error code: %1)").arg(EIO));
+        QVERIFY(!l.link.isOpen());
+        QCoreApplication::processEvents(); // whatever the event loop still had for it
+        QCOMPARE(l.said, (QStringList{"open", "close"}));
+        QVERIFY(l.failures.isEmpty());
     }
 
     void vanishedDeviceClosesTheLinkAndSaysSoOnce()
@@ -346,21 +374,8 @@ private slots:
         QVERIFY(later.link.setOpen(true));
         QVERIFY(later.pty.send("x"));
         QTRY_COMPARE(later.bytes, QByteArray("x"));
-        QCOMPARE(l.failureMessages(), QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
+        QCOMPARE(l.failures, QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
         QCOMPARE(l.said, (QStringList{"open", "close"}));
-    }
-
-    void failedReadClosesTheLink()
-    {
-        auto *device = new FaultyDevice;
-        device->readFails = true;
-        Link l(device);
-        QVERIFY(l.link.setOpen(true));
-        QVERIFY(l.pty.send("x"));
-        QTRY_VERIFY(!l.link.isOpen());
-        QCOMPARE(l.failureMessages(), QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
-        QCOMPARE(l.said, (QStringList{"open", "close"}));
-        QVERIFY(l.bytes.isEmpty());
     }
 };
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The session without its window: the link, the settings file, the test
-// signal and the history, as the window's controls drive them.
+// The session in the Qt event loop, without its window: the link on a real
+// terminal, the settings file on the disk, the test signal and the redraws
+// on the driver's timer, and what the session tells as signals.
 #include "FaultyDevice.h"
 #include "HistoryTail.h"
-#include "LinkSettings.h"
 #include "PseudoTerminal.h"
-#include "Session.h"
+#include "SessionDriver.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <cerrno>
 #include <memory>
 
-Q_DECLARE_METATYPE(BaudRate)
-
 class TestSession : public QObject
 {
     Q_OBJECT
@@ -25,24 +24,26 @@ class TestSession : public QObject
     std::unique_ptr<PseudoTerminal> ptyA;
     std::unique_ptr<PseudoTerminal> ptyB;
     FaultyDevice *device = nullptr;
-    std::unique_ptr<Session> session;
+    std::unique_ptr<SessionDriver> session;
     QList<bool> states; // each change of the link, as the window is told
 
     QString settingsPath() const { return dir.filePath(QLatin1String(LinkSettings::FileName)); }
-    LinkSettings saved() const { return LinkSettings::read(settingsPath()); }
+    SettingsFile::Saved saved() const { return SettingsFile::read(settingsPath()); }
 
     // A session on the settings as they are, its link on a FaultyDevice.
     void start()
     {
         session.reset();
         states.clear();
-        session = std::make_unique<Session>(Session::Environment{settingsPath(), [this] { return device = new FaultyDevice; }, {}});
-        connect(session.get(), &Session::linkStateChanged, session.get(), [this](bool open) { states << open; });
+        auto faulty = std::make_unique<FaultyDevice>();
+        device = faulty.get();
+        session = std::make_unique<SessionDriver>(SessionDriver::Environment{settingsPath(), std::move(faulty), {}});
+        connect(session.get(), &SessionDriver::linkStateChanged, session.get(), [this](bool open) { states << open; });
     }
 
     void startOn(const QString &port, BaudRate rate)
     {
-        QVERIFY((LinkSettings{port, rate}.write(settingsPath())));
+        QVERIFY(SettingsFile::write(settingsPath(), port, rate));
         start();
     }
 
@@ -71,6 +72,7 @@ private slots:
         QVERIFY(!session->isLinkOpen());
         QVERIFY(!session->isTestSignalRunning());
         QCOMPARE(session->history().sampleNumber(), 0);
+        QVERIFY(session->ports().empty());
         QVERIFY(!QFile::exists(settingsPath())); // reading makes no file
 
         startOn(ptyA->name(), BaudRate::Baud38400);
@@ -102,19 +104,6 @@ private slots:
         QVERIFY(states.isEmpty());
     }
 
-    void linkWhoseDtrFailsStaysOpenButIsNotShownOpen()
-    {
-        startOn(ptyA->name(), BaudRate::Baud9600);
-        device->dtrError = EIO;
-        QVERIFY(!session->toggleLink());
-        QCOMPARE(session->errorString(), QStringLiteral("EscapeCommFunction function failed (win error code: %1)").arg(EIO));
-        QVERIFY(session->isLinkOpen());
-        QVERIFY(states.isEmpty());
-        QVERIFY(session->toggleLink()); // the toggle follows the link, not what was shown
-        QVERIFY(!session->isLinkOpen());
-        QCOMPARE(states, QList<bool>{false});
-    }
-
     void receivedBytesEnterTheHistoryInOrder()
     {
         startOn(ptyA->name(), BaudRate::Baud9600);
@@ -130,7 +119,7 @@ private slots:
     void receivedBytesAreDueToBeDrawn()
     {
         startOn(ptyA->name(), BaudRate::Baud9600);
-        QSignalSpy due(session.get(), &Session::redrawDue);
+        QSignalSpy due(session.get(), &SessionDriver::redrawDue);
         QVERIFY(session->toggleLink());
         QVERIFY(ptyA->send("\x2a"));
         QTRY_COMPARE(session->history().sampleNumber(), 1);
@@ -141,27 +130,17 @@ private slots:
         session->setTestSignalRunning(true);
         QVERIFY(ptyA->send("\x7f"));
         QTRY_COMPARE(session->history().sampleNumber(), 2);
-        const int before = due.count();
+        const int before = int(due.count());
         QVERIFY(due.wait(1000)); // the next tick, which takes its own byte after the received one
         QCOMPARE(due.count(), before + 1);
         QVERIFY(session->history().sampleNumber() >= 2);
         session->setTestSignalRunning(false);
     }
 
-    void testSignalFollowsItsSequence()
-    {
-        start();
-        for (int i = 0; i < 5; ++i)
-            session->feedTestSample(); // bytes 0, 8, 219, 51, 69
-        QCOMPARE(tail(session->history(), 1, 4), (std::vector<int32_t>{0, 8, 51, 69}));
-        QCOMPARE(tail(session->history(), 2, 1), (std::vector<int32_t>{91}));
-        QCOMPARE(session->history().sampleNumber(), 4);
-    }
-
     void testSignalTicksUntilStoppedAndContinuesItsSequence()
     {
         start();
-        QSignalSpy due(session.get(), &Session::redrawDue);
+        QSignalSpy due(session.get(), &SessionDriver::redrawDue);
         session->setTestSignalRunning(true);
         QVERIFY(session->isTestSignalRunning());
         QTRY_COMPARE_WITH_TIMEOUT(due.count(), 2, 2000); // bytes 0, 8
@@ -179,7 +158,7 @@ private slots:
     void vanishedDeviceClosesTheLinkAndSaysSoOnce()
     {
         startOn(ptyA->name(), BaudRate::Baud9600);
-        QSignalSpy failed(session.get(), &Session::linkFailed);
+        QSignalSpy failed(session.get(), &SessionDriver::linkFailed);
         QVERIFY(session->toggleLink());
         ptyA->closeMaster();
         QTRY_VERIFY(!session->isLinkOpen());
@@ -199,7 +178,7 @@ private slots:
         QFile::remove(settingsPath());
         QVERIFY(session->toggleLink());
         bool writtenWhenShownClosed = true;
-        connect(session.get(), &Session::linkStateChanged, session.get(), [&](bool open) {
+        connect(session.get(), &SessionDriver::linkStateChanged, session.get(), [&](bool open) {
             if (!open)
                 writtenWhenShownClosed = QFile::exists(settingsPath());
         });
@@ -224,73 +203,13 @@ private slots:
         QCOMPARE(saved().port, ptyA->name());
     }
 
-    void choiceOnAnOpenLinkAppliesThenClosesAndSaves_data()
-    {
-        QTest::addColumn<bool>("port");
-        QTest::addColumn<QString>("choice"); // "A" or "B" for the pseudo-terminals, or a speed
-        QTest::addColumn<QList<bool>>("shown");
-        QTest::addColumn<QString>("savedPort");
-        QTest::addColumn<BaudRate>("savedRate");
-        QTest::addColumn<int>("lineSpeed"); // the open line's last speed
-        const QList<bool> closedOnce{true, false};
-        QTest::newRow("the current port: no reopening") << true << "A" << closedOnce << "A" << BaudRate::Baud9600 << 9600;
-        QTest::newRow("a speed: set on the open line") << false << "115200" << closedOnce << "A" << BaudRate::Baud115200 << 115200;
-        QTest::newRow("Custom: at 9600 on the open line") << false << "Custom" << closedOnce << "A" << BaudRate::Custom << 9600;
-        QTest::newRow("another port: reopened there")
-            << true << "B" << QList<bool>{true, false, true, false} << "B" << BaudRate::Baud9600 << 9600;
-    }
-
-    void choiceOnAnOpenLinkAppliesThenClosesAndSaves()
-    {
-        QFETCH(bool, port);
-        QFETCH(QString, choice);
-        QFETCH(QList<bool>, shown);
-        QFETCH(QString, savedPort);
-        QFETCH(BaudRate, savedRate);
-        QFETCH(int, lineSpeed);
-        const auto ptyName = [this](const QString &letter) { return letter == "A" ? ptyA->name() : ptyB->name(); };
-
-        startOn(ptyA->name(), BaudRate::Baud2400);
-        QVERIFY(session->chooseBaudRate(BaudRate::Baud9600)); // on a closed link: only kept, and saved
-        QCOMPARE(device->lineCalls, 0);
-        QVERIFY(session->toggleLink());
-        QVERIFY(port ? session->choosePort(ptyName(choice)) : session->chooseBaudRate(baudRateFromText(choice.toStdString())));
-
-        QCOMPARE(states, shown);
-        QVERIFY(!session->isLinkOpen());
-        QCOMPARE(device->lineSpeed, std::optional<int32_t>(lineSpeed));
-        QCOMPARE(session->baudRate(), savedRate);
-        QCOMPARE(saved().port, ptyName(savedPort));
-        QCOMPARE(saved().baudRate, savedRate);
-    }
-
-    void portThatCannotBeReopenedIsKeptButNotSaved()
-    {
-        startOn(ptyA->name(), BaudRate::Baud19200);
-        QVERIFY(session->toggleLink());
-        QVERIFY(!session->choosePort(QStringLiteral("COM1")));
-        QVERIFY(session->errorString().startsWith("Unable to open com port (win error code: "));
-        QCOMPARE(states, (QList<bool>{true, false}));
-        QCOMPARE(session->port(), QStringLiteral("COM1"));
-        QCOMPARE(saved().port, ptyA->name()); // reaches the file at the next save
-    }
-
-    void choiceThatCannotBeSavedIsKept()
-    {
-        start();
-        QVERIFY(QDir().mkpath(settingsPath()));
-        QVERIFY(!session->chooseBaudRate(BaudRate::Baud600));
-        QCOMPARE(session->errorString(), QStringLiteral("Unable to write to %1").arg(settingsPath()));
-        QCOMPARE(session->baudRate(), BaudRate::Baud600);
-        QVERIFY(QDir().rmdir(settingsPath()));
-    }
-
     void choicesSurviveARestart()
     {
         start();
         QVERIFY(session->choosePort(ptyB->name()));
         QVERIFY(session->chooseBaudRate(BaudRate::Baud57600));
         QVERIFY(session->toggleLink());
+        QCOMPARE(device->lineSpeed, std::optional<int32_t>(57600));
         QVERIFY(ptyB->send(QByteArray("\x05\x85", 2)));
         QTRY_COMPARE(session->history().at(2, SampleHistory::Length - 1), 5);
         QVERIFY(session->closeLinkAndSaveSettings());

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LinkSettings.h"
+
+#include "IniFile.h"
+
+namespace {
+constexpr const char *Section = "Serial";
+constexpr const char *PortKey = "Com";
+constexpr const char *BaudRateKey = "BaudRate";
+}
+
+LinkSettings LinkSettings::read(FileStore &store, const std::string &path)
+{
+    const IniFile ini(store, path);
+    LinkSettings settings;
+    settings.port = ini.value(Section, PortKey, settings.port);
+    settings.baudRate = baudRateFromText(ini.value(Section, BaudRateKey, baudRateToText(settings.baudRate)));
+    return settings;
+}
+
+bool LinkSettings::write(FileStore &store, const std::string &path, std::string *errorString) const
+{
+    IniFile ini(store, path);
+    ini.setValue(Section, PortKey, port);
+    ini.setValue(Section, BaudRateKey, baudRateToText(baudRate));
+    if (ini.save())
+        return true;
+    if (errorString)
+        *errorString = ini.errorString();
+    return false;
+}

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Session.h"
+
+#include "LinkSettings.h"
+
+#include <algorithm>
+
+Session::Session(Environment environment, SessionObserver &observer)
+    : m_environment(std::move(environment))
+    , m_observer(observer)
+    , m_link(m_environment.device, *this)
+{
+    const LinkSettings settings = LinkSettings::read(m_environment.files, m_environment.settingsPath);
+    m_link.setPort(settings.port); // the link is closed: both are only kept
+    m_link.setBaudRate(settings.baudRate);
+}
+
+std::vector<ListedPort> Session::ports() const
+{
+    return m_environment.listPorts ? m_environment.listPorts() : std::vector<ListedPort>();
+}
+
+bool Session::failed(const std::string &message)
+{
+    m_errorString = message;
+    return false;
+}
+
+bool Session::toggleLink()
+{
+    return m_link.setOpen(!m_link.isOpen()) || failed(m_link.errorString());
+}
+
+bool Session::choosePort(const std::string &port)
+{
+    if (!m_link.setPort(port))
+        return failed(m_link.errorString());
+    return closeLinkAndSaveSettings();
+}
+
+bool Session::chooseBaudRate(BaudRate rate)
+{
+    if (!m_link.setBaudRate(rate))
+        return failed(m_link.errorString());
+    return closeLinkAndSaveSettings();
+}
+
+bool Session::closeLinkAndSaveSettings()
+{
+    // The link shows closed before anything is written.
+    if (!m_link.setOpen(false))
+        return failed(m_link.errorString());
+    std::string error;
+    return LinkSettings{m_link.port(), m_link.baudRate()}.write(m_environment.files, m_environment.settingsPath, &error)
+        || failed(error);
+}
+
+bool Session::setTestSignalRunning(bool running)
+{
+    if (running == m_testSignalRunning)
+        return true;
+    m_testSignalRunning = running;
+    if (running) {
+        m_nextTick = m_environment.now() + TestSignal::IntervalMs;
+        m_receivedRedrawAt.reset(); // the ticks draw
+    } else if (m_receivedSinceRedraw) {
+        // bytes taken in since the last tick
+        m_receivedRedrawAt = m_environment.now() + ReceivedRedrawMs;
+    }
+    deadlineMayHaveChanged();
+    return true;
+}
+
+bool Session::feedTestSample()
+{
+    takeTestSample();
+    deadlineMayHaveChanged();
+    return true;
+}
+
+void Session::takeTestSample()
+{
+    m_history.addSample(m_testSignal.nextByte());
+    redraw();
+}
+
+void Session::redraw()
+{
+    m_receivedSinceRedraw = false;
+    m_receivedRedrawAt.reset();
+    m_observer.redrawDue();
+}
+
+std::optional<int64_t> Session::nextDeadline() const
+{
+    if (m_testSignalRunning)
+        return m_receivedRedrawAt ? std::min(m_nextTick, *m_receivedRedrawAt) : m_nextTick;
+    return m_receivedRedrawAt;
+}
+
+void Session::advance()
+{
+    const int64_t now = m_environment.now();
+    if (m_testSignalRunning && now >= m_nextTick) {
+        m_nextTick += TestSignal::IntervalMs;
+        if (m_nextTick <= now)
+            m_nextTick = now + TestSignal::IntervalMs;
+        takeTestSample();
+    }
+    if (m_receivedRedrawAt && now >= *m_receivedRedrawAt)
+        redraw();
+    deadlineMayHaveChanged();
+}
+
+void Session::deadlineMayHaveChanged()
+{
+    const std::optional<int64_t> deadline = nextDeadline();
+    if (deadline == m_deadlineTold)
+        return;
+    m_deadlineTold = deadline;
+    m_observer.deadlineChanged();
+}
+
+void Session::linkOpened()
+{
+    m_observer.linkStateChanged(true);
+}
+
+void Session::linkClosed()
+{
+    m_observer.linkStateChanged(false);
+}
+
+void Session::bytesReceived(const uint8_t *data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        m_history.addSample(data[i]);
+    // While the test signal runs its tick draws; otherwise received bytes
+    // are drawn ReceivedRedrawMs after the first of them came, and never
+    // more often.
+    m_receivedSinceRedraw = true;
+    if (!m_testSignalRunning && !m_receivedRedrawAt) {
+        m_receivedRedrawAt = m_environment.now() + ReceivedRedrawMs;
+        deadlineMayHaveChanged();
+    }
+}
+
+void Session::linkFailed(const std::string &message)
+{
+    m_observer.linkFailed(message);
+}

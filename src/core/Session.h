@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "BaudRate.h"
+#include "FileStore.h"
+#include "ListedPort.h"
+#include "SampleHistory.h"
+#include "SerialDevice.h"
+#include "SerialLink.h"
+#include "TestSignal.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a session tells its front-end. Every call comes on the thread that
+// drives the session, from inside one of its calls or of its device's.
+class SessionObserver
+{
+public:
+    // The link opened (its modem lines set) or closed.
+    virtual void linkStateChanged(bool open) = 0;
+    // The history changed and is to be drawn now.
+    virtual void redrawDue() = 0;
+    // The open link failed by itself and was closed (linkStateChanged(false)
+    // came first); message says why. Comes from the device's report in the
+    // event loop, never from inside an operation.
+    virtual void linkFailed(const std::string &message) = 0;
+    // nextDeadline() changed: the front-end sets its timer again.
+    virtual void deadlineChanged() = 0;
+
+protected:
+    ~SessionObserver() = default;
+};
+
+// What the window shows and the user drives: the serial link with its
+// settings file, the test signal, the sample history they feed, and when the
+// history is to be drawn.
+//
+// Time is the front-end's monotonic clock in milliseconds, read through the
+// environment. The session keeps what is due as one deadline: the test
+// signal's next tick while it runs, and the redraw of received bytes. The
+// front-end keeps one timer at nextDeadline() and calls advance() when it
+// fires; after advance() and at every deadlineChanged() it sets the timer
+// again (or stops it when there is no deadline).
+//
+// An operation that fails returns false, and errorString() says why; a link
+// that fails by itself says so through the observer.
+class Session : private SerialLinkListener
+{
+public:
+    // Received bytes are due to be drawn this long after they came while the
+    // test signal is off; while it runs, its ticks draw them.
+    static constexpr int ReceivedRedrawMs = 100;
+
+    // What the session takes from its front-end. The device and the store
+    // outlive the session.
+    struct Environment
+    {
+        SerialDevice &device;
+        FileStore &files;
+        // The settings file, UTF-8.
+        std::string settingsPath;
+        // The serial ports the user may pick from.
+        std::function<std::vector<ListedPort>()> listPorts;
+        // Milliseconds of a monotonic clock.
+        std::function<int64_t()> now;
+    };
+
+    // Reads the port and speed from the settings file; the link stays
+    // closed, the test signal off, and nothing is due.
+    Session(Environment environment, SessionObserver &observer);
+
+    const SampleHistory &history() const { return m_history; }
+    const std::string &port() const { return m_link.port(); }
+    BaudRate baudRate() const { return m_link.baudRate(); }
+    bool isLinkOpen() const { return m_link.isOpen(); }
+    bool isTestSignalRunning() const { return m_testSignalRunning; }
+    // The serial ports the user may pick from, as the environment lists
+    // them now.
+    std::vector<ListedPort> ports() const;
+
+    // Opens a closed link, closes an open one.
+    bool toggleLink();
+    // Applies the choice to the link (an open link is reopened on a new
+    // port, or set to the new speed), then closes the link and saves the
+    // port and speed. A choice the link refuses is kept but not saved.
+    bool choosePort(const std::string &port);
+    bool chooseBaudRate(BaudRate rate);
+    // Closes the link, then writes the port and speed into the settings
+    // file; a close that fails (the link is closed all the same) writes
+    // nothing.
+    bool closeLinkAndSaveSettings();
+    // Starts the test signal's ticks, the first one TestSignal::IntervalMs
+    // from now, or stops them; the same state again changes nothing. Never
+    // fails.
+    bool setTestSignalRunning(bool running);
+    // Takes in the next test byte and has the history drawn, as a tick
+    // does. Never fails.
+    bool feedTestSample();
+
+    // When something is next due, on the environment's clock; none while
+    // nothing is.
+    std::optional<int64_t> nextDeadline() const;
+    // Does what is due by now: a tick of the test signal (one, however late:
+    // the ticks keep their rhythm and do not catch up) and the redraw of
+    // received bytes.
+    void advance();
+
+    const std::string &errorString() const { return m_errorString; }
+
+private:
+    void linkOpened() override;
+    void linkClosed() override;
+    void bytesReceived(const uint8_t *data, size_t size) override;
+    void linkFailed(const std::string &message) override;
+
+    bool failed(const std::string &message);
+    void takeTestSample();
+    void redraw();
+    void deadlineMayHaveChanged();
+
+    Environment m_environment;
+    SessionObserver &m_observer;
+    SampleHistory m_history;
+    TestSignal m_testSignal;
+    SerialLink m_link;
+    bool m_testSignalRunning = false;
+    int64_t m_nextTick = 0;
+    bool m_receivedSinceRedraw = false;
+    std::optional<int64_t> m_receivedRedrawAt;
+    std::optional<int64_t> m_deadlineTold;
+    std::string m_errorString;
+};

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ListedPort.h"
+
+#include <vector>
+
+// The serial ports of this system.
+namespace SystemPorts {
+// Every serial port the system knows now, by the name the serial device
+// opens, with what the system knows of it, a line each: description,
+// manufacturer, serial number, USB vendor and product ids.
+std::vector<ListedPort> list();
+}

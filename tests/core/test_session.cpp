@@ -1,0 +1,429 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The session as the front-end drives it: the link on a fake device, the
+// settings in a store in memory, time on a clock the test sets.
+#include "FakeDevice.h"
+#include "HistoryTail.h"
+#include "LinkSettings.h"
+#include "MemoryFileStore.h"
+#include "Session.h"
+
+#include <doctest/doctest.h>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+const std::string Path = "/home/user/Dvojstopa.ini";
+
+std::string message(const char *step, int code)
+{
+    return std::string(step) + " (win error code: " + std::to_string(code) + ")";
+}
+
+// A session with what it told its front-end, on a fake device, a store in
+// memory and a clock that moves only when the test moves it.
+struct Fixture : SessionObserver
+{
+    FakeDevice device;
+    MemoryFileStore store;
+    int64_t clock = 1000;
+    std::vector<ListedPort> listed;
+    std::unique_ptr<Session> session;
+
+    std::vector<bool> states; // each change of the link
+    int redraws = 0;
+    std::vector<std::string> failures;
+    int deadlineChanges = 0;
+    std::function<void(bool)> onLinkState;
+
+    // A session on the settings as they are.
+    void start()
+    {
+        session.reset();
+        states.clear();
+        session = std::make_unique<Session>(
+            Session::Environment{device, store, Path, [this] { return listed; }, [this] { return clock; }}, *this);
+    }
+
+    void startOn(const std::string &port, BaudRate rate)
+    {
+        REQUIRE(LinkSettings{port, rate}.write(store, Path));
+        start();
+    }
+
+    LinkSettings saved() { return LinkSettings::read(store, Path); }
+
+    // The front-end's timer fires at ms.
+    void advanceTo(int64_t ms)
+    {
+        clock = ms;
+        session->advance();
+    }
+
+    void linkStateChanged(bool open) override
+    {
+        states.push_back(open);
+        if (onLinkState)
+            onLinkState(open);
+    }
+    void redrawDue() override { ++redraws; }
+    void linkFailed(const std::string &text) override { failures.push_back(text); }
+    void deadlineChanged() override { ++deadlineChanges; }
+};
+
+using States = std::vector<bool>;
+using Samples = std::vector<int32_t>;
+using Deadline = std::optional<int64_t>;
+}
+
+TEST_SUITE("session")
+{
+    TEST_CASE("starts on the saved port and speed, closed, with nothing due")
+    {
+        Fixture f;
+        f.start();
+        CHECK(f.session->port() == "COM1");
+        CHECK(f.session->baudRate() == BaudRate::Baud19200);
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK_FALSE(f.session->isTestSignalRunning());
+        CHECK(f.session->history().sampleNumber() == 0);
+        CHECK(f.session->nextDeadline() == Deadline());
+        CHECK(f.store.writes == 0); // reading makes no file
+
+        f.startOn("/dev/ttyUSB0", BaudRate::Baud38400);
+        CHECK(f.session->port() == "/dev/ttyUSB0");
+        CHECK(f.session->baudRate() == BaudRate::Baud38400);
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK(f.states.empty());
+        CHECK(f.device.calls.empty());
+    }
+
+    TEST_CASE("the ports are the environment's, as it lists them now")
+    {
+        Fixture f;
+        f.start();
+        CHECK(f.session->ports().empty());
+        f.listed = {{"COM2", ""}, {"/dev/ttyUSB0", "Description: FT232R USB UART\nUSB id: 0403:6001"}};
+        const std::vector<ListedPort> ports = f.session->ports();
+        REQUIRE(ports.size() == 2);
+        CHECK(ports[0].name == "COM2");
+        CHECK(ports[0].description.empty());
+        CHECK(ports[1].name == "/dev/ttyUSB0");
+        CHECK(ports[1].description == "Description: FT232R USB UART\nUSB id: 0403:6001");
+    }
+
+    TEST_CASE("toggle opens with the modem lines set, and closes")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud9600);
+        CHECK(f.session->toggleLink());
+        CHECK(f.session->isLinkOpen());
+        CHECK(f.device.dtr == true);
+        CHECK(f.device.rts == false);
+        CHECK(f.session->toggleLink());
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK(f.states == States{true, false});
+    }
+
+    TEST_CASE("a missing device fails and nothing changes")
+    {
+        Fixture f;
+        f.start();
+        f.device.openError = ENOENT;
+        CHECK_FALSE(f.session->toggleLink());
+        CHECK(f.session->errorString() == message("Unable to open com port", ENOENT));
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK(f.states.empty());
+    }
+
+    TEST_CASE("a link whose DTR fails is closed again and never shown open")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud9600);
+        f.device.dtrError = EIO;
+        CHECK_FALSE(f.session->toggleLink());
+        CHECK(f.session->errorString() == message("EscapeCommFunction function failed", EIO));
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK_FALSE(f.device.isOpen);
+        CHECK(f.states.empty());
+        f.device.dtrError = 0;
+        CHECK(f.session->toggleLink()); // the next press opens it
+        CHECK(f.states == States{true});
+    }
+
+    TEST_CASE("received bytes enter the history in order")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud9600);
+        CHECK(f.session->toggleLink());
+        f.device.deliver({0x0a, 0xc8, 0x14, 0x00});
+        CHECK(f.session->history().sampleNumber() == 3);
+        CHECK(tail(f.session->history(), 1, 3) == Samples{10, 20, 0}); // a zero byte is a channel 1 sample
+        CHECK(tail(f.session->history(), 2, 1) == Samples{72});
+        CHECK(f.redraws == 0); // not drawn at once
+    }
+
+    // With the test signal off, received bytes are drawn once,
+    // ReceivedRedrawMs after the first of them came.
+    TEST_CASE("received bytes are due to be drawn a little after they came")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud9600);
+        CHECK(f.session->toggleLink());
+        f.device.deliver({1});
+        CHECK(f.session->nextDeadline() == Deadline(1000 + Session::ReceivedRedrawMs));
+        CHECK(f.deadlineChanges == 1);
+        f.clock = 1050;
+        f.device.deliver({2, 3});
+        CHECK(f.session->nextDeadline() == Deadline(1100)); // not put off by later bytes
+        CHECK(f.deadlineChanges == 1);
+
+        f.advanceTo(1099);
+        CHECK(f.redraws == 0);
+        f.advanceTo(1100);
+        CHECK(f.redraws == 1);
+        CHECK(f.session->nextDeadline() == Deadline());
+        CHECK(f.deadlineChanges == 2);
+        f.advanceTo(1300);
+        CHECK(f.redraws == 1); // once only
+
+        f.device.deliver({4});
+        CHECK(f.session->nextDeadline() == Deadline(1400));
+        f.session->feedTestSample(); // a redraw in between takes them along
+        CHECK(f.redraws == 2);
+        CHECK(f.session->nextDeadline() == Deadline());
+    }
+
+    TEST_CASE("while the test signal runs its ticks draw the received bytes")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud9600);
+        CHECK(f.session->toggleLink());
+        f.device.deliver({1});
+        CHECK(f.session->setTestSignalRunning(true));
+        CHECK(f.session->nextDeadline() == Deadline(1000 + TestSignal::IntervalMs));
+        f.clock = 1020;
+        f.device.deliver({0x7f});
+        CHECK(f.session->nextDeadline() == Deadline(1100));
+        f.advanceTo(1100);
+        CHECK(f.redraws == 1);
+        CHECK(tail(f.session->history(), 1, 3) == Samples{1, 127, 0}); // the tick's own byte after the received ones
+
+        f.device.deliver({5});
+        CHECK(f.session->setTestSignalRunning(false)); // bytes since the last tick are drawn soon
+        CHECK(f.session->nextDeadline() == Deadline(1100 + Session::ReceivedRedrawMs));
+        f.advanceTo(1200);
+        CHECK(f.redraws == 2);
+        CHECK(f.session->nextDeadline() == Deadline());
+    }
+
+    TEST_CASE("the test signal follows its sequence")
+    {
+        Fixture f;
+        f.start();
+        for (int i = 0; i < 5; ++i)
+            CHECK(f.session->feedTestSample()); // bytes 0, 8, 219, 51, 69
+        CHECK(tail(f.session->history(), 1, 4) == Samples{0, 8, 51, 69});
+        CHECK(tail(f.session->history(), 2, 1) == Samples{91});
+        CHECK(f.session->history().sampleNumber() == 4);
+        CHECK(f.redraws == 5);
+        CHECK(f.session->nextDeadline() == Deadline());
+    }
+
+    TEST_CASE("the test signal ticks in its rhythm until stopped, and continues its sequence")
+    {
+        Fixture f;
+        f.start();
+        CHECK(f.session->setTestSignalRunning(true));
+        CHECK(f.session->isTestSignalRunning());
+        CHECK(f.deadlineChanges == 1);
+        CHECK(f.session->setTestSignalRunning(true)); // running already: nothing changes
+        CHECK(f.session->nextDeadline() == Deadline(1100));
+        CHECK(f.deadlineChanges == 1);
+
+        f.advanceTo(1099); // early: nothing
+        CHECK(f.redraws == 0);
+        CHECK(f.session->nextDeadline() == Deadline(1100));
+        f.advanceTo(1100); // byte 0
+        CHECK(f.session->nextDeadline() == Deadline(1200));
+        f.advanceTo(1230); // late: byte 8, and the rhythm holds
+        CHECK(f.session->nextDeadline() == Deadline(1300));
+        CHECK(f.redraws == 2);
+        CHECK(f.session->setTestSignalRunning(false));
+        CHECK_FALSE(f.session->isTestSignalRunning());
+        CHECK(f.session->nextDeadline() == Deadline());
+        f.advanceTo(1500);
+        CHECK(f.redraws == 2);
+        CHECK(tail(f.session->history(), 1, 2) == Samples{0, 8});
+
+        CHECK(f.session->setTestSignalRunning(true)); // continues: 219 to channel 2, then 51
+        CHECK(f.session->nextDeadline() == Deadline(1600));
+        f.advanceTo(1600);
+        f.advanceTo(2050); // far behind: one tick, no burst
+        CHECK(f.redraws == 4);
+        CHECK(f.session->nextDeadline() == Deadline(2150));
+        CHECK(tail(f.session->history(), 1, 3) == Samples{0, 8, 51});
+        CHECK(tail(f.session->history(), 2, 1) == Samples{219 - 128});
+    }
+
+    TEST_CASE("a device that fails closes the link and says so once")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud9600);
+        CHECK(f.session->toggleLink());
+        f.device.breakDown(EIO);
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK(f.states == States{true, false});
+        CHECK(f.failures == std::vector<std::string>{message("ReadFile function failed", EIO)});
+        // Nothing more comes: not while the link takes bytes on another port either.
+        CHECK(f.session->choosePort("B"));
+        CHECK(f.session->toggleLink());
+        f.device.deliver({1});
+        CHECK(f.session->history().sampleNumber() == 1);
+        CHECK(f.failures.size() == 1);
+    }
+
+    TEST_CASE("closing writes the settings after the link is shown closed")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud57600);
+        f.store.files.clear();
+        CHECK(f.session->toggleLink());
+        bool writtenWhenShownClosed = true;
+        f.onLinkState = [&](bool open) {
+            if (!open)
+                writtenWhenShownClosed = f.store.files.count(Path) != 0;
+        };
+        CHECK(f.session->closeLinkAndSaveSettings());
+        CHECK_FALSE(writtenWhenShownClosed);
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK(f.saved().port == "A");
+        CHECK(f.saved().baudRate == BaudRate::Baud57600);
+    }
+
+    TEST_CASE("a close that cannot save fails with the link closed")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud9600);
+        CHECK(f.session->toggleLink());
+        f.store.files.clear();
+        f.store.writable = false;
+        CHECK_FALSE(f.session->closeLinkAndSaveSettings());
+        CHECK(f.session->errorString() == "Unable to write to " + Path);
+        CHECK_FALSE(f.session->isLinkOpen());
+        f.store.writable = true;
+        CHECK(f.session->closeLinkAndSaveSettings()); // the next one succeeds
+        CHECK(f.saved().port == "A");
+    }
+
+    TEST_CASE("a close whose purge fails closes the link and writes nothing")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud9600);
+        CHECK(f.session->toggleLink());
+        f.store.files.clear();
+        f.device.purgeError = EIO;
+        CHECK_FALSE(f.session->closeLinkAndSaveSettings());
+        CHECK(f.session->errorString() == message("PurgeComm function failed", EIO));
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK(f.states == States{true, false});
+        CHECK(f.store.files.empty());
+        CHECK(f.session->closeLinkAndSaveSettings()); // the next one has no link to close, and saves
+        CHECK(f.saved().port == "A");
+    }
+
+    TEST_CASE("a choice on an open link is applied, then the link is closed and both are saved")
+    {
+        struct Case
+        {
+            const char *name;
+            bool port;
+            std::string choice; // a port name, or a speed's text
+            States shown;
+            std::string savedPort;
+            BaudRate savedRate;
+            int32_t lineSpeed; // the open line's last speed
+        };
+        const States closedOnce{true, false};
+        const Case cases[] = {
+            {"the current port: no reopening", true, "A", closedOnce, "A", BaudRate::Baud4800, 4800},
+            {"a speed: set on the open line", false, "115200", closedOnce, "A", BaudRate::Baud115200, 115200},
+            {"Custom: at 9600 on the open line", false, "Custom", closedOnce, "A", BaudRate::Custom, 9600},
+            {"another port: reopened there", true, "B", {true, false, true, false}, "B", BaudRate::Baud4800, 4800},
+        };
+        for (const Case &c : cases) {
+            CAPTURE(c.name);
+            Fixture f;
+            f.startOn("A", BaudRate::Baud2400);
+            CHECK(f.session->chooseBaudRate(BaudRate::Baud4800)); // on a closed link: only kept, and saved
+            CHECK(f.device.lineCalls == 0);
+            CHECK(f.saved().baudRate == BaudRate::Baud4800);
+            CHECK(f.session->toggleLink());
+            CHECK((c.port ? f.session->choosePort(c.choice) : f.session->chooseBaudRate(baudRateFromText(c.choice))));
+
+            CHECK(f.states == c.shown);
+            CHECK_FALSE(f.session->isLinkOpen());
+            CHECK(f.device.lineSpeed == c.lineSpeed);
+            CHECK(f.session->baudRate() == c.savedRate);
+            CHECK(f.saved().port == c.savedPort);
+            CHECK(f.saved().baudRate == c.savedRate);
+        }
+    }
+
+    TEST_CASE("a port that cannot be reopened is kept but not saved")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud19200);
+        CHECK(f.session->toggleLink());
+        f.device.openError = ENOENT;
+        CHECK_FALSE(f.session->choosePort("COM1"));
+        CHECK(f.session->errorString() == message("Unable to open com port", ENOENT));
+        CHECK(f.states == States{true, false});
+        CHECK(f.session->port() == "COM1");
+        CHECK(f.saved().port == "A"); // reaches the file at the next save
+    }
+
+    TEST_CASE("a speed the open port refuses is kept, the link stays open, nothing is saved")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud19200);
+        CHECK(f.session->toggleLink());
+        f.device.lineError = EINVAL;
+        CHECK_FALSE(f.session->chooseBaudRate(BaudRate::Baud256000));
+        CHECK(f.session->errorString() == message("SetCommState function failed", EINVAL));
+        CHECK(f.session->isLinkOpen());
+        CHECK(f.session->baudRate() == BaudRate::Baud256000);
+        CHECK(f.saved().baudRate == BaudRate::Baud19200);
+    }
+
+    TEST_CASE("a choice that cannot be saved is kept")
+    {
+        Fixture f;
+        f.start();
+        f.store.writable = false;
+        CHECK_FALSE(f.session->chooseBaudRate(BaudRate::Baud600));
+        CHECK(f.session->errorString() == "Unable to write to " + Path);
+        CHECK(f.session->baudRate() == BaudRate::Baud600);
+    }
+
+    TEST_CASE("choices survive a restart, the history does not")
+    {
+        Fixture f;
+        f.start();
+        CHECK(f.session->choosePort("B"));
+        CHECK(f.session->chooseBaudRate(BaudRate::Baud57600));
+        CHECK(f.session->toggleLink());
+        f.device.deliver({0x05, 0x85});
+        CHECK(f.session->history().at(2, SampleHistory::Length - 1) == 5);
+        CHECK(f.session->closeLinkAndSaveSettings());
+
+        f.start();
+        CHECK(f.session->port() == "B");
+        CHECK(f.session->baudRate() == BaudRate::Baud57600);
+        CHECK_FALSE(f.session->isLinkOpen());
+        CHECK(f.session->history().sampleNumber() == 0);
+    }
+}
