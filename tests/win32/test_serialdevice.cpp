@@ -3,6 +3,7 @@
 // driven from the Linux side by pty_peer.py.
 #include "MessagePump.h"
 #include "PtyPeer.h"
+#include "WideText.h"
 #include "Win32SerialDevice.h"
 
 #include <algorithm>
@@ -109,13 +110,37 @@ TEST_SUITE("serial device")
 
     TEST_CASE_FIXTURE(OpenPort, "receivePending hands over at once what was read and what the driver holds")
     {
+        // Read, not delivered: the reader's hand-over waits in the queue.
         REQUIRE(peer.tell("send 100"));
-        REQUIRE(peer.tell("finish"));
-        device.receivePending(); // no message loop ran since the write
+        REQUIRE(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, QS_POSTMESSAGE) == WAIT_OBJECT_0);
+        device.receivePending();
         CHECK(recorder.bytes == PtyPeer::pattern(0, 100));
         // The hand-over still in the queue brings nothing twice.
         pumpWaiting();
         CHECK(recorder.bytes.size() == 100);
+
+        // Held by the driver while the reader pauses after that read: seen
+        // through a second handle of the port, which Wine gives.
+        const KernelHandle observer(CreateFileW(toWide("\\\\.\\" + PtyPeer::portName()).c_str(), GENERIC_READ, 0,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+        REQUIRE(observer.valid());
+        REQUIRE(peer.tell("send 50"));
+        REQUIRE(peer.tell("finish"));
+        const ULONGLONG end = GetTickCount64() + 20000;
+        for (;;) {
+            COMSTAT status{};
+            DWORD errors = 0;
+            REQUIRE(ClearCommError(observer.get(), &errors, &status));
+            // Or the reader took them already: then they wait as above.
+            if (status.cbInQue > 0 || (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE))
+                break;
+            REQUIRE(GetTickCount64() < end);
+            Sleep(1);
+        }
+        device.receivePending();
+        CHECK(recorder.bytes == PtyPeer::pattern(0, 150));
+        pumpWaiting();
+        CHECK(recorder.bytes.size() == 150);
     }
 
     TEST_CASE_FIXTURE(OpenPort, "the far end hanging up is one failure; close releases the port, which opens again")

@@ -33,5 +33,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Starts the server with its messages in the log, unless one runs already
 # (then it is the test script's, or a program's that runs beside this one).
 # It stays 3 seconds after its last program, as Wine's own start does.
-wineserver -p3 2>>"$build/wine/wineserver.log" || true
+# Wine's services start with the first program and live as long as the
+# server: started here, they hold the log open, not the program's output,
+# which the caller may wait on (CTest does).
+log=$build/wine/wineserver.log
+if wineserver -p3 2>>"$log"; then
+    wine cmd /c exit </dev/null >>"$log" 2>&1
+fi
 exec timeout -k 10 "${DVOJSTOPA_WINE_TIMEOUT:-300}" wine "$program" "$@"
