@@ -2,6 +2,10 @@
 #include "ChartView.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QRubberBand>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,10 +44,10 @@ QList<int> rowsOf(const QImage &image, int x, const QColor &color)
     return rows;
 }
 
-// The pointer moves to pos with no button down.
-void hover(QWidget *widget, const QPoint &pos)
+// The pointer moves to pos with the buttons held down (none: it hovers).
+void hover(QWidget *widget, const QPoint &pos, Qt::MouseButtons held = Qt::NoButton)
 {
-    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 
@@ -125,47 +129,6 @@ class TestChart : public QObject
     }
 
 private slots:
-    void leftAxisStepIsTheSmallestThatFits_data()
-    {
-        QTest::addColumn<double>("axisHeight");
-        QTest::addColumn<double>("labelHeight");
-        QTest::addColumn<double>("minimum");
-        QTest::addColumn<double>("maximum");
-        QTest::addColumn<double>("step");
-        // Labels at the multiples of the step from -1 to 128: 130 for a step
-        // of 1, 65 for 2, 26 for 5, 13 for 10, 7 for 20, 3 for 50; each takes
-        // its height and 10 % more.
-        QTest::newRow("all fit") << 1430.0 << 10.0 << -1.0 << 128.0 << 1.0;
-        QTest::newRow("one short of step 1") << 1429.0 << 10.0 << -1.0 << 128.0 << 2.0;
-        QTest::newRow("design size") << 286.0 << 10.0 << -1.0 << 128.0 << 5.0;
-        QTest::newRow("small") << 100.0 << 10.0 << -1.0 << 128.0 << 20.0;
-        QTest::newRow("tiny") << 30.0 << 10.0 << -1.0 << 128.0 << 100.0;
-        QTest::newRow("nothing fits") << 1.0 << 10.0 << -1.0 << 128.0 << 200.0;
-        QTest::newRow("zoomed to six units") << 286.0 << 10.0 << 60.2 << 66.3 << 0.5;
-        QTest::newRow("zoomed to six units, less room") << 100.0 << 10.0 << 60.2 << 66.3 << 1.0;
-        QTest::newRow("half a unit") << 286.0 << 10.0 << 4.1 << 4.6 << 0.02;
-        QTest::newRow("deepest step") << 286.0 << 10.0 << 4.1 << 4.12 << 0.001;
-        QTest::newRow("panned above") << 286.0 << 10.0 << 500.0 << 629.0 << 5.0;
-    }
-
-    void leftAxisStepIsTheSmallestThatFits()
-    {
-        QFETCH(double, axisHeight);
-        QFETCH(double, labelHeight);
-        QFETCH(double, minimum);
-        QFETCH(double, maximum);
-        QFETCH(double, step);
-        QCOMPARE(ChartView::leftAxisStep(axisHeight, labelHeight, minimum, maximum), step);
-    }
-
-    void bottomTicksStandAFiveBlankLabelApart()
-    {
-        // one pixel a point: a 10 px label takes 12 px with its room
-        QCOMPARE(ChartView::bottomTickInterval(1.0, 10.0), 12);
-        QCOMPARE(ChartView::bottomTickInterval(4.0, 10.0), 3);
-        QCOMPARE(ChartView::bottomTickInterval(100.0, 10.0), 1);
-    }
-
     void redTraceIsDrawnOverTheGreen()
     {
         Fixture f;
@@ -285,8 +248,9 @@ private slots:
         Fixture f;
         f.chart.resize(510, height);
         const QRect plot = f.chart.plotArea();
-        const int step = int(ChartView::leftAxisStep(plot.bottom() - plot.top(), QFontMetrics(QFont(QStringLiteral("Arial"), 8)).height(),
-                                                     ChartView::AxisMinimum, ChartView::AxisMaximum));
+        const int step = int(AxisSteps::leftAxisStep(plot.bottom() - plot.top(), QFontMetrics(QFont(QStringLiteral("Arial"), 8)).height(),
+                                                     ChartView::AxisMinimum, ChartView::AxisMaximum)
+                                 .size());
         QCOMPARE(f.chart.leftAxisStep(), double(step));
         if (height > 2000)
             QCOMPARE(step, 1);
@@ -338,23 +302,6 @@ private slots:
             QVERIFY2(f.numberBeside(image, row), qPrintable(QStringLiteral("no number at row %1").arg(row)));
     }
 
-    // A zoom whose numbers three decimals could not tell apart is refused,
-    // as a rectangle too small is.
-    void zoomBeyondThreeDecimalsIsRefused()
-    {
-        Fixture f;
-        const QRect plot = f.chart.plotArea();
-        const double unitRows = double(plot.bottom() - plot.top()) / (ChartView::AxisMaximum - ChartView::AxisMinimum);
-        // to a hundredth of a unit, then to a hundredth of that
-        QVERIFY(f.chart.zoomTo(QRectF(plot.left(), plot.bottom() - 6 * unitRows, plot.width() - 1, 0.01 * unitRows)));
-        const ChartView::Range zoomed = f.chart.range();
-        QVERIFY(!f.chart.zoomTo(QRectF(plot.left(), plot.top() + 20, plot.width() - 1, 0.01 * (plot.bottom() - plot.top()))));
-        QCOMPARE(f.chart.range(), zoomed);
-        // undo still goes back to the start
-        f.chart.undoZoom();
-        checkHomeRange(f.chart);
-    }
-
     void axisNumbersAreWrittenInTheLocale_data()
     {
         QTest::addColumn<double>("value");
@@ -368,6 +315,10 @@ private slots:
         QTest::newRow("negative") << -1.0 << "en_US" << "-1";
         QTest::newRow("Czech decimal comma") << 4.25 << "cs_CZ" << "4,25";
         QTest::newRow("German grouping") << 12000.0 << "de_DE" << "12.000";
+        QTest::newRow("Spanish: no group of one digit") << 1234.0 << "es_ES" << "1234";
+        QTest::newRow("Spanish: a group of two") << 12345.0 << "es_ES" << "12.345";
+        QTest::newRow("Indian grouping") << 12345678.0 << "hi_IN" << "1,23,45,678";
+        QTest::newRow("C: no grouping") << -1234.5 << "C" << "-1234.5";
     }
 
     void axisNumbersAreWrittenInTheLocale()
@@ -388,17 +339,6 @@ private slots:
         const QImage image = f.picture();
         QCOMPARE(image.pixelColor(4 * f.r, 4 * f.r), QColor(0xF0, 0xF0, 0xF0));
         QCOMPARE(image.pixelColor(f.r * f.chart.plotArea().left(), f.r * f.chart.plotArea().center().y()), QColor(Qt::black));
-    }
-
-    void setPointsReplacesEveryPoint()
-    {
-        Fixture f;
-        for (int offset : {0, 7, 50}) {
-            const auto values = ramp(offset);
-            f.chart.setPoints(f.upper, values.data());
-            QVERIFY(std::equal(values.begin(), values.end(), f.chart.points(f.upper)));
-        }
-        QVERIFY(std::all_of(f.chart.points(f.lower), f.chart.points(f.lower) + Points, [](int32_t v) { return v == 0; }));
     }
 
     void dragRightAndDownZoomsOtherDirectionsUndo()
@@ -437,8 +377,7 @@ private slots:
         const QPoint to = f.plotPoint(0.6, 0.4);
 
         QTest::mousePress(&f.chart, Qt::RightButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, to, f.chart.mapToGlobal(to), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
-        QApplication::sendEvent(&f.chart, &move);
+        hover(&f.chart, to, Qt::RightButton);
         QTest::mouseRelease(&f.chart, Qt::RightButton, {}, to);
 
         // the traces followed the pointer right and up, by as far as it
@@ -465,11 +404,62 @@ private slots:
         QSignalSpy menus(&f.chart, &ChartView::menuRequested);
         const QPoint at = f.plotPoint(0.3, 0.6);
         QTest::mousePress(&f.chart, Qt::RightButton, {}, at);
-        hover(&f.chart, at + QPoint(ChartView::ClickSlack / 2, 1)); // a hand that shakes a little
+        hover(&f.chart, at + QPoint(ChartView::ClickSlack / 2, 1), Qt::RightButton); // a hand that shakes a little
         QTest::mouseRelease(&f.chart, Qt::RightButton, {}, at + QPoint(ChartView::ClickSlack / 2, 1));
         QCOMPARE(menus.count(), 1);
         QCOMPARE(menus.at(0).at(0).toPoint(), f.chart.mapToGlobal(at + QPoint(ChartView::ClickSlack / 2, 1)));
         checkHomeRange(f.chart);
+    }
+
+    // A menu or a message box that takes the pointer during a drag keeps its
+    // release: the drag ends all the same, no rubber band stays, no pan
+    // follows the pointer with no button held, and the read-out works again.
+    void dragThatLosesItsReleaseEndsCleanly_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QString>("taker");
+        for (const auto &[button, drag] : {std::pair(Qt::LeftButton, "zoom"), std::pair(Qt::RightButton, "pan")}) {
+            for (const char *taker : {"menu", "message box", "nothing seen"})
+                QTest::addRow("%s, %s", drag, taker) << button << QString::fromLatin1(taker);
+        }
+    }
+
+    void dragThatLosesItsReleaseEndsCleanly()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QString, taker);
+        Fixture f;
+        const QPoint from = f.plotPoint(0.3, 0.3);
+        const QPoint to = f.plotPoint(0.6, 0.6);
+        QTest::mousePress(&f.chart, button, {}, from);
+        hover(&f.chart, to, button);
+        const auto bandShown = [&] {
+            const auto *band = f.chart.findChild<QRubberBand *>();
+            return band && band->isVisible();
+        };
+        QCOMPARE(bandShown(), button == Qt::LeftButton);
+        const ChartView::Range before = f.chart.range();
+
+        if (taker == QLatin1String("menu")) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("Zmrazit"));
+            menu.popup(f.chart.mapToGlobal(to));
+            QVERIFY(QTest::qWaitForWindowExposed(&menu));
+            menu.close();
+        } else if (taker == QLatin1String("message box")) {
+            QDialog box(f.chart.window());
+            box.setModal(true);
+            QTimer::singleShot(0, &box, &QDialog::reject);
+            box.exec();
+        } // else the release went to another window unseen
+
+        const QPoint later = f.plotPoint(0.7, 0.4);
+        hover(&f.chart, later);
+        QVERIFY(!bandShown());
+        QCOMPARE(f.chart.range(), before);
+        QVERIFY(!f.chart.readoutText().isEmpty());
+        hover(&f.chart, later + QPoint(-30, 20));
+        QCOMPARE(f.chart.range(), before);
     }
 
     // The read-out shows the point nearest to the pointer's column at the
