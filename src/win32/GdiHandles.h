@@ -29,6 +29,20 @@ struct MemoryDcRelease
 };
 using MemoryDcHandle = std::unique_ptr<std::remove_pointer_t<HDC>, MemoryDcRelease>;
 
+struct MenuRelease
+{
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+};
+// A menu that no window holds: a pop-up menu while it is shown.
+using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuRelease>;
+
+struct AcceleratorRelease
+{
+    void operator()(HACCEL table) const { DestroyAcceleratorTable(table); }
+};
+// A table of keyboard shortcuts made by CreateAcceleratorTableW.
+using AcceleratorHandle = std::unique_ptr<std::remove_pointer_t<HACCEL>, AcceleratorRelease>;
+
 // A window of our own that has not been handed to anyone: destroyed with its
 // owner (a window whose parent is destroyed goes with it; release() first).
 struct WindowRelease

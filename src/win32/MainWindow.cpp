@@ -203,6 +203,8 @@ bool MainWindow::onCreate()
         failed("Nelze vytvorit pismo okna");
         return false;
     }
+    // Without its shortcuts the chart still has its menu.
+    m_chartShortcuts = ChartWindow::shortcuts();
     showSession();
     m_lastFocus = m_connectButton;
     return true;
@@ -258,6 +260,7 @@ bool MainWindow::applyScale()
     for (HWND control = GetWindow(m_window, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(newFont.get()), FALSE);
     m_font = std::move(newFont); // the old font is released once no control uses it
+    m_chart.setDpi(m_dpi);
 
     // The range labels are as wide as the widest text they show.
     m_rangeLabelWidth = 0;
@@ -459,8 +462,9 @@ void MainWindow::redrawDue()
 {
     if (!m_window)
         return;
-    m_chart.showHistory(m_session.history());
-    showRangeLabels();
+    // A frozen chart holds its picture, and the labels theirs.
+    if (m_chart.showHistory(m_session.history()))
+        showRangeLabels();
 }
 
 void MainWindow::linkFailed(const std::string &message)
@@ -514,7 +518,33 @@ void MainWindow::onCommand(int id, int code)
     case SpeedSelectorId:
         selectorNotified(id, code);
         break;
+    case ChartWindow::FreezeCommand:
+    case ChartWindow::CopyCommand:
+    case ChartWindow::OriginalScaleCommand:
+        runChartCommand(id);
+        break;
+    case IDCANCEL: // Escape, from the dialog manager
+        runChartCommand(ChartWindow::OriginalScaleCommand);
+        break;
     }
+}
+
+// A command of the chart, from its menu or a shortcut.
+void MainWindow::runChartCommand(int command)
+{
+    if (!m_chart.runCommand(command))
+        showError(m_chart.errorString());
+    if (command == ChartWindow::FreezeCommand)
+        redrawDue(); // released, the chart shows the history at once
+}
+
+bool MainWindow::translateKeys(MSG &message)
+{
+    if (!m_window || (message.hwnd != m_window && !IsChild(m_window, message.hwnd)))
+        return false;
+    if (m_chartShortcuts && TranslateAcceleratorW(m_window, m_chartShortcuts.get(), &message))
+        return true;
+    return IsDialogMessageW(m_window, &message) != FALSE;
 }
 
 void MainWindow::toggleLink()

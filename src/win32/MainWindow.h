@@ -64,8 +64,14 @@ public:
     // been handled.
     void showError(const std::string &message);
 
+    // The window's keyboard, for the message loop: the chart's shortcuts,
+    // then the dialog manager's keys (Tab, the arrow keys, Escape). True
+    // when message was one of them and has been handled.
+    bool translateKeys(MSG &message);
+
     Session &session() { return m_session; }
     const LinkIndicator &linkIndicator() const { return m_linkIndicator; }
+    ChartWindow &chart() { return m_chart; }
     // The scale the window is laid out for, in dots per inch.
     UINT dpi() const { return m_dpi; }
 
@@ -90,6 +96,7 @@ private:
     void onSize();
     void onPaint();
     void onCommand(int id, int code);
+    void runChartCommand(int command);
     void onDrawItem(const DRAWITEMSTRUCT &item);
     void onTimer();
     void onClose();
@@ -137,6 +144,7 @@ private:
     IconHandle m_smallIcon;
     LinkIndicator m_linkIndicator;
     ChartWindow m_chart;
+    AcceleratorHandle m_chartShortcuts;
     HWND m_connectButton = nullptr;
     HWND m_testSignalBox = nullptr;
     HWND m_portLabel = nullptr;

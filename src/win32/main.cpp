@@ -34,8 +34,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
     MSG message;
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
-        // The dialog manager moves the focus with Tab and the arrow keys.
-        if (window.handle() && IsDialogMessageW(window.handle(), &message))
+        // The chart's shortcuts, and the dialog manager's keys.
+        if (window.translateKeys(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
