@@ -515,8 +515,17 @@ bool ChartWindow::composeScene(const RECT &area, bool plain)
     if (!paintList(m_scene.dc(), m_model.overlays()))
         return false;
     if (const std::optional<PixelRect> band = m_pointer.rubberBand()) {
+        // A frame a line wide, in the inverse of what lies under it, so that
+        // it shows over the traces and the panel alike.
         const RECT rect = deviceRect(*band);
-        if (!IsRectEmpty(&rect) && !DrawFocusRect(m_scene.dc(), &rect))
+        const int w = std::min({m_model.lineWidth(), int(rect.right - rect.left), int(rect.bottom - rect.top)});
+        const int width = rect.right - rect.left;
+        const int height = rect.bottom - rect.top;
+        if (w > 0
+            && (!PatBlt(m_scene.dc(), rect.left, rect.top, width, w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.left, rect.bottom - w, width, w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.left, rect.top + w, w, height - 2 * w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.right - w, rect.top + w, w, height - 2 * w, DSTINVERT)))
             return false;
     }
     return true;
