@@ -9,6 +9,7 @@
 #include "WindowClass.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include <cwchar>
 
 namespace {
@@ -18,6 +19,8 @@ constexpr const wchar_t *FontName = L"Tahoma";
 constexpr int FontPixels = 11;
 // Every panel has a raised bevel one pixel wide at 96 dots per inch.
 constexpr int BevelWidth = 1;
+// Room between the range labels' texts and the ends of their strip.
+constexpr int RangeLabelMargin = 2;
 
 // A control's place on the left panel, at 96 dots per inch.
 struct DesignRect
@@ -237,7 +240,28 @@ bool MainWindow::createControls()
                                         OldestSampleLabelId);
     m_newestSampleLabel = createControl(L"STATIC", NoSampleNumberText, SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX,
                                         NewestSampleLabelId);
-    return m_oldestSampleLabel && m_newestSampleLabel;
+    if (!m_oldestSampleLabel || !m_newestSampleLabel)
+        return false;
+
+    // The port selector's tooltip; a window without it works all the same.
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    if (InitCommonControlsEx(&classes))
+        m_portTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    if (m_portTip) {
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_window;
+        tool.uId = reinterpret_cast<UINT_PTR>(m_portSelector);
+        tool.lpszText = const_cast<wchar_t *>(L"");
+        if (!SendMessageW(m_portTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
+            DestroyWindow(m_portTip);
+            m_portTip = nullptr;
+        }
+    }
+    return true;
 }
 
 int MainWindow::scaled(int designPixels) const
@@ -293,6 +317,8 @@ bool MainWindow::applyScale()
         m_smallIcon = std::move(smallIcon);
     }
 
+    if (m_portTip)
+        SendMessageW(m_portTip, TTM_SETMAXTIPWIDTH, 0, scaled(400)); // lines, not one long line
     placeControls();
     return true;
 }
@@ -332,7 +358,9 @@ void MainWindow::placeChartArea()
     const RECT interior = inset(chartPanelRect(), bevel);
     RECT strip = interior;
     strip.top = std::max<LONG>(interior.top, interior.bottom - scaled(RangeStripHeight));
-    const RECT labels = inset(strip, bevel);
+    RECT labels = inset(strip, bevel);
+    labels.left = std::min(labels.right, labels.left + scaled(RangeLabelMargin));
+    labels.right = std::max(labels.left, labels.right - scaled(RangeLabelMargin));
     const int labelWidth = std::min(m_rangeLabelWidth, width(labels));
 
     SetWindowPos(m_chart.handle(), nullptr, interior.left, interior.top, width(interior), strip.top - interior.top,
@@ -407,11 +435,34 @@ void MainWindow::showSession()
     scheduleTimer();
 }
 
+// The entries in the order listed (CB_ADDSTRING of a list that is not
+// sorted appends).
 void MainWindow::fillPortSelector()
 {
     SendMessageW(m_portSelector, CB_RESETCONTENT, 0, 0);
-    for (const ListedPort &port : m_session.ports())
+    m_ports = m_session.ports();
+    for (const ListedPort &port : m_ports)
         SendMessageW(m_portSelector, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(port.name).c_str()));
+}
+
+// The selected port's name, and on the lines below it what the system knows
+// of the port; nothing while no port is selected.
+void MainWindow::showPortTip()
+{
+    if (!m_portTip)
+        return;
+    const LRESULT index = SendMessageW(m_portSelector, CB_GETCURSEL, 0, 0);
+    std::wstring text;
+    if (index >= 0 && size_t(index) < m_ports.size()) {
+        const ListedPort &port = m_ports[size_t(index)];
+        text = toWide(port.description.empty() ? port.name : port.name + "\n" + port.description);
+    }
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_window;
+    tool.uId = reinterpret_cast<UINT_PTR>(m_portSelector);
+    tool.lpszText = text.data();
+    SendMessageW(m_portTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void MainWindow::fillSpeedSelector()
@@ -432,6 +483,7 @@ void MainWindow::showSelections()
         : SendMessageW(m_portSelector, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(port.c_str()));
     SendMessageW(m_portSelector, CB_SETCURSEL, portIndex == CB_ERR ? WPARAM(-1) : WPARAM(portIndex), 0);
     SendMessageW(m_speedSelector, CB_SETCURSEL, WPARAM(int(m_session.baudRate())), 0);
+    showPortTip();
 }
 
 void MainWindow::showRangeLabels()
@@ -605,6 +657,7 @@ void MainWindow::applyChoice(int id)
     if (copied == CB_ERR)
         return;
     port.resize(size_t(copied));
+    showPortTip();
     reportFailure(m_session.choosePort(toUtf8(port)));
 }
 

@@ -122,6 +122,7 @@ private:
     void showSelections();
     void showRangeLabels();
     void fillPortSelector();
+    void showPortTip();
     void fillSpeedSelector();
 
     // The user's choices.
@@ -149,6 +150,8 @@ private:
     HWND m_testSignalBox = nullptr;
     HWND m_portLabel = nullptr;
     HWND m_portSelector = nullptr;
+    HWND m_portTip = nullptr; // what the system knows of the selected port
+    std::vector<ListedPort> m_ports; // as the port selector lists them
     HWND m_speedLabel = nullptr;
     HWND m_speedSelector = nullptr;
     HWND m_oldestSampleLabel = nullptr;

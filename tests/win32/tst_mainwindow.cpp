@@ -14,6 +14,7 @@
 #include "Win32FileStore.h"
 #include "Win32SerialDevice.h"
 
+#include <commctrl.h>
 #include <doctest/doctest.h>
 #include <memory>
 #include <string>
@@ -123,6 +124,38 @@ std::vector<std::wstring> entriesOf(HWND selector)
         entries.push_back(text);
     }
     return entries;
+}
+
+// The port selector's tooltip text.
+std::wstring portTipOf(HWND window)
+{
+    struct Search
+    {
+        HWND owner;
+        HWND tip;
+    } search{window, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND candidate, LPARAM data) -> BOOL {
+            auto &search = *reinterpret_cast<Search *>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(candidate, name, 64);
+            if (std::wstring(name) != TOOLTIPS_CLASSW || GetWindow(candidate, GW_OWNER) != search.owner)
+                return TRUE;
+            search.tip = candidate;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.tip)
+        return L"(no tooltip)";
+    wchar_t text[256] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window, MainWindow::PortSelectorId));
+    tool.lpszText = text;
+    SendMessageW(search.tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    return text;
 }
 
 // A control's place in its parent's client area.
@@ -313,8 +346,11 @@ TEST_SUITE("main window")
             CHECK(left.bottom >= left.top);
             CHECK(right.right >= right.left);
             if (height >= scaled(24) + 2 * bevel && width >= scaled(113) + scaled(40)) {
-                CHECK(left.left == plot.left + bevel);
-                CHECK(right.right == plot.right - bevel);
+                // At the ends of the strip, inside its bevel.
+                CHECK(left.left >= plot.left + bevel);
+                CHECK(left.left <= plot.left + bevel + scaled(4));
+                CHECK(right.right <= plot.right - bevel);
+                CHECK(right.right >= plot.right - bevel - scaled(4));
                 CHECK(left.top == plot.bottom + bevel);
                 CHECK(left.bottom == height - 2 * bevel);
                 CHECK(right.top == left.top);
@@ -341,7 +377,7 @@ TEST_SUITE("main window")
                    sizeof before, &before);
 
         const UINT dpi = 2 * fixture.window->dpi();
-        RECT suggested{40, 30, 40 + 1300, 30 + 1050};
+        RECT suggested{20, 10, 20 + 1240, 10 + 990}; // within the desktop of the tests
         SendMessageW(fixture.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
         pumpWaiting();
 
@@ -465,8 +501,10 @@ TEST_SUITE("main window")
 
     TEST_CASE("a user's choice in a selector is applied and saved once; the program's own selections are not")
     {
-        WindowFixture fixture(settingsNaming("COM2"), {{"COM1", ""}, {"COM2", ""}, {"COM3", ""}});
+        WindowFixture fixture(settingsNaming("COM2"), {{"COM1", ""}, {"COM2", "USB-SERIAL CH340 (COM2)"}, {"COM3", ""}});
         const HWND ports = fixture.control(Id::PortSelectorId);
+        // The selected port's tooltip says what the system knows of it.
+        CHECK(portTipOf(fixture.handle()) == L"COM2\nUSB-SERIAL CH340 (COM2)");
         const HWND speeds = fixture.control(Id::SpeedSelectorId);
         const std::string path = toUtf8(fixture.settingsPath);
         REQUIRE(DeleteFileW(fixture.settingsPath.c_str()));
@@ -501,6 +539,7 @@ TEST_SUITE("main window")
             pumpWaiting();
             CHECK(fixture.session().port() == "COM3");
             CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM3", BaudRate::Baud19200));
+            CHECK(portTipOf(fixture.handle()) == L"COM3");
         }
         SUBCASE("the open list cancelled")
         {

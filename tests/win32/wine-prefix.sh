@@ -48,7 +48,7 @@ done <"$ports_list"
 # Windows in a desktop window of Wine's own: with no window manager on the
 # display, Wine would wait up to two seconds for one at each window's end.
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >>"$wine_dir/wineboot.log" 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1600x1200 /f \
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f \
     >>"$wine_dir/wineboot.log" 2>&1
 # Wine maps the ports when it starts next: let this one end.
 wineserver -w
