@@ -149,14 +149,31 @@ private:
         std::vector<int32_t> values;
     };
 
+    // Where the traces put a point and a value: the top left corner of
+    // their line, in device pixels from the plot area's top left corner.
+    struct TraceScale
+    {
+        double xMin;
+        double yMin;
+        double xScale;
+        double yScale;
+        double bottom;
+        double x(double point) const { return (point - xMin) * xScale; }
+        double y(double value) const { return bottom - (value - yMin) * yScale; }
+    };
+
     void layOut();
     int leftAxisHeight() const;
+    TraceScale traceScale() const;
+    // The device column of a point, and the row of a value, as the traces
+    // draw them.
+    int columnOf(double point) const;
+    int rowOf(double value) const;
     void setRange(const ChartRange &range);
     void saveRangeOnce();
-    PointF toDevice(double x, double y) const;
     PointF toValue(PointF pixel) const;
     PixelRect toDeviceRect(const PixelRect &logical) const;
-    int device(double logical) const;
+    int deviceLength(int logical) const;
     int pointAt(double x) const;
     std::vector<std::string> readoutLines() const;
     int readoutColumn() const;

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QRubberBand>
 #include <utility>
 
@@ -312,13 +311,14 @@ void ChartView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect exposed = event->rect();
     const QRect plot = plotArea();
-    const qreal ratio = m_background.devicePixelRatio();
-    if (!plot.contains(exposed)) { // more than a redraw asks for: the parts around the plot area
-        for (const QRect &part : QRegion(exposed).subtracted(plot))
-            painter.drawImage(part, m_background, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
-    }
+    // Both pictures are drawn at their own device pixels, whole ones at any
+    // scale: the plot area starts where the model put it, not where its
+    // logical corner would round to. Qt clips them to what is exposed.
+    if (!plot.contains(exposed)) // more than a redraw asks for
+        painter.drawImage(QPointF(0, 0), m_background);
     if (exposed.intersects(plot)) {
         composeFrame();
-        painter.drawImage(plot.topLeft(), m_frame);
+        const QPoint area = toQRect(m_model.devicePlotArea()).topLeft();
+        painter.drawImage(QPointF(area) / m_model.devicePixelRatio(), m_frame);
     }
 }
