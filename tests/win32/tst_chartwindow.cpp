@@ -189,8 +189,8 @@ struct ChartHost
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = ClassName;
         RegisterClassExW(&windowClass);
-        window = CreateWindowExW(0, ClassName, L"Host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 1300,
-                                 1100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        window = CreateWindowExW(0, ClassName, L"Host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 1200,
+                                 1000, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         REQUIRE(window);
         REQUIRE(chart.create(window, 1));
         chart.setDpi(dpi);
