@@ -131,7 +131,6 @@ bool ChartWindow::create(HWND parent, int id)
     if (!CreateWindowExW(0, ClassName, Name, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(INT_PTR(id)), instance, this))
         return false;
-    m_dpi = 0; // the font is made now
     setDpi(GetDpiForWindow(m_window));
     if (!m_axisFont.font()) {
         const DWORD error = GetLastError();
@@ -225,7 +224,7 @@ void ChartWindow::setDpi(UINT dpi)
 {
     if (!dpi)
         dpi = USER_DEFAULT_SCREEN_DPI;
-    if (dpi == m_dpi)
+    if (dpi == m_dpi && m_axisFont.font())
         return;
     m_dpi = dpi;
     // A font that cannot be made for the new scale: the old one's measures,
@@ -564,12 +563,17 @@ bool ChartWindow::copyToClipboard()
     GlobalMemory text = clipboardText(windowsLines(m_model.copyText()));
     if (!text)
         return failed("Nelze pripravit text grafu pro schranku");
-    const ConstPixelBuffer shown = picture(true);
-    if (!shown.pixels)
-        return failed("Nelze vykreslit obrazek grafu pro schranku");
-    GlobalMemory bitmap = clipboardBitmap(shown);
-    if (!bitmap)
-        return failed("Nelze pripravit obrazek grafu pro schranku");
+    // A chart with no room to show anything has the text only.
+    RECT client{};
+    GlobalMemory bitmap;
+    if (GetClientRect(m_window, &client) && !IsRectEmpty(&client)) {
+        const ConstPixelBuffer shown = picture(true);
+        if (!shown.pixels)
+            return failed("Nelze vykreslit obrazek grafu pro schranku");
+        bitmap = clipboardBitmap(shown);
+        if (!bitmap)
+            return failed("Nelze pripravit obrazek grafu pro schranku");
+    }
 
     if (!OpenClipboard(m_window))
         return failed("Nelze otevrit schranku");
@@ -577,7 +581,7 @@ bool ChartWindow::copyToClipboard()
     const char *failure = nullptr;
     if (!EmptyClipboard()) {
         failure = "Nelze vyprazdnit schranku";
-    } else if (!SetClipboardData(CF_DIB, bitmap.get())) {
+    } else if (bitmap && !SetClipboardData(CF_DIB, bitmap.get())) {
         failure = "Nelze vlozit obrazek grafu do schranky";
     } else {
         static_cast<void>(bitmap.release());

@@ -74,8 +74,9 @@ public:
     bool isFrozen() const { return m_model.isFrozen(); }
     // Puts the chart on the clipboard in one go: its picture as shown,
     // without the read-out, the pause mark and the zoom rectangle (CF_DIB),
-    // and its points as text with Windows' line ends (CF_UNICODETEXT).
-    // False on failure, with errorString() telling why.
+    // and its points as text with Windows' line ends (CF_UNICODETEXT); a
+    // chart of no size, the text only. False on failure, with errorString()
+    // telling why.
     bool copyToClipboard();
     // Undoes every zoom and pan.
     void showOriginalScale();

@@ -737,6 +737,18 @@ TEST_SUITE("chart window")
         CHECK_FALSE(host.chart.runCommand(ChartWindow::CopyCommand));
         CHECK(host.chart.errorString().rfind("Nelze otevrit schranku (win error code: ", 0) == 0);
     }
+
+    TEST_CASE("a chart of no size copies its text alone")
+    {
+        ChartHost host;
+        REQUIRE(SetWindowPos(host.handle(), nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE));
+        pumpWaiting();
+        emptyClipboard();
+        REQUIRE_MESSAGE(host.chart.runCommand(ChartWindow::CopyCommand), host.chart.errorString());
+        const ClipboardContents clipboard;
+        CHECK(clipboard.lines().size() == 513);
+        CHECK_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    }
 }
 
 TEST_SUITE("locale numbers")
@@ -850,6 +862,15 @@ TEST_SUITE("chart in the main window")
         SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
         SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));
         REQUIRE(chart.model().isZoomed());
+
+        // In an open list Escape is the list's: it closes.
+        const HWND ports = f.control(MainWindow::PortSelectorId);
+        SendMessageW(ports, CB_SHOWDROPDOWN, TRUE, 0);
+        f.pumpWaiting();
+        REQUIRE(SendMessageW(ports, CB_GETDROPPEDSTATE, 0, 0));
+        f.press(VK_ESCAPE);
+        CHECK_FALSE(SendMessageW(ports, CB_GETDROPPEDSTATE, 0, 0));
+        CHECK(chart.model().isZoomed());
 
         f.press(VK_ESCAPE);
         CHECK_FALSE(chart.model().isZoomed());
