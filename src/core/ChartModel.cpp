@@ -56,11 +56,6 @@ int ChartModel::addTrace(std::string name, Rgb color, std::string label)
     return int(m_traces.size()) - 1;
 }
 
-void ChartModel::setPoints(int trace, const int32_t *values)
-{
-    std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
-}
-
 void ChartModel::setSize(int width, int height)
 {
     m_width = width;
@@ -138,18 +133,26 @@ PixelRect ChartModel::toDeviceRect(const PixelRect &logical) const
             roundToPixel((logical.top + logical.height) * m_ratio) - top};
 }
 
-// The device pixel at which a logical coordinate starts.
-int ChartModel::device(double logical) const
+// Device pixels along a length of logical ones.
+int ChartModel::deviceLength(int logical) const
 {
-    return clampedPixel(logical * m_ratio);
+    return roundToPixel(logical * m_ratio);
 }
 
-PointF ChartModel::toDevice(double x, double y) const
+ChartModel::TraceScale ChartModel::traceScale() const
 {
-    const PixelRect area = devicePlotArea();
-    return {area.left + (x - m_range.xMin) / (m_range.xMax - m_range.xMin) * (m_plot.right() - m_plot.left) * m_ratio,
-            area.top + (m_plot.bottom() - m_plot.top) * m_ratio
-                - (y - m_range.yMin) / (m_range.yMax - m_range.yMin) * (m_plot.bottom() - m_plot.top) * m_ratio};
+    return {m_range.xMin, m_range.yMin, (m_plot.right() - m_plot.left) * m_ratio / (m_range.xMax - m_range.xMin),
+            (m_plot.bottom() - m_plot.top) * m_ratio / (m_range.yMax - m_range.yMin), (m_plot.bottom() - m_plot.top) * m_ratio};
+}
+
+int ChartModel::columnOf(double point) const
+{
+    return devicePlotArea().left + clampedPixel(traceScale().x(point));
+}
+
+int ChartModel::rowOf(double value) const
+{
+    return devicePlotArea().top + clampedPixel(traceScale().y(value));
 }
 
 PointF ChartModel::toValue(PointF pixel) const
@@ -264,7 +267,7 @@ std::string ChartModel::readoutText() const
 // The device column of the point the read-out shows: where its traces stand.
 int ChartModel::readoutColumn() const
 {
-    return clampedPixel(toDevice(m_readoutPoint, 0).x);
+    return columnOf(m_readoutPoint);
 }
 
 // Beside the pointer, below and right of it where there is room, always
@@ -355,38 +358,42 @@ void ChartModel::paintBackground()
             fill(list, {x, y, w, w}, TickGrey);
     };
 
+    // The axis lines, each a line width wider than the frame's line it lies
+    // on, outward; ticks against them, outside.
+    const int axisLeft = plot.left - (AxisLineWidth - 1) * w;
+    const int axisBelow = plot.bottom() + 1 + (AxisLineWidth - 1) * w; // the first row under the bottom axis line
+
     // Left axis: a number, a major tick and a grid line at every multiple of
-    // the step, three minor ticks between neighbours.
-    const int tickRight = m_plot.left - AxisLineWidth + 1; // logical, just past the ticks
+    // the step, three minor ticks between neighbours; on the rows where the
+    // traces draw their values.
+    const int labelRight = m_plot.left - AxisLineWidth + 1 - MajorTickLength - LabelGap; // logical
     const auto [first, last] = AxisSteps::multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep.size());
     for (long long k = first; k <= last; ++k) {
-        const int y = clampedPixel(toDevice(0, m_leftStep.at(k)).y);
+        const int y = rowOf(m_leftStep.at(k));
         gridRow(y);
-        fill(list, {device(tickRight - MajorTickLength), y, device(MajorTickLength), w}, TickGrey);
+        fill(list, {axisLeft - deviceLength(MajorTickLength), y, deviceLength(MajorTickLength), w}, TickGrey);
         // On whole logical pixels: text placed between them blurs.
-        const PixelRect label{0, roundToPixel(y / m_ratio) - textHeight / 2, tickRight - MajorTickLength - LabelGap, textHeight};
+        const PixelRect label{0, roundToPixel(y / m_ratio) - textHeight / 2, labelRight, textHeight};
         list.texts.push_back({label, toDeviceRect(label), TextAlign::Right, Black, axisNumber(m_leftStep.at(k), m_symbols)});
         for (int minor = 1; minor <= MinorTicksPerStep && k < last; ++minor) {
             const double value = m_leftStep.at(k) + m_leftStep.size() * minor / (MinorTicksPerStep + 1);
-            const int minorY = clampedPixel(toDevice(0, value).y);
-            fill(list, {device(tickRight - MinorTickLength), minorY, device(MinorTickLength), w}, TickGrey);
+            fill(list, {axisLeft - deviceLength(MinorTickLength), rowOf(value), deviceLength(MinorTickLength), w}, TickGrey);
         }
     }
 
     // Bottom axis: no numbers, ticks and grid lines as far apart as labels
-    // of five blanks would stand.
+    // of five blanks would stand, on the columns where the traces draw their
+    // points.
     const double pixelsPerPoint = (m_plot.right() - m_plot.left) / (m_range.xMax - m_range.xMin);
     const int interval = AxisSteps::bottomTickInterval(pixelsPerPoint, m_measure.textWidth(std::string(BlankLabelLength, ' ')));
-    const int tickTop = device(m_plot.bottom() + AxisLineWidth);
     const auto [firstX, lastX] = AxisSteps::multiplesWithin(m_range.xMin, m_range.xMax, interval);
     for (long long k = firstX; k <= lastX; ++k) {
-        const int x = clampedPixel(toDevice(double(k * interval), 0).x);
+        const int x = columnOf(double(k * interval));
         gridColumn(x);
-        fill(list, {x, tickTop, w, device(MajorTickLength)}, TickGrey);
+        fill(list, {x, axisBelow, w, deviceLength(MajorTickLength)}, TickGrey);
         for (int minor = 1; minor <= MinorTicksPerStep && k < lastX; ++minor) {
             const double point = (double(k) + double(minor) / (MinorTicksPerStep + 1)) * interval;
-            const int minorX = clampedPixel(toDevice(point, 0).x);
-            fill(list, {minorX, tickTop, w, device(MinorTickLength)}, TickGrey);
+            fill(list, {columnOf(point), axisBelow, w, deviceLength(MinorTickLength)}, TickGrey);
         }
     }
 
@@ -395,10 +402,8 @@ void ChartModel::paintBackground()
     fill(list, {plot.left, plot.bottom() + 1 - w, plot.width, w}, Black);
     fill(list, {plot.left, plot.top, w, plot.height}, Black);
     fill(list, {plot.right() + 1 - w, plot.top, w, plot.height}, Black);
-    const int axisLeft = device(m_plot.left - AxisLineWidth + 1);
-    const int axisBottom = device(m_plot.bottom() + AxisLineWidth);
-    fill(list, PixelRect::fromCorners(axisLeft, plot.top, plot.left + w - 1, axisBottom - 1), Black);
-    fill(list, PixelRect::fromCorners(axisLeft, plot.bottom() + 1 - w, plot.right(), axisBottom - 1), Black);
+    fill(list, PixelRect::fromCorners(axisLeft, plot.top, plot.left + w - 1, axisBelow - 1), Black);
+    fill(list, PixelRect::fromCorners(axisLeft, plot.bottom() + 1 - w, plot.right(), axisBelow - 1), Black);
 }
 
 void ChartModel::composeFrame(const ConstPixelBuffer &background, const PixelBuffer &frame)
@@ -419,12 +424,10 @@ void ChartModel::composeFrame(const ConstPixelBuffer &background, const PixelBuf
     }
 
     const int w = lineWidth();
-    const double xScale = (m_plot.right() - m_plot.left) * m_ratio / (m_range.xMax - m_range.xMin);
-    const double yScale = (m_plot.bottom() - m_plot.top) * m_ratio / (m_range.yMax - m_range.yMin);
-    const double bottom = (m_plot.bottom() - m_plot.top) * m_ratio;
+    const TraceScale scale = traceScale();
     for (const Trace &trace : m_traces) {
         for (int i = 0; i < m_pointCount; ++i)
-            m_points[size_t(i)] = {(i - m_range.xMin) * xScale, bottom - (trace.values[size_t(i)] - m_range.yMin) * yScale};
+            m_points[size_t(i)] = {scale.x(i), scale.y(trace.values[size_t(i)])};
         const uint32_t pixel = pixelOf(trace.color);
         for (int i = 0; i + 1 < m_pointCount; ++i)
             Raster::drawLine(frame, m_points[size_t(i)], m_points[size_t(i) + 1], pixel, w);

@@ -8,6 +8,7 @@
 #include "Raster.h"
 #include "TextMeasure.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,7 +66,10 @@ public:
     int pointCount() const { return m_pointCount; }
     // Replaces all points of trace: point i is (i, values[i]). The plot
     // area is to be painted again.
-    void setPoints(int trace, const int32_t *values);
+    void setPoints(int trace, const int32_t *values)
+    {
+        std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
+    }
     // The pointCount values of trace.
     const int32_t *points(int trace) const { return m_traces[size_t(trace)].values.data(); }
 
@@ -149,14 +153,31 @@ private:
         std::vector<int32_t> values;
     };
 
+    // Where the traces put a point and a value: the top left corner of
+    // their line, in device pixels from the plot area's top left corner.
+    struct TraceScale
+    {
+        double xMin;
+        double yMin;
+        double xScale;
+        double yScale;
+        double bottom;
+        double x(double point) const { return (point - xMin) * xScale; }
+        double y(double value) const { return bottom - (value - yMin) * yScale; }
+    };
+
     void layOut();
     int leftAxisHeight() const;
+    TraceScale traceScale() const;
+    // The device column of a point, and the row of a value, as the traces
+    // draw them.
+    int columnOf(double point) const;
+    int rowOf(double value) const;
     void setRange(const ChartRange &range);
     void saveRangeOnce();
-    PointF toDevice(double x, double y) const;
     PointF toValue(PointF pixel) const;
     PixelRect toDeviceRect(const PixelRect &logical) const;
-    int device(double logical) const;
+    int deviceLength(int logical) const;
     int pointAt(double x) const;
     std::vector<std::string> readoutLines() const;
     int readoutColumn() const;

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QRubberBand>
 #include <utility>
 
@@ -80,7 +79,13 @@ ChartView::ChartView(int pointCount, QWidget *parent)
     // Everything is painted from the cached background, so nothing needs
     // erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    layOut();
+}
+
+void ChartView::layOut()
+{
     m_model.setSize(width(), height());
+    m_plotArea = toQRect(m_model.plotArea());
 }
 
 NumberSymbols ChartView::numberSymbols(const QLocale &locale)
@@ -127,12 +132,11 @@ int ChartView::addTrace(const QString &name, const QColor &color, const QString 
 void ChartView::setPoints(int trace, const int32_t *values)
 {
     m_model.setPoints(trace, values);
-    update(plotArea());
-}
-
-QRect ChartView::plotArea() const
-{
-    return toQRect(m_model.plotArea());
+    // One paint shows every trace: asked once, however many change before it.
+    if (!m_plotUpdateAsked) {
+        m_plotUpdateAsked = true;
+        update(m_plotArea);
+    }
 }
 
 bool ChartView::zoomTo(const QRectF &plotPixels)
@@ -181,7 +185,8 @@ void ChartView::respond(const PointerResponse &response, const QPoint &globalPos
             m_band->hide();
         }
     }
-    if (response.rangeChanged) {
+    if (response.rangeChanged) { // the numbers of the left axis, and so the plot area, may have changed
+        m_plotArea = toQRect(m_model.plotArea());
         update();
         emit rangeChanged();
     } else if (!response.repaint.isEmpty()) {
@@ -248,7 +253,7 @@ void ChartView::hideEvent(QHideEvent *event)
 
 void ChartView::resizeEvent(QResizeEvent *event)
 {
-    m_model.setSize(width(), height());
+    layOut();
     QWidget::resizeEvent(event);
 }
 
@@ -312,13 +317,15 @@ void ChartView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect exposed = event->rect();
     const QRect plot = plotArea();
-    const qreal ratio = m_background.devicePixelRatio();
-    if (!plot.contains(exposed)) { // more than a redraw asks for: the parts around the plot area
-        for (const QRect &part : QRegion(exposed).subtracted(plot))
-            painter.drawImage(part, m_background, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
-    }
+    // Both pictures are drawn at their own device pixels, whole ones at any
+    // scale: the plot area starts where the model put it, not where its
+    // logical corner would round to. Qt clips them to what is exposed.
+    if (!plot.contains(exposed)) // more than a redraw asks for
+        painter.drawImage(QPointF(0, 0), m_background);
     if (exposed.intersects(plot)) {
+        m_plotUpdateAsked = false;
         composeFrame();
-        painter.drawImage(plot.topLeft(), m_frame);
+        const QPoint area = toQRect(m_model.devicePlotArea()).topLeft();
+        painter.drawImage(QPointF(area) / m_model.devicePixelRatio(), m_frame);
     }
 }

@@ -144,22 +144,24 @@ struct Chart
         return {int(plot.left + fx * plot.width), int(plot.top + fy * plot.height)};
     }
 
-    // The device row at which value is drawn, as the scale puts it.
+    // The device row at which the traces draw value: the scale's span of
+    // device pixels over that of values, rounded in the plot area.
     int rowOf(double value) const
     {
         const PixelRect plot = model.plotArea();
         const PixelRect area = model.devicePlotArea();
         const ChartRange range = model.range();
         const double span = (plot.bottom() - plot.top) * r;
-        return area.top + int(std::lround(span - (value - range.yMin) / (range.yMax - range.yMin) * span));
+        return area.top + int(std::lround(span - (value - range.yMin) * (span / (range.yMax - range.yMin))));
     }
 
-    // The device column at which point x is drawn.
+    // The device column at which the traces draw point x.
     int columnOf(double x) const
     {
         const PixelRect plot = model.plotArea();
         const PixelRect area = model.devicePlotArea();
         const ChartRange range = model.range();
-        return area.left + int(std::lround((x - range.xMin) / (range.xMax - range.xMin) * (plot.right() - plot.left) * r));
+        const double span = (plot.right() - plot.left) * r;
+        return area.left + int(std::lround((x - range.xMin) * (span / (range.xMax - range.xMin))));
     }
 };

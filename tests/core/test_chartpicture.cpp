@@ -177,3 +177,99 @@ TEST_SUITE("chart picture")
         }
     }
 }
+
+TEST_SUITE("chart axes")
+{
+    // The left axis line is two line widths wide: the frame's left line and
+    // one more outside it; the bottom one likewise. Each tick is a line width
+    // thick, stands against its axis line, and sits on the row or column at
+    // which the traces draw the value or point it marks. So at every scale
+    // and every size.
+    TEST_CASE("axis lines and ticks are whole line widths and stand on their values")
+    {
+        for (double ratio : Ratios) {
+            for (int height = 200; height < 700; ++height) {
+                CAPTURE(ratio);
+                CAPTURE(height);
+                Chart c(ratio, 450 + height % 97, height);
+                const int w = c.w;
+                const PixelRect area = c.model.devicePlotArea();
+                const DisplayList &list = c.model.background();
+                const int majorLength = int(std::lround(4 * ratio));
+                const int minorLength = int(std::lround(2 * ratio));
+
+                int axes = 0;
+                for (const FillItem &fill : list.fills) {
+                    if (fill.color != Black)
+                        continue;
+                    if (fill.rect.left < area.left && fill.rect.height > fill.rect.width) { // the left axis line
+                        CHECK(fill.rect.left == area.left - w);
+                        CHECK(fill.rect.width == 2 * w);
+                        ++axes;
+                    }
+                    if (fill.rect.bottom() > area.bottom() && fill.rect.width > fill.rect.height) { // the bottom one
+                        CHECK(fill.rect.left == area.left - w);
+                        CHECK(fill.rect.top == area.bottom() + 1 - w);
+                        CHECK(fill.rect.height == 2 * w);
+                        ++axes;
+                    }
+                }
+                CHECK(axes == 2);
+
+                std::vector<int> majorRows;
+                std::vector<int> majorColumns;
+                for (const FillItem &fill : list.fills) {
+                    if (fill.color != Grey)
+                        continue;
+                    if (fill.rect.left < area.left) { // a tick of the left axis
+                        CHECK(fill.rect.right() == area.left - w - 1);
+                        CHECK(fill.rect.height == w);
+                        CHECK((fill.rect.width == majorLength || fill.rect.width == minorLength));
+                        if (fill.rect.width == majorLength)
+                            majorRows.push_back(fill.rect.top);
+                    } else if (fill.rect.top > area.bottom()) { // of the bottom axis
+                        CHECK(fill.rect.top == area.bottom() + w + 1);
+                        CHECK(fill.rect.width == w);
+                        CHECK((fill.rect.height == majorLength || fill.rect.height == minorLength));
+                        if (fill.rect.height == majorLength)
+                            majorColumns.push_back(fill.rect.left);
+                    }
+                }
+
+                // a major tick at every multiple of the step, on its value's row
+                const double step = c.model.leftAxisStep();
+                const int lowest = step == 1 ? -1 : 0;
+                REQUIRE(majorRows.size() == size_t((128 - lowest) / int(step) + 1));
+                for (size_t k = 0; k < majorRows.size(); ++k)
+                    CHECK(majorRows[k] == c.rowOf(lowest + double(k) * step));
+                // and one at every interval of points, on its point's column
+                REQUIRE(majorColumns.size() >= 2);
+                const PixelRect plot = c.model.plotArea();
+                const int interval = AxisSteps::bottomTickInterval(double(plot.right() - plot.left) / (ChartPoints - 1),
+                                                                   c.font.textWidth(std::string(ChartModel::BlankLabelLength, ' ')));
+                for (size_t k = 0; k < majorColumns.size(); ++k)
+                    CHECK(majorColumns[k] == c.columnOf(double(k) * interval));
+
+                // the traces: a staircase with a step at each tick's value,
+                // level on that tick's row, and a spike at the second bottom
+                // tick's point up in its column
+                if (height % 7 != 0)
+                    continue;
+                const int levels = int(majorRows.size());
+                std::array<int32_t, ChartPoints> stairs{};
+                for (int i = 0; i < ChartPoints; ++i)
+                    stairs[size_t(i)] = int32_t(lowest + (i * levels / ChartPoints) * step);
+                c.model.setPoints(c.upper, stairs.data());
+                auto spike = filled(0);
+                spike[size_t(interval)] = 127;
+                c.model.setPoints(c.lower, spike.data());
+                const ChartPicture picture = c.paint();
+                for (int k = 0; k < levels; ++k) {
+                    const int middle = (2 * k + 1) * ChartPoints / (2 * levels);
+                    CHECK(picture.rowsOf(c.columnOf(middle), Red).front() == majorRows[size_t(k)]);
+                }
+                CHECK(picture.columnsOf(c.rowOf(127), Green).front() == majorColumns[1]);
+            }
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartView.h"
+#include "PaintCounter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -67,13 +68,14 @@ class TestChart : public QObject
 
     // A chart at the size it has in the window at its design size, with the
     // two traces of the program. Its picture is in device pixels: r of them
-    // to a logical pixel, and a line is w of them wide.
+    // to a logical pixel (1, 1.25, 1.5 or 2, as the test run's screen has
+    // it), and a line is w of them wide, whole ones.
     struct Fixture
     {
         ChartView chart{Points};
         int lower;
         int upper;
-        int r = 1;
+        double r = 1;
         int w = 1;
         Fixture()
         {
@@ -82,21 +84,41 @@ class TestChart : public QObject
             upper = chart.addTrace(QStringLiteral("Vstup_1"), Red, QStringLiteral("Kanal 1"));
             chart.show();
             QVERIFY2(QTest::qWaitForWindowExposed(&chart), "chart shown");
-            r = qRound(chart.devicePixelRatioF());
-            w = std::max(1, r);
+            r = chart.devicePixelRatioF();
+            w = std::max(1, qRound(r));
         }
+        // The device pixel at which logical coordinate p starts.
+        int dev(double p) const { return qRound(p * r); }
+        // The plot area in device pixels.
+        QRect area() const
+        {
+            const QRect plot = chart.plotArea();
+            return QRect(dev(plot.left()), dev(plot.top()), qRound(plot.width() * r), qRound(plot.height() * r));
+        }
+        // Device pixels along a tick of length logical ones.
+        int length(int logical) const { return qRound(logical * r); }
         QImage picture() { return chart.grab().toImage(); }
         QPoint plotPoint(double fx, double fy) const
         {
             const QRect plot = chart.plotArea();
             return QPoint(int(plot.left() + fx * plot.width()), int(plot.top() + fy * plot.height()));
         }
-        // The device row at which value is drawn, as the scale puts it.
+        // The device row at which the traces draw value: the scale's span of
+        // device pixels over that of values, rounded in the plot area.
         int rowOf(double value) const
         {
             const QRect plot = chart.plotArea();
             const ChartView::Range range = chart.range();
-            return int(std::lround(r * plot.bottom() - (value - range.yMin) / (range.yMax - range.yMin) * r * (plot.bottom() - plot.top())));
+            const double span = r * (plot.bottom() - plot.top());
+            return area().top() + int(std::lround(span - (value - range.yMin) * (span / (range.yMax - range.yMin))));
+        }
+        // The device column at which the traces draw point x.
+        int columnOf(double x) const
+        {
+            const QRect plot = chart.plotArea();
+            const ChartView::Range range = chart.range();
+            const double span = r * (plot.right() - plot.left());
+            return area().left() + int(std::lround((x - range.xMin) * (span / (range.xMax - range.xMin))));
         }
         // The device rows of a flat trace at value.
         QList<int> traceRows(double value) const { return run(rowOf(value), w); }
@@ -104,7 +126,7 @@ class TestChart : public QObject
         // they reach further left than the minor ones.
         QList<int> majorTickRows()
         {
-            const QList<int> rows = rowsOf(picture(), r * (chart.plotArea().left() - 5), Grey);
+            const QList<int> rows = rowsOf(picture(), area().left() - w - length(4), Grey);
             QList<int> first;
             for (int row : rows)
                 if (first.isEmpty() || row > first.last() + w - 1)
@@ -115,8 +137,8 @@ class TestChart : public QObject
         // pixels of text there.
         bool numberBeside(const QImage &image, int row) const
         {
-            for (int x = 0; x < r * (chart.plotArea().left() - 6); ++x)
-                for (int dy = -3 * r; dy <= 3 * r; ++dy)
+            for (int x = 0; x < dev(chart.plotArea().left() - 6); ++x)
+                for (int dy = -3 * w; dy <= 3 * w; ++dy)
                     if (qGray(image.pixel(x, row + dy)) < 0xA0)
                         return true;
             return false;
@@ -136,7 +158,7 @@ private slots:
         f.chart.setPoints(f.lower, same.data());
         f.chart.setPoints(f.upper, same.data());
         QImage image = f.picture();
-        const int x = f.r * f.chart.plotArea().center().x();
+        const int x = f.dev(f.chart.plotArea().center().x());
         QCOMPARE(rowsOf(image, x, Red), f.traceRows(64));
         QVERIFY(rowsOf(image, x, Green).isEmpty());
 
@@ -157,56 +179,71 @@ private slots:
         const QRect plot = f.chart.plotArea();
         const double unit = double(plot.bottom() - plot.top()) / (ChartView::AxisMaximum - ChartView::AxisMinimum);
         QVERIFY(unit > 2); // one unit is visibly off the frame
+        const double areaTop = f.area().top();
+        QVERIFY(qAbs(f.rowOf(0) - (areaTop + f.r * (plot.bottom() - plot.top() - unit))) <= 0.5);
+        QVERIFY(qAbs(f.rowOf(127) - (areaTop + f.r * unit)) <= 0.5);
         for (int x : {plot.left() + 2, plot.center().x(), plot.right() - 1}) {
-            QCOMPARE(rowsOf(image, f.r * x, Red), run(int(std::lround(f.r * (plot.bottom() - unit))), f.w));
-            QCOMPARE(rowsOf(image, f.r * x, Green), run(int(std::lround(f.r * (plot.top() + unit))), f.w));
+            QCOMPARE(rowsOf(image, f.dev(x), Red), run(f.rowOf(0), f.w));
+            QCOMPARE(rowsOf(image, f.dev(x), Green), run(f.rowOf(127), f.w));
         }
     }
 
     // In logical pixels, each w device pixels wide: axis lines two, a major
-    // tick four long and one wide, grid dots one with two between them.
+    // tick four long and one wide, grid dots one with two between them. The
+    // ticks stand against the axis line, on the rows and columns where the
+    // traces draw the values and points they mark.
     void axesAreBlackTwoPixelLinesWithGreyTicksOutside()
     {
         Fixture f;
         const QImage image = f.picture();
         const QRect plot = f.chart.plotArea();
-        const int r = f.r;
+        const QRect area = f.area();
+        const int w = f.w;
         const QList<int> majors = f.majorTickRows();
         QVERIFY(majors.size() >= 2);
         const int between = (majors[0] + majors[1]) / 2 + 1; // a row without a major tick
-        // left axis: two black columns, the plot's edge and the one before it
-        for (int x = r * (plot.left() - 1); x < r * (plot.left() + 1); ++x)
+        // left axis: two line widths of black, the plot's edge and the one before it
+        for (int x = area.left() - w; x < area.left() + w; ++x)
             QCOMPARE(image.pixelColor(x, between), QColor(Qt::black));
-        QVERIFY(image.pixelColor(r * (plot.left() - 1) - 1, between) != QColor(Qt::black));
-        // bottom axis: two black rows
-        const int x = r * (plot.center().x() + 1);
+        QVERIFY(image.pixelColor(area.left() - w - 1, between) != QColor(Qt::black));
+        QVERIFY(image.pixelColor(area.left() + w, between) != QColor(Qt::black));
+        // bottom axis: two line widths of black rows
+        const int x = f.dev(plot.center().x() + 1);
         QList<int> bottomRows = rowsOf(image, x, Qt::black);
-        bottomRows.removeIf([&](int row) { return row < r * plot.center().y(); }); // the frame's top
-        QCOMPARE(bottomRows, run(r * plot.bottom(), 2 * r));
+        bottomRows.removeIf([&](int row) { return row < area.center().y(); }); // the frame's top
+        QCOMPARE(bottomRows, run(area.bottom() + 1 - w, 2 * w));
         // a major tick: four grey pixels left of the axis line, one high
-        for (int dx = r * (plot.left() - 5); dx < r * (plot.left() - 1); ++dx)
-            for (int dy = 0; dy < f.w; ++dy)
+        const int tickLeft = area.left() - w - f.length(4);
+        for (int dx = tickLeft; dx < area.left() - w; ++dx)
+            for (int dy = 0; dy < w; ++dy)
                 QCOMPARE(image.pixelColor(dx, majors[0] + dy), Grey);
-        QVERIFY(image.pixelColor(r * (plot.left() - 5) - 1, majors[0]) != Grey);
-        QVERIFY(image.pixelColor(r * (plot.left() - 5), majors[0] + f.w) != Grey);
+        QVERIFY(image.pixelColor(tickLeft - 1, majors[0]) != Grey);
+        QVERIFY(image.pixelColor(tickLeft, majors[0] + w) != Grey);
+        QVERIFY(image.pixelColor(tickLeft, majors[0] - 1) != Grey);
+        // on the row of the value it marks: 0, the lowest at this height
+        QCOMPARE(majors.last(), f.rowOf(0));
+        // a tick of the bottom axis under point 0, under the axis line
+        for (int dy = 0; dy < f.length(4); ++dy)
+            QCOMPARE(image.pixelColor(f.columnOf(0), area.bottom() + w + 1 + dy), Grey);
         // the grid line of that tick is dotted across the plot area: dots
         // and gaps w device pixels wide, three of them a dot and its gap
-        QList<int> dots;
-        for (int px = r * plot.left() + f.w; px < r * (plot.right() + 1) - f.w; ++px)
-            if (image.pixelColor(px, majors[0]) == Grey && image.pixelColor(px - 1, majors[0]) != Grey)
-                dots << px;
-        QVERIFY2(dots.size() > plot.width() / 4, qPrintable(QString::number(dots.size())));
-        for (qsizetype i = 1; i < dots.size(); ++i)
-            QCOMPARE(dots[i] - dots[i - 1], 3 * f.w);
-        for (int dx = 0; dx < f.w; ++dx)
-            QCOMPARE(image.pixelColor(dots[1] + dx, majors[0]), Grey);
-        QVERIFY(image.pixelColor(dots[1] + f.w, majors[0]) != Grey);
+        // (but where a dotted grid column crosses it: a grid column stands
+        // over a major tick of the bottom axis)
+        const auto gridColumnAt = [&](int px) { return image.pixelColor(px, area.bottom() + w + f.length(4)) == Grey; };
+        int dots = 0;
+        for (int px = area.left() + w; px + w < area.right() + 1 - w; px += 3 * w, ++dots) {
+            for (int dx = 0; dx < w; ++dx)
+                QCOMPARE(image.pixelColor(px + dx, majors[0]), Grey);
+            for (int dx = w; dx < 3 * w; ++dx)
+                QVERIFY2(image.pixelColor(px + dx, majors[0]) != Grey || gridColumnAt(px + dx), qPrintable(QString::number(px + dx)));
+        }
+        QVERIFY2(dots > area.width() / (4 * w), qPrintable(QString::number(dots)));
         // the frame of the plot area and the panel's bevel: one logical pixel
         const int y = between;
-        QCOMPARE(image.pixelColor(r * (plot.right() + 1) - f.w, y), QColor(Qt::black));
-        QVERIFY(image.pixelColor(r * (plot.right() + 1) - f.w - 1, y) != QColor(Qt::black));
-        QCOMPARE(image.pixelColor(f.w - 1, y), QColor(Qt::white));
-        QVERIFY(image.pixelColor(f.w, y) != QColor(Qt::white));
+        QCOMPARE(image.pixelColor(area.right() + 1 - w, y), QColor(Qt::black));
+        QVERIFY(image.pixelColor(area.right() - w, y) != QColor(Qt::black));
+        QCOMPARE(image.pixelColor(w - 1, y), QColor(Qt::white));
+        QVERIFY(image.pixelColor(w, y) != QColor(Qt::white));
     }
 
     // Each trace is one logical pixel thick: whole device pixels.
@@ -217,19 +254,18 @@ private slots:
         f.chart.setPoints(f.upper, flat.data());
         const QImage image = f.picture();
         for (int x : {f.chart.plotArea().left() + 3, f.chart.plotArea().center().x()}) {
-            QCOMPARE(rowsOf(image, f.r * x, Red).size(), f.w);
-            QCOMPARE(rowsOf(image, f.r * x + f.r - 1, Red).size(), f.w);
+            QCOMPARE(rowsOf(image, f.dev(x), Red).size(), f.w);
+            QCOMPARE(rowsOf(image, f.dev(x + 1) - 1, Red).size(), f.w);
         }
         // a steep stretch: no gap in any device row it crosses
         auto spike = filled(0);
         spike[256] = 127;
         f.chart.setPoints(f.upper, spike.data());
         const QImage steep = f.picture();
-        const int x = int(std::lround(f.r * f.chart.plotArea().left()
-                                      + 255.5 / (Points - 1) * f.r * (f.chart.plotArea().right() - f.chart.plotArea().left())));
+        const int x = f.columnOf(255.5);
         for (int y = f.rowOf(100); y < f.rowOf(30); ++y) {
             int red = 0;
-            for (int dx = -3 * f.r; dx <= 3 * f.r; ++dx)
+            for (int dx = -3 * f.w; dx <= 3 * f.w; ++dx)
                 red += steep.pixelColor(x + dx, y) == Red;
             QVERIFY2(red >= f.w, qPrintable(QStringLiteral("row %1: %2").arg(y).arg(red)));
         }
@@ -337,8 +373,26 @@ private slots:
             dark.setColor(role, QColor(0x20, 0x20, 0x20));
         f.chart.setPalette(dark);
         const QImage image = f.picture();
-        QCOMPARE(image.pixelColor(4 * f.r, 4 * f.r), QColor(0xF0, 0xF0, 0xF0));
-        QCOMPARE(image.pixelColor(f.r * f.chart.plotArea().left(), f.r * f.chart.plotArea().center().y()), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(f.dev(4), f.dev(4)), QColor(0xF0, 0xF0, 0xF0));
+        QCOMPARE(image.pixelColor(f.area().left(), f.area().center().y()), QColor(Qt::black));
+    }
+
+    // New points ask for a paint, one however many traces change before
+    // it, and again after it.
+    void newPointsArePaintedOnceEach()
+    {
+        Fixture f;
+        PaintCounter paints;
+        f.chart.installEventFilter(&paints);
+        const auto first = ramp(1);
+        f.chart.setPoints(f.upper, first.data());
+        f.chart.setPoints(f.lower, first.data());
+        QTRY_COMPARE(paints.paints, 1);
+        const auto second = ramp(2);
+        f.chart.setPoints(f.upper, second.data());
+        QTRY_COMPARE(paints.paints, 2);
+        f.chart.setPoints(f.lower, second.data());
+        QTRY_COMPARE(paints.paints, 3);
     }
 
     void dragRightAndDownZoomsOtherDirectionsUndo()
@@ -452,6 +506,8 @@ private slots:
             QTimer::singleShot(0, &box, &QDialog::reject);
             box.exec();
         } // else the release went to another window unseen
+        if (taker != QLatin1String("nothing seen"))
+            QVERIFY(!bandShown()); // gone as soon as the pointer was taken
 
         const QPoint later = f.plotPoint(0.7, 0.4);
         hover(&f.chart, later);
@@ -498,8 +554,8 @@ private slots:
         // the read-out shows in the picture: its column line and a white box
         const QImage image = f.picture();
         int white = 0;
-        for (int y = f.r * plot.top(); y < f.r * plot.bottom(); ++y)
-            white += image.pixelColor(f.r * (pointer.x() + 20), y) == QColor(Qt::white);
+        for (int y = f.dev(plot.top()); y < f.dev(plot.bottom()); ++y)
+            white += image.pixelColor(f.dev(pointer.x() + 20), y) == QColor(Qt::white);
         QVERIFY(white > 10);
 
         // it follows a redraw under a still pointer
@@ -522,7 +578,7 @@ private slots:
     {
         Fixture f;
         const QRect plot = f.chart.plotArea();
-        const QPoint mark(f.r * (plot.right() - 6 - 1), f.r * (plot.top() + 6 + 5));
+        const QPoint mark(f.dev(plot.right() - 6 - 1), f.dev(plot.top() + 6 + 5));
         const QColor markGrey(0x40, 0x40, 0x40);
         QVERIFY(f.picture().pixelColor(mark) != markGrey);
         f.chart.setFrozen(true);
@@ -532,7 +588,8 @@ private slots:
         const QImage plain = f.chart.picture().toImage();
         QCOMPARE(plain.size(), f.chart.size() * f.r);
         QVERIFY(plain.pixelColor(mark) != markGrey);
-        QVERIFY(plain.pixelColor(f.r * plot.center().x(), f.r * (plot.top() + 3)) != markGrey); // no column line
+        QVERIFY(plain.pixelColor(f.columnOf(f.chart.range().xMin + 0.5 * (f.chart.range().xMax - f.chart.range().xMin)), f.dev(plot.top() + 3))
+                != markGrey); // no column line
         f.chart.setFrozen(false);
         QVERIFY(f.picture().pixelColor(mark) != markGrey);
     }
