@@ -30,7 +30,14 @@ printf '[Serial]\nCom=COM1\nBaudRate=115200\n' >"$work/Dvojstopa.ini"
 
 cd "$work"
 wine explorer /desktop=screenshot,700x560 Dvojstopa.exe >/dev/null 2>&1 &
-sleep 5
+# Until the window stands on the desktop: the picture is no longer one colour.
+for _ in $(seq 60); do
+    sleep 0.5
+    import -window root "$work/desktop.png" 2>/dev/null || continue
+    size=$(convert "$work/desktop.png" -crop 700x560+0+0 +repage -trim -format '%w' info: 2>/dev/null || echo 0)
+    [ "${size:-0}" -gt 600 ] && break
+done
+sleep 2
 # The empty part of the left panel: the window takes the focus and gives it
 # to the button; Tab moves it to "Test".
 xdotool mousemove 50 320 click 1

@@ -2,6 +2,7 @@
 #include "QtSerialDevice.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <asm/termbits.h> // termios2: any speed in bits per second, not only the B constants
 #include <cerrno>
 #include <fcntl.h>
@@ -14,6 +15,23 @@ namespace {
 // Large enough that a wakeup at the fastest speed takes in everything the
 // system holds in one read.
 constexpr size_t ReadBufferBytes = 64 * 1024;
+
+// Where programs look for each other's lock files, in the order they look.
+const char *const LockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp"};
+}
+
+QString QtSerialDevice::lockFilePath(const std::string &port)
+{
+    QString name = QString::fromStdString(port);
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *folder : LockFolders) {
+        const QFileInfo info{QString::fromLatin1(folder)};
+        if (info.isDir() && info.isReadable() && info.isWritable())
+            return QLatin1String(folder) + QLatin1String("/LCK..") + name;
+    }
+    return QString();
 }
 
 QtSerialDevice::QtSerialDevice(QObject *parent)
@@ -46,7 +64,8 @@ bool QtSerialDevice::open(const std::string &port)
     m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
         return failWithErrno();
-    if (!prepareOpened()) {
+    if (!prepareOpened(port)) {
+        m_lockFile.reset();
         ::close(m_fd);
         m_fd = -1;
         return false;
@@ -56,7 +75,7 @@ bool QtSerialDevice::open(const std::string &port)
     return true;
 }
 
-bool QtSerialDevice::prepareOpened()
+bool QtSerialDevice::prepareOpened(const std::string &port)
 {
     // The terminal refuses other openers but lets the superuser in; the
     // lock keeps out every opener that locks too, this program's other
@@ -65,6 +84,19 @@ bool QtSerialDevice::prepareOpened()
         return fail(errno == EWOULDBLOCK ? EBUSY : errno);
     if (::ioctl(m_fd, TIOCEXCL) != 0)
         return failWithErrno(); // no terminal at all: an ordinary file says ENOTTY here
+    const QString lockPath = lockFilePath(port);
+    if (!lockPath.isEmpty()) {
+        m_lockFile = std::make_unique<QLockFile>(lockPath);
+        m_lockFile->setStaleLockTime(0); // stale only when its owner is gone, however long it held the port
+        if (!m_lockFile->tryLock(0)) {
+            // Held by another program; a folder that takes no file stops no
+            // one, the locks above hold all the same.
+            const bool held = m_lockFile->error() == QLockFile::LockFailedError;
+            m_lockFile.reset();
+            if (held)
+                return fail(EACCES);
+        }
+    }
     termios2 attributes{};
     if (::ioctl(m_fd, TCGETS2, &attributes) != 0)
         return failWithErrno();
@@ -128,6 +160,7 @@ void QtSerialDevice::close()
     ::ioctl(m_fd, TIOCNXCL); // the terminal is free for others again
     ::close(m_fd); // and the lock goes with the descriptor
     m_fd = -1;
+    m_lockFile.reset();
 }
 
 void QtSerialDevice::receivePending()

@@ -3,9 +3,12 @@
 
 #include "SerialDevice.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QString>
 #include <QTimer>
+#include <memory>
 #include <vector>
 
 // A serial port of the system, a terminal device on its file descriptor,
@@ -13,8 +16,10 @@
 // pseudo-terminal) takes DTR and RTS without failing.
 //
 // Opening takes the port for this program alone: the terminal refuses other
-// openers, and an advisory lock on the device refuses other openers that
-// lock it (this program's other links among them), the superuser too.
+// openers, an advisory lock on the device refuses other openers that lock it
+// (this program's other links among them), the superuser too, and a lock
+// file tells the programs that keep to lock files ("LCK.." and the port's
+// name in the lock folder, as Qt Serial Port has it) and is heeded.
 //
 // Bytes that trickle in are taken in batches: after a wakeup that read less
 // than PauseBelowBytes, the device stops watching the line for PauseMs, so a
@@ -34,6 +39,9 @@ public:
     explicit QtSerialDevice(QObject *parent = nullptr);
     ~QtSerialDevice() override;
 
+    // The lock file of port; empty when no lock folder can be written.
+    static QString lockFilePath(const std::string &port);
+
     bool open(const std::string &port) override;
     bool setLine(int32_t bitsPerSecond) override;
     bool setDtr(bool on) override;
@@ -44,7 +52,7 @@ public:
 
 private:
     bool failWithErrno();
-    bool prepareOpened();
+    bool prepareOpened(const std::string &port);
     bool setModemLine(int line, bool on);
     size_t readWaiting();
     bool isHungUp() const;
@@ -53,6 +61,7 @@ private:
     void failLater(int code);
 
     int m_fd = -1;
+    std::unique_ptr<QLockFile> m_lockFile; // held while open
     QSocketNotifier m_readNotifier{QSocketNotifier::Read};
     QTimer m_resumeTimer;
     std::vector<uint8_t> m_buffer; // reused by every read

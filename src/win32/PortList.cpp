@@ -57,15 +57,17 @@ std::wstring stringValue(HKEY key, const wchar_t *name)
 std::vector<std::pair<std::wstring, std::wstring>> friendlyNames()
 {
     std::vector<std::pair<std::wstring, std::wstring>> names;
-    const DeviceInfoSet devices(SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT));
-    if (!devices || devices.get() == INVALID_HANDLE_VALUE)
+    const HDEVINFO found = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (found == INVALID_HANDLE_VALUE)
         return names;
+    const DeviceInfoSet devices(found);
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
     for (DWORD index = 0; SetupDiEnumDeviceInfo(devices.get(), index, &device); ++index) {
-        const RegistryKey key(SetupDiOpenDevRegKey(devices.get(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ));
-        if (!key || key.get() == INVALID_HANDLE_VALUE)
+        const HKEY opened = SetupDiOpenDevRegKey(devices.get(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+        if (opened == INVALID_HANDLE_VALUE)
             continue;
+        const RegistryKey key(opened);
         const std::wstring port = stringValue(key.get(), L"PortName");
         DWORD type = 0;
         DWORD bytes = 0;

@@ -239,7 +239,8 @@ void Win32SerialDevice::readLoop()
     DWORD failure = readDone.valid() ? 0 : GetLastError();
     overlapped.hEvent = readDone.get();
 
-    while (failure == 0) {
+    // Each turn reads once; failure is 0 when the reader ends for a close.
+    for (bool reading = failure == 0; reading;) {
         DWORD count = 0;
         if (!ReadFile(m_port.get(), buffer.data(), ReadBytes, nullptr, &overlapped)
             && GetLastError() != ERROR_IO_PENDING) {
@@ -250,13 +251,7 @@ void Win32SerialDevice::readLoop()
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pendingRead = &overlapped;
         }
-        DWORD code = 0;
-        const bool read = finishRead(overlapped, count, code);
-        if (!read) {
-            failure = code;
-            break;
-        }
-        if (count > 0 && !keep(buffer.data(), count))
+        if (!finishRead(overlapped, count, failure) || (count > 0 && !keep(buffer.data(), count, opening, failure)))
             break;
         bool hurry = false;
         {
@@ -270,10 +265,9 @@ void Win32SerialDevice::readLoop()
         if (count < PauseBelowBytes && !hurry) {
             const HANDLE waits[] = {m_stop.get(), m_wake.get()};
             const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, PauseMs);
-            if (woken == WAIT_OBJECT_0)
-                break;
             if (woken == WAIT_FAILED)
                 failure = GetLastError();
+            reading = woken != WAIT_OBJECT_0 && woken != WAIT_FAILED;
         }
     }
 
@@ -281,52 +275,56 @@ void Win32SerialDevice::readLoop()
     m_pendingRead = nullptr;
     m_shared.readerDone = true;
     // A failure while the device is being closed is the close itself.
-    if (failure != 0 && WaitForSingleObject(m_stop.get(), 0) != WAIT_OBJECT_0) {
+    if (failure != 0 && WaitForSingleObject(m_stop.get(), 0) == WAIT_TIMEOUT) {
         m_shared.failure = failure;
-        // The window thread must hear of it: retry while its queue is full.
+        // The window thread must hear of it: tried again while its queue is full.
+        postHandOver(opening);
         while (!m_shared.posted) {
-            postHandOver(opening);
-            if (m_shared.posted)
-                break;
             lock.unlock();
-            if (WaitForSingleObject(m_stop.get(), PauseMs) != WAIT_TIMEOUT)
-                return;
+            const bool stopped = WaitForSingleObject(m_stop.get(), PauseMs) != WAIT_TIMEOUT;
             lock.lock();
+            if (stopped)
+                break;
+            postHandOver(opening);
         }
     }
     lock.unlock();
     m_readDone.notify_all();
 }
 
-bool Win32SerialDevice::finishRead(OVERLAPPED &overlapped, DWORD &count, DWORD &code)
+bool Win32SerialDevice::finishRead(OVERLAPPED &overlapped, DWORD &count, DWORD &failure)
 {
     const HANDLE waits[] = {overlapped.hEvent, m_stop.get()};
     const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0) {
         if (GetOverlappedResult(m_port.get(), &overlapped, &count, FALSE))
             return true;
-        code = GetLastError();
+        failure = GetLastError();
         return false;
     }
-    code = woken == WAIT_OBJECT_0 + 1 ? 0 : GetLastError();
-    // The buffer and the OVERLAPPED stay in use until the read has ended.
+    failure = woken == WAIT_OBJECT_0 + 1 ? 0 : GetLastError();
+    // The buffer and the OVERLAPPED stay in use until the read has ended,
+    // whatever the cancellation answers (nothing left to cancel is fine).
     CancelIoEx(m_port.get(), &overlapped);
     GetOverlappedResult(m_port.get(), &overlapped, &count, TRUE);
     return false;
 }
 
-bool Win32SerialDevice::keep(const uint8_t *data, DWORD count)
+bool Win32SerialDevice::keep(const uint8_t *data, DWORD count, WPARAM opening, DWORD &failure)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (m_shared.bytes.size() >= PendingLimitBytes) {
         lock.unlock();
         const HANDLE waits[] = {m_stop.get(), m_wake.get()};
-        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
+        const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        if (woken != WAIT_OBJECT_0 + 1) {
+            failure = woken == WAIT_OBJECT_0 ? 0 : GetLastError();
             return false;
+        }
         lock.lock();
     }
     m_shared.bytes.insert(m_shared.bytes.end(), data, data + count);
-    postHandOver(WPARAM(m_opening));
+    postHandOver(opening);
     return true;
 }
 

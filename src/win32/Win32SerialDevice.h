@@ -83,25 +83,27 @@ private:
     bool escape(DWORD function);
     bool applyLine();
     void readLoop();
-    // Waits for the overlapped read to end: true with its byte count, false
-    // with the error in *code (0 when the device is being closed).
-    bool finishRead(OVERLAPPED &overlapped, DWORD &count, DWORD &code);
-    // Keeps what a read brought for the window thread; false when the
-    // device is being closed while the reader waited for room.
-    bool keep(const uint8_t *data, DWORD count);
+    // Waits for the overlapped read to end: true with its byte count; false
+    // when the reader ends, with failure the read's error code (0 when the
+    // device is being closed).
+    bool finishRead(OVERLAPPED &overlapped, DWORD &count, DWORD &failure);
+    // Keeps what a read brought for the window thread, waiting for room
+    // while the window thread has not taken what waits; false as above.
+    bool keep(const uint8_t *data, DWORD count, WPARAM opening, DWORD &failure);
     void postHandOver(WPARAM opening); // m_mutex held
     void deliver();
 
     Window m_window; // message-only, of the thread that opened the port
     KernelHandle m_port;
-    KernelHandle m_stop;      // set: the reader ends
-    KernelHandle m_wake;      // set: the reader ends its pause or its wait for room
+    KernelHandle m_stop; // set: the reader ends
+    KernelHandle m_wake; // set: the reader ends its pause or its wait for room
     KernelHandle m_thread;
-    OVERLAPPED *m_pendingRead = nullptr; // the reader's read, while it is issued
-    uint64_t m_opening = 0;   // counts openings; stale hand-overs are dropped
+    uint64_t m_opening = 0; // counts openings, so that a stale hand-over is dropped
     bool m_failureSaid = false;
-    DCB m_line{};             // line settings, with the modem lines' states
+    DCB m_line{}; // the line settings, with the modem lines' states
+
     std::mutex m_mutex;
-    std::condition_variable m_readDone;
+    std::condition_variable m_readDone; // a read has ended, or the reader
     Shared m_shared;
+    OVERLAPPED *m_pendingRead = nullptr; // the reader's read while it is issued; guarded by m_mutex
 };

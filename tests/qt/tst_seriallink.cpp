@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLockFile>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
@@ -185,6 +186,26 @@ private slots:
         QVERIFY(first.link.setOpen(false));
         QVERIFY(second.link.setOpen(true)); // free again once closed
         QVERIFY(second.link.isOpen());
+    }
+
+    // A program that keeps to lock files holds the port: it is refused as
+    // before; and while the link holds it, such a program sees it held.
+    void portInALockFileIsHeld()
+    {
+        Link l;
+        const QString lockPath = QtSerialDevice::lockFilePath(l.pty.name().toStdString());
+        QVERIFY(!lockPath.isEmpty());
+        {
+            QLockFile other(lockPath);
+            QVERIFY(other.tryLock(0));
+            QCOMPARE(l.openError(), QStringLiteral("Unable to open com port (win error code: %1)").arg(EACCES));
+            QVERIFY(l.said.isEmpty());
+        }
+        QVERIFY(l.link.setOpen(true));
+        QLockFile other(lockPath);
+        QVERIFY(!other.tryLock(0));
+        QVERIFY(l.link.setOpen(false));
+        QVERIFY(other.tryLock(0));
     }
 
     void receivedBytesArriveInOrder()

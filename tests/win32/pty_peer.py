@@ -14,7 +14,7 @@ answer a line ("ok ..." or "error ..."):
     send N         writes the next N bytes of the pattern at once
     trickle N US   writes the next N bytes one at a time, US microseconds apart
     finish         waits until every byte asked for is written
-    hangup         waits for the writes, then closes the master
+    hangup         closes the master, dropping what is not yet written
     holders        how many open files of other processes are the slave
 
 Writes run in the background: the test takes the bytes while they come.
@@ -24,6 +24,7 @@ or moved byte shows. Exits with COMMAND's code.
 import argparse
 import os
 import queue
+import select
 import socket
 import subprocess
 import sys
@@ -41,6 +42,7 @@ class Line:
         self.slave_name = None
         self.sent = 0
         self.jobs = queue.Queue()
+        self.cancel = threading.Event()
         self.writer = threading.Thread(target=self.write_jobs, daemon=True)
         self.writer.start()
 
@@ -53,22 +55,34 @@ class Line:
         while True:
             master, data, gap = self.jobs.get()
             try:
-                if gap is None:
-                    view = memoryview(data)
-                    while view:
-                        view = view[os.write(master, view):]
-                else:
-                    for i in range(len(data)):
-                        os.write(master, data[i:i + 1])
-                        time.sleep(gap)
+                self.write(master, data, gap)
             except OSError as error:
                 print(f"pty_peer: write failed: {error}", file=sys.stderr)
             finally:
                 self.jobs.task_done()
 
+    def write(self, master, data, gap):
+        # Writes wait for room without blocking, so that a test which stopped
+        # reading cannot hold the peer: a new opening or a hang-up cancels them.
+        view = memoryview(data)
+        while view and not self.cancel.is_set():
+            if gap is None:
+                select.select([], [master], [], 0.1)
+                try:
+                    view = view[os.write(master, view):]
+                except BlockingIOError:
+                    pass
+            else:
+                time.sleep(gap)
+                try:
+                    view = view[os.write(master, view[:1]):]
+                except BlockingIOError:
+                    pass
+
     def open(self):
         self.hangup()
         master, slave = os.openpty()
+        os.set_blocking(master, False)
         tty.setraw(slave)  # no echo, no line editing until Wine sets the line
         self.slave_name = os.ttyname(slave)
         os.close(slave)
@@ -82,7 +96,9 @@ class Line:
         return self.slave_name
 
     def hangup(self):
+        self.cancel.set()
         self.jobs.join()
+        self.cancel.clear()
         if self.master is not None:
             os.close(self.master)
             self.master = None

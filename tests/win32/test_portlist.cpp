@@ -56,7 +56,8 @@ TEST_SUITE("port list")
         REQUIRE(list.read());
         CHECK(list.errorString().empty());
         const std::vector<std::string> names = namesOf(list);
-        MESSAGE("ports: ", names.size());
+        for (const PortList::Port &port : list.ports())
+            MESSAGE("port ", port.name, " (", port.description, ")");
         REQUIRE_FALSE(PtyPeer::portName().empty());
         CHECK(std::count(names.begin(), names.end(), PtyPeer::portName()) == 1);
     }
@@ -68,12 +69,13 @@ TEST_SUITE("port list")
         add(L"\\Device\\Serial0", L"COM1");
         add(L"\\Device\\Other", L"com3");
         add(L"\\Device\\Again", L"COM2");
+        add(L"\\Device\\Serial3", L"COM4");
         const DWORD number = 5;
         REQUIRE(RegSetValueExW(key, L"NotAPort", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&number), sizeof number)
                 == ERROR_SUCCESS);
         PortList list;
         REQUIRE(list.read(HKEY_CURRENT_USER, TestPortsKey));
-        CHECK(namesOf(list) == std::vector<std::string>{"COM1", "COM10", "COM2", "COM2", "com3"});
+        CHECK(namesOf(list) == std::vector<std::string>{"COM1", "COM10", "COM2", "COM2", "com3", "COM4"});
     }
 
     TEST_CASE_FIXTURE(PortsKey, "a key without values is an empty list")
