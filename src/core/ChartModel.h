@@ -185,7 +185,6 @@ private:
     PixelRect readoutArea() const;
     void fill(DisplayList &list, const PixelRect &rect, Rgb color) const;
     void paintBackground();
-    void paintOverlays();
 
     const TextMeasure &m_measure;
     NumberSymbols m_symbols;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartView.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QScreen>
 #include <utility>
 
 namespace {
@@ -48,6 +50,19 @@ PixelBuffer pixelsOf(QImage &image)
 ConstPixelBuffer pixelsOf(const QImage &image)
 {
     return {reinterpret_cast<const uint32_t *>(image.constBits()), image.width(), image.height(), int(image.bytesPerLine() / 4)};
+}
+
+// An image of size on which texts come out as the axis font's metrics
+// (those of the primary screen) measured them.
+QImage newPicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        constexpr double MetresPerInch = 0.0254;
+        image.setDotsPerMeterX(qRound(screen->logicalDotsPerInchX() / MetresPerInch));
+        image.setDotsPerMeterY(qRound(screen->logicalDotsPerInchY() / MetresPerInch));
+    }
+    return image;
 }
 }
 
@@ -281,7 +296,7 @@ void ChartView::paintBackground()
 {
     const QSize deviceSize(m_model.deviceWidth(), m_model.deviceHeight());
     if (m_background.size() != deviceSize)
-        m_background = QImage(deviceSize, QImage::Format_RGB32);
+        m_background = newPicture(deviceSize);
     m_background.setDevicePixelRatio(1);
     m_backgroundVersion = m_model.backgroundVersion();
     m_backgroundPainted = true;
@@ -295,7 +310,7 @@ void ChartView::composeFrame()
 {
     const QRect area = toQRect(m_model.devicePlotArea());
     if (m_frame.size() != area.size())
-        m_frame = QImage(area.size(), QImage::Format_RGB32);
+        m_frame = newPicture(area.size());
     m_frame.setDevicePixelRatio(1);
     m_model.composeFrame(pixelsOf(std::as_const(m_background)), pixelsOf(m_frame));
     if (m_overlaysShown) {
