@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ErrorBox.h"
 
+#include "ErrorText.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -26,9 +28,7 @@ Presenter &currentPresenter()
 
 QString messageText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(errorBoxText(message.toStdString()));
 }
 
 QString applicationTitle(const QString &executablePath)

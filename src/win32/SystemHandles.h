@@ -70,3 +70,11 @@ struct TaskMemoryRelease
 // Memory that a system function allocated for its caller with CoTaskMemAlloc.
 template <typename T>
 using TaskMemory = std::unique_ptr<T, TaskMemoryRelease>;
+
+struct GlobalMemoryRelease
+{
+    void operator()(HGLOBAL memory) const { GlobalFree(memory); }
+};
+// Memory from GlobalAlloc that is still ours: release() it once a function
+// such as SetClipboardData has taken it over.
+using GlobalMemory = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, GlobalMemoryRelease>;

@@ -9,28 +9,6 @@ class TestErrorBox : public QObject
     Q_OBJECT
 
 private slots:
-    void fullStopOnlyAfterCharactersThatSortAfterIt_data()
-    {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Unable to write to /x/Dvojstopa.ini" << "Unable to write to /x/Dvojstopa.ini.";
-        QTest::newRow("digit") << "Error 5" << "Error 5.";
-        QTest::newRow("closing parenthesis") << "Unable to open com port (win error code: 2)"
-                                             << "Unable to open com port (win error code: 2)";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("blank") << "Trailing " << "Trailing ";
-        QTest::newRow("slash") << "Path/" << "Path/.";
-        QTest::newRow("hyphen sorts before") << "a-" << "a-";
-        QTest::newRow("empty") << "" << "";
-    }
-
-    void fullStopOnlyAfterCharactersThatSortAfterIt()
-    {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(ErrorBox::messageText(message), shown);
-    }
-
     void titleComesFromTheExecutableName_data()
     {
         QTest::addColumn<QString>("path");
@@ -57,9 +35,11 @@ private slots:
         });
         ErrorBox::show(QStringLiteral("Unable to write to /tmp/x"));
         ErrorBox::show(QStringLiteral("Unable to open com port (win error code: 2)"));
+        ErrorBox::show(QStringLiteral("Unable to write to /tmp/\u017e"));
         ErrorBox::setPresenter(nullptr);
 
-        QCOMPARE(shown, (QStringList{"Unable to write to /tmp/x.", "Unable to open com port (win error code: 2)"}));
+        QCOMPARE(shown, (QStringList{"Unable to write to /tmp/x.", "Unable to open com port (win error code: 2)",
+                                      QStringLiteral("Unable to write to /tmp/\u017e.")}));
         QCOMPARE(caption, QStringLiteral("Tst_errorbox"));
     }
 };

@@ -24,9 +24,14 @@ mkdir -p "$wine_dir/ports"
 ports_list=$wine_dir/ports.list
 [ -f "$ports_list" ] || : >"$ports_list"
 made=$WINEPREFIX/.dvojstopa-ports
+# What the prefix is made of: the ports and this script.
+wanted() {
+    cat "$ports_list"
+    sha1sum <"${BASH_SOURCE[0]}"
+}
 
 up_to_date() {
-    [ -f "$WINEPREFIX/system.reg" ] && [ -f "$made" ] && cmp -s "$ports_list" "$made"
+    [ -f "$WINEPREFIX/system.reg" ] && [ -f "$made" ] && wanted | cmp -s - "$made"
 }
 
 exec 9>"$wine_dir/prefix.lock"
@@ -40,6 +45,11 @@ while read -r port; do
     wine reg add 'HKLM\Software\Wine\Ports' /v "$port" /t REG_SZ /d "$wine_dir/ports/$port" /f \
         >>"$wine_dir/wineboot.log" 2>&1
 done <"$ports_list"
+# Windows in a desktop window of Wine's own: with no window manager on the
+# display, Wine would wait up to two seconds for one at each window's end.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >>"$wine_dir/wineboot.log" 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f \
+    >>"$wine_dir/wineboot.log" 2>&1
 # Wine maps the ports when it starts next: let this one end.
 wineserver -w
-cp "$ports_list" "$made"
+wanted >"$made"

@@ -1,0 +1,607 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChartWindow.h"
+
+#include "Accessibility.h"
+#include "LocaleNumbers.h"
+#include "SampleHistory.h"
+#include "SystemHandles.h"
+#include "WideText.h"
+#include "WindowClass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <windowsx.h>
+
+namespace {
+
+// The traces: channel 1 in red over channel 2 in green, as 0xRRGGBB.
+constexpr Rgb Red = 0xFF0000;
+constexpr Rgb Green = 0x008000;
+
+// The menu's entries, with their shortcuts after a tab.
+constexpr const wchar_t *FreezeText = L"Zmrazit\tCtrl+P";
+constexpr const wchar_t *UnfreezeText = L"Rozmrazit\tCtrl+P";
+constexpr const wchar_t *CopyText = L"Kopirovat\tCtrl+C";
+constexpr const wchar_t *OriginalScaleText = L"Puvodni meritko\tEsc";
+
+COLORREF colorOf(Rgb rgb)
+{
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+RECT rectOf(const PixelRect &rect)
+{
+    return {rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
+}
+
+ButtonsHeld buttonsOf(WPARAM keys)
+{
+    return {(keys & MK_LBUTTON) != 0, (keys & MK_RBUTTON) != 0, (keys & (MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)) != 0};
+}
+
+// The core's copied text with Windows' line ends.
+std::wstring windowsLines(const std::string &text)
+{
+    const std::wstring wide = toWide(text);
+    std::wstring lines;
+    lines.reserve(wide.size() + wide.size() / 8);
+    for (const wchar_t c : wide) {
+        if (c == L'\n')
+            lines += L'\r';
+        lines += c;
+    }
+    return lines;
+}
+
+// Movable global memory of size bytes, filled by write(pointer); null on
+// failure, with GetLastError() telling why.
+template <typename Write>
+GlobalMemory globalMemory(size_t size, Write write)
+{
+    GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
+    if (!memory)
+        return memory;
+    void *data = GlobalLock(memory.get());
+    if (!data)
+        return GlobalMemory();
+    write(static_cast<unsigned char *>(data));
+    SetLastError(NO_ERROR);
+    if (!GlobalUnlock(memory.get()) && GetLastError() != NO_ERROR)
+        return GlobalMemory();
+    return memory;
+}
+
+// A device-independent bitmap of 32 bits for the clipboard, rows bottom
+// first as every program that pastes one reads it.
+GlobalMemory clipboardBitmap(const ConstPixelBuffer &picture)
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = picture.width;
+    header.biHeight = picture.height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const size_t rowBytes = size_t(picture.width) * sizeof(uint32_t);
+    header.biSizeImage = DWORD(rowBytes * size_t(picture.height));
+    return globalMemory(sizeof header + header.biSizeImage, [&](unsigned char *data) {
+        std::memcpy(data, &header, sizeof header);
+        unsigned char *rows = data + sizeof header;
+        for (int y = 0; y < picture.height; ++y)
+            std::memcpy(rows + size_t(picture.height - 1 - y) * rowBytes, picture.row(y), rowBytes);
+    });
+}
+
+GlobalMemory clipboardText(const std::wstring &text)
+{
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    return globalMemory(bytes, [&](unsigned char *data) { std::memcpy(data, text.c_str(), bytes); });
+}
+
+}
+
+ChartWindow::ChartWindow()
+    : m_model(SampleHistory::Length, m_axisFont, localeNumberSymbols())
+    , m_pointer(m_model)
+{
+    // Channel 2 first, so that channel 1 is drawn over it.
+    m_channel2Trace = m_model.addTrace("Vstup_2", Green, "Kanal 2");
+    m_channel1Trace = m_model.addTrace("Vstup_1", Red, "Kanal 1");
+}
+
+ChartWindow::~ChartWindow()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+bool ChartWindow::create(HWND parent, int id)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = ownedWindowProcedure<ChartWindow>;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = ClassName;
+    if (!registerWindowClass(windowClass))
+        return false;
+    if (!CreateWindowExW(0, ClassName, Name, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                         reinterpret_cast<HMENU>(INT_PTR(id)), instance, this))
+        return false;
+    setDpi(GetDpiForWindow(m_window));
+    if (!m_axisFont.font()) {
+        const DWORD error = GetLastError();
+        DestroyWindow(m_window);
+        SetLastError(error);
+        return false;
+    }
+    return true;
+}
+
+AcceleratorHandle ChartWindow::shortcuts()
+{
+    ACCEL keys[] = {
+        {FVIRTKEY | FCONTROL, 'P', FreezeCommand},
+        {FVIRTKEY | FCONTROL, 'C', CopyCommand},
+    };
+    return AcceleratorHandle(CreateAcceleratorTableW(keys, int(std::size(keys))));
+}
+
+LRESULT ChartWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_NCCREATE:
+        m_window = window;
+        break;
+    case WM_NCDESTROY:
+        m_window = nullptr;
+        break;
+    case WM_SIZE:
+        onSize();
+        return 0;
+    case WM_DPICHANGED_AFTERPARENT:
+        setDpi(GetDpiForWindow(window));
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE; // the paint covers every pixel
+    case WM_PAINT:
+        onPaint();
+        return 0;
+    case WM_PRINTCLIENT:
+        onPrintClient(reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+        onButtonDown(PointerButton::Left, lParam, wParam);
+        return 0;
+    case WM_RBUTTONDOWN:
+        onButtonDown(PointerButton::Right, lParam, wParam);
+        return 0;
+    case WM_MBUTTONDOWN:
+        onButtonDown(PointerButton::Other, lParam, wParam);
+        return 0;
+    case WM_XBUTTONDOWN:
+        onButtonDown(PointerButton::Other, lParam, GET_KEYSTATE_WPARAM(wParam));
+        return TRUE;
+    case WM_LBUTTONUP:
+        onButtonUp(PointerButton::Left, lParam, wParam);
+        return 0;
+    case WM_RBUTTONUP:
+        // Not to DefWindowProcW: the menu opens on a click, not on every release.
+        onButtonUp(PointerButton::Right, lParam, wParam);
+        return 0;
+    case WM_MBUTTONUP:
+        onButtonUp(PointerButton::Other, lParam, wParam);
+        return 0;
+    case WM_XBUTTONUP:
+        onButtonUp(PointerButton::Other, lParam, GET_KEYSTATE_WPARAM(wParam));
+        return TRUE;
+    case WM_MOUSEMOVE:
+        onMouseMove(lParam, wParam);
+        return 0;
+    case WM_MOUSELEAVE:
+        onMouseLeave();
+        return 0;
+    case WM_CAPTURECHANGED:
+        onCaptureLost();
+        return 0;
+    case WM_CANCELMODE: // a modal window comes: the pointer is not ours
+        respond(m_pointer.leave());
+        break;
+    case WM_SHOWWINDOW:
+        if (!wParam)
+            respond(m_pointer.leave());
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Size and scale.
+
+void ChartWindow::setDpi(UINT dpi)
+{
+    if (!dpi)
+        dpi = USER_DEFAULT_SCREEN_DPI;
+    if (dpi == m_dpi && m_axisFont.font())
+        return;
+    m_dpi = dpi;
+    // A font that cannot be made for the new scale: the old one's measures,
+    // scaled with the rest.
+    m_axisFont.setDpi(dpi);
+    layOut();
+    if (m_window)
+        InvalidateRect(m_window, nullptr, FALSE);
+}
+
+void ChartWindow::onSize()
+{
+    layOut();
+}
+
+// The model at the window's size in logical pixels, each ratio device
+// pixels across; a new font's measures are taken in too.
+void ChartWindow::layOut()
+{
+    if (!m_window)
+        return;
+    RECT client{};
+    if (!GetClientRect(m_window, &client))
+        return;
+    const double ratio = double(m_dpi) / USER_DEFAULT_SCREEN_DPI;
+    m_model.setDevicePixelRatio(ratio);
+    m_model.setSize(roundToPixel(client.right / ratio), roundToPixel(client.bottom / ratio));
+    if (m_pointer.rubberBand())
+        showBand();
+}
+
+// The device pixels that hold a logical rectangle.
+RECT ChartWindow::deviceRect(const PixelRect &logical) const
+{
+    const double ratio = m_model.devicePixelRatio();
+    return {int(std::floor(logical.left * ratio)), int(std::floor(logical.top * ratio)),
+            int(std::ceil((logical.left + logical.width) * ratio)), int(std::ceil((logical.top + logical.height) * ratio))};
+}
+
+void ChartWindow::invalidate(const RECT &area)
+{
+    if (!InvalidateRect(m_window, &area, FALSE))
+        InvalidateRect(m_window, nullptr, FALSE);
+}
+
+void ChartWindow::invalidatePlotArea()
+{
+    if (m_window)
+        invalidate(rectOf(m_model.devicePlotArea()));
+}
+
+// What the chart shows.
+
+bool ChartWindow::showHistory(const SampleHistory &history)
+{
+    if (isFrozen())
+        return false;
+    m_model.setPoints(m_channel1Trace, history.samples(1));
+    m_model.setPoints(m_channel2Trace, history.samples(2));
+    invalidatePlotArea();
+    return true;
+}
+
+bool ChartWindow::runCommand(int command)
+{
+    switch (command) {
+    case FreezeCommand:
+        setFrozen(!isFrozen());
+        return true;
+    case CopyCommand:
+        return copyToClipboard();
+    case OriginalScaleCommand:
+        showOriginalScale();
+        return true;
+    }
+    return true;
+}
+
+void ChartWindow::setFrozen(bool frozen)
+{
+    if (frozen == isFrozen())
+        return;
+    m_model.setFrozen(frozen);
+    invalidatePlotArea();
+    // A name that cannot be set leaves the old one: the pause mark still
+    // shows the state.
+    if (m_window)
+        announceName(m_window, frozen ? FrozenName : Name);
+}
+
+void ChartWindow::showOriginalScale()
+{
+    PointerResponse response;
+    response.rangeChanged = m_model.undoZoom();
+    respond(response);
+}
+
+// The mouse.
+
+PixelPoint ChartWindow::logicalPoint(LPARAM position) const
+{
+    const double ratio = m_model.devicePixelRatio();
+    return {int(std::floor(GET_X_LPARAM(position) / ratio)), int(std::floor(GET_Y_LPARAM(position) / ratio))};
+}
+
+// A drag keeps the pointer until its button is released; a drag that loses
+// it ends at WM_CAPTURECHANGED.
+void ChartWindow::onButtonDown(PointerButton button, LPARAM position, WPARAM keys)
+{
+    const PointerResponse response = m_pointer.press(button, logicalPoint(position), buttonsOf(keys));
+    if (m_pointer.isDragging() && GetCapture() != m_window)
+        SetCapture(m_window);
+    respond(response, position);
+}
+
+void ChartWindow::onButtonUp(PointerButton button, LPARAM position, WPARAM keys)
+{
+    const PointerResponse response = m_pointer.release(button, logicalPoint(position), buttonsOf(keys));
+    // Released before the menu opens, which takes the pointer.
+    if (!m_pointer.isDragging() && GetCapture() == m_window && !ReleaseCapture())
+        respond(m_pointer.cancelDrag());
+    respond(response, position);
+}
+
+void ChartWindow::onMouseMove(LPARAM position, WPARAM keys)
+{
+    if (!m_trackingLeave) {
+        TRACKMOUSEEVENT tracking{sizeof tracking, TME_LEAVE, m_window, 0};
+        m_trackingLeave = TrackMouseEvent(&tracking) != FALSE;
+    }
+    respond(m_pointer.move(logicalPoint(position), buttonsOf(keys)), position);
+}
+
+// A pointer that leaves during a drag is still the drag's: it comes back or
+// is released where it is.
+void ChartWindow::onMouseLeave()
+{
+    m_trackingLeave = false;
+    if (GetCapture() == m_window)
+        return;
+    respond(m_pointer.leave());
+}
+
+// A menu, a message box or another window took the pointer: a drag under way
+// ends as if never begun. The release that ended a drag comes here too, and
+// finds none.
+void ChartWindow::onCaptureLost()
+{
+    respond(m_pointer.cancelDrag());
+}
+
+// Does what the pointer and the model ask for after an input.
+void ChartWindow::respond(const PointerResponse &response, LPARAM position)
+{
+    if (response.bandChanged)
+        showBand();
+    if (response.rangeChanged)
+        InvalidateRect(m_window, nullptr, FALSE);
+    else if (!response.repaint.isEmpty())
+        invalidate(deviceRect(response.repaint));
+    if (response.menuRequested)
+        openMenu(position);
+}
+
+// The zoom rectangle is painted with the rest: where it was and where it is
+// now are painted again.
+void ChartWindow::showBand()
+{
+    std::optional<RECT> band;
+    if (const std::optional<PixelRect> rect = m_pointer.rubberBand())
+        band = deviceRect(*rect);
+    if (m_bandShown)
+        invalidate(*m_bandShown);
+    if (band)
+        invalidate(*band);
+    m_bandShown = band;
+}
+
+// The chart's menu at the pointer; the parent gets the chosen command.
+void ChartWindow::openMenu(LPARAM position)
+{
+    POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    MenuHandle menu(CreatePopupMenu());
+    if (!menu || !ClientToScreen(m_window, &at))
+        return;
+    if (!AppendMenuW(menu.get(), MF_STRING, FreezeCommand, isFrozen() ? UnfreezeText : FreezeText)
+        || !AppendMenuW(menu.get(), MF_STRING, CopyCommand, CopyText)
+        || !AppendMenuW(menu.get(), MF_STRING | (m_model.isZoomed() ? MF_ENABLED : MF_GRAYED), OriginalScaleCommand,
+                        OriginalScaleText))
+        return;
+    TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, GetParent(m_window),
+                     nullptr);
+}
+
+// Painting.
+
+void ChartWindow::onPaint()
+{
+    const PaintScope painting(m_window);
+    if (!painting.dc())
+        return;
+    const RECT &area = painting.area();
+    if (composeScene(area, false)
+        && BitBlt(painting.dc(), area.left, area.top, area.right - area.left, area.bottom - area.top, m_scene.dc(),
+                  area.left, area.top, SRCCOPY))
+        return;
+    // Without a picture: the panel, not what was there before.
+    FillRect(painting.dc(), &area, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void ChartWindow::onPrintClient(HDC dc)
+{
+    RECT client{};
+    if (!GetClientRect(m_window, &client) || IsRectEmpty(&client))
+        return;
+    if (!composeScene(client, false)
+        || !BitBlt(dc, 0, 0, client.right, client.bottom, m_scene.dc(), 0, 0, SRCCOPY))
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+ConstPixelBuffer ChartWindow::picture(bool plain)
+{
+    RECT client{};
+    if (!GetClientRect(m_window, &client) || IsRectEmpty(&client) || !composeScene(client, plain))
+        return {};
+    GdiFlush();
+    const ConstPixelBuffer scene = m_scene.constPixels();
+    return {scene.pixels, int(client.right), int(client.bottom), scene.stride};
+}
+
+bool ChartWindow::paintBackground()
+{
+    if (m_backgroundPainted && m_backgroundVersion == m_model.backgroundVersion())
+        return true;
+    m_backgroundPainted = false;
+    const DisplayList &list = m_model.background();
+    if (!m_background.resize(m_model.deviceWidth(), m_model.deviceHeight()))
+        return false;
+    if (!paintList(m_background.dc(), list))
+        return false;
+    m_backgroundVersion = m_model.backgroundVersion();
+    m_backgroundPainted = true;
+    return true;
+}
+
+// The scene for area, in the window's device pixels: the background there,
+// the plot area with the traces, and over them, unless plain, the overlays
+// and the zoom rectangle. Elsewhere the scene keeps what it held.
+bool ChartWindow::composeScene(const RECT &area, bool plain)
+{
+    RECT client{};
+    if (!GetClientRect(m_window, &client) || !paintBackground())
+        return false;
+    // The scene holds the window, and the model's whole plot area even in a
+    // window too small for it.
+    const PixelRect plot = m_model.devicePlotArea();
+    const int width = std::max({int(client.right), m_model.deviceWidth(), plot.left + plot.width});
+    const int height = std::max({int(client.bottom), m_model.deviceHeight(), plot.top + plot.height});
+    if (!m_scene.resize(width, height))
+        return false;
+
+    // The window may be a device pixel larger than the model, whose size is
+    // whole logical pixels: the panel's colour there.
+    const RECT modelArea{0, 0, m_model.deviceWidth(), m_model.deviceHeight()};
+    RECT fromBackground{};
+    IntersectRect(&fromBackground, &area, &modelArea);
+    if (!EqualRect(&fromBackground, &area) && !FillRect(m_scene.dc(), &area, GetSysColorBrush(COLOR_BTNFACE)))
+        return false;
+    if (!IsRectEmpty(&fromBackground)
+        && !BitBlt(m_scene.dc(), fromBackground.left, fromBackground.top, fromBackground.right - fromBackground.left,
+                   fromBackground.bottom - fromBackground.top, m_background.dc(), fromBackground.left,
+                   fromBackground.top, SRCCOPY))
+        return false;
+
+    const RECT plotRect = rectOf(plot);
+    RECT common{};
+    if (IntersectRect(&common, &area, &plotRect)) {
+        GdiFlush(); // GDI is done with both bitmaps before the core writes
+        const PixelBuffer scene = m_scene.pixels();
+        const ConstPixelBuffer background = m_background.constPixels();
+        m_model.composeFrame({background.pixels, std::min(background.width, m_model.deviceWidth()),
+                              std::min(background.height, m_model.deviceHeight()), background.stride},
+                             {scene.row(plot.top) + plot.left, plot.width, plot.height, scene.stride});
+    }
+    if (plain)
+        return true;
+    if (!paintList(m_scene.dc(), m_model.overlays()))
+        return false;
+    if (const std::optional<PixelRect> band = m_pointer.rubberBand()) {
+        // A frame a line wide, in the inverse of what lies under it, so that
+        // it shows over the traces and the panel alike.
+        const RECT rect = deviceRect(*band);
+        const int w = std::min({m_model.lineWidth(), int(rect.right - rect.left), int(rect.bottom - rect.top)});
+        const int width = rect.right - rect.left;
+        const int height = rect.bottom - rect.top;
+        if (w > 0
+            && (!PatBlt(m_scene.dc(), rect.left, rect.top, width, w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.left, rect.bottom - w, width, w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.left, rect.top + w, w, height - 2 * w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.right - w, rect.top + w, w, height - 2 * w, DSTINVERT)))
+            return false;
+    }
+    return true;
+}
+
+// Fills in the device pixels of the list, then texts in the axis font in
+// their device rectangles.
+bool ChartWindow::paintList(HDC dc, const DisplayList &list) const
+{
+    const auto brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+    for (const FillItem &fill : list.fills) {
+        const RECT rect = rectOf(fill.rect);
+        if (SetDCBrushColor(dc, colorOf(fill.color)) == CLR_INVALID || !FillRect(dc, &rect, brush))
+            return false;
+    }
+    if (list.texts.empty())
+        return true;
+    const Selection font(dc, m_axisFont.font());
+    if (!font.valid() || !SetBkMode(dc, TRANSPARENT))
+        return false;
+    for (const TextItem &text : list.texts) {
+        RECT rect = rectOf(text.deviceRect);
+        const std::wstring wide = toWide(text.text);
+        const UINT side = text.align == TextAlign::Right ? DT_RIGHT : DT_LEFT;
+        if (SetTextColor(dc, colorOf(text.color)) == CLR_INVALID
+            || !DrawTextW(dc, wide.c_str(), int(wide.size()), &rect, side | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP))
+            return false;
+    }
+    return true;
+}
+
+// The clipboard.
+
+bool ChartWindow::copyToClipboard()
+{
+    GlobalMemory text = clipboardText(windowsLines(m_model.copyText()));
+    if (!text)
+        return failed("Nelze pripravit text grafu pro schranku");
+    // A chart with no room to show anything has the text only.
+    RECT client{};
+    GlobalMemory bitmap;
+    if (GetClientRect(m_window, &client) && !IsRectEmpty(&client)) {
+        const ConstPixelBuffer shown = picture(true);
+        if (!shown.pixels)
+            return failed("Nelze vykreslit obrazek grafu pro schranku");
+        bitmap = clipboardBitmap(shown);
+        if (!bitmap)
+            return failed("Nelze pripravit obrazek grafu pro schranku");
+    }
+
+    if (!OpenClipboard(m_window))
+        return failed("Nelze otevrit schranku");
+    // Once the clipboard holds a block of memory, it is the system's.
+    const char *failure = nullptr;
+    if (!EmptyClipboard()) {
+        failure = "Nelze vyprazdnit schranku";
+    } else if (bitmap && !SetClipboardData(CF_DIB, bitmap.get())) {
+        failure = "Nelze vlozit obrazek grafu do schranky";
+    } else {
+        static_cast<void>(bitmap.release());
+        if (!SetClipboardData(CF_UNICODETEXT, text.get()))
+            failure = "Nelze vlozit text grafu do schranky";
+        else
+            static_cast<void>(text.release());
+    }
+    const DWORD error = GetLastError();
+    if (!CloseClipboard() && !failure)
+        return failed("Nelze zavrit schranku");
+    if (failure) {
+        SetLastError(error);
+        return failed(failure);
+    }
+    return true;
+}
+
+bool ChartWindow::failed(const char *what)
+{
+    m_errorString = std::string(what) + " (win error code: " + std::to_string(GetLastError()) + ")";
+    return false;
+}

@@ -1,0 +1,722 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MainWindow.h"
+
+#include "ErrorBox.h"
+#include "ProgramName.h"
+#include "Resources.h"
+#include "RangeLabels.h"
+#include "WideText.h"
+#include "WindowClass.h"
+
+#include <algorithm>
+#include <commctrl.h>
+#include <cwchar>
+
+namespace {
+
+// The window's font: Tahoma, 11 pixels high at 96 dots per inch.
+constexpr const wchar_t *FontName = L"Tahoma";
+constexpr int FontPixels = 11;
+// Every panel has a raised bevel one pixel wide at 96 dots per inch.
+constexpr int BevelWidth = 1;
+// Room between the range labels' texts and the ends of their strip.
+constexpr int RangeLabelMargin = 2;
+
+// A control's place on the left panel, at 96 dots per inch.
+struct DesignRect
+{
+    int left, top, width, height;
+};
+constexpr DesignRect LinkIndicatorRect{40, 8, 25, 33};
+constexpr DesignRect PortLabelRect{8, 47, 24, 13};
+constexpr DesignRect PortSelectorRect{7, 66, 82, 21};
+constexpr DesignRect SpeedLabelRect{8, 93, 45, 13};
+constexpr DesignRect SpeedSelectorRect{7, 112, 82, 21};
+constexpr DesignRect ConnectButtonRect{8, 147, 81, 25};
+constexpr DesignRect TestSignalBoxRect{10, 184, 97, 17};
+// The open list of a selector shows this many entries.
+constexpr int SelectorListEntries = 16;
+
+constexpr const wchar_t *ConnectText = L"Pripojit";
+constexpr const wchar_t *DisconnectText = L"Odpojit";
+// What the range labels show before the first redraw.
+constexpr const wchar_t *NoSampleNumberText = L"N/A";
+
+std::wstring windowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0)
+        return {};
+    std::wstring text(size_t(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(size_t(std::max(copied, 0)));
+    return text;
+}
+
+// Sets a control's text when it differs, so that only a control whose text
+// changed is repainted.
+void setText(HWND control, const std::wstring &text)
+{
+    if (windowText(control) != text)
+        SetWindowTextW(control, text.c_str());
+}
+
+int width(const RECT &rect)
+{
+    return rect.right - rect.left;
+}
+
+int height(const RECT &rect)
+{
+    return rect.bottom - rect.top;
+}
+
+// The rectangle less inset on every side, never turned inside out.
+RECT inset(RECT rect, int by)
+{
+    rect.left += by;
+    rect.top += by;
+    rect.right = std::max(rect.left, rect.right - by);
+    rect.bottom = std::max(rect.top, rect.bottom - by);
+    return rect;
+}
+
+}
+
+MainWindow::MainWindow(Session::Environment environment)
+    : m_session(std::move(environment), *this)
+{
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+bool MainWindow::create(int showCommand)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = ownedWindowProcedure<MainWindow>;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = ClassName;
+    if (!registerWindowClass(windowClass))
+        return failed("Nelze zaregistrovat tridu okna");
+
+    // Made at the system's default place and then sized for the scale of
+    // the monitor it landed on.
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    if (!CreateWindowExW(WS_EX_CONTROLPARENT, ClassName, ProgramName, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                         DesignClientWidth, DesignClientHeight, nullptr, nullptr, instance, this))
+        return m_errorString.empty() ? failed("Nelze vytvorit okno") : false;
+
+    RECT frame{0, 0, scaled(DesignClientWidth), scaled(DesignClientHeight)};
+    if (!AdjustWindowRectExForDpi(&frame, style, FALSE, WS_EX_CONTROLPARENT, m_dpi)
+        || !SetWindowPos(m_window, nullptr, 0, 0, width(frame), height(frame),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
+        return failed("Nelze nastavit velikost okna");
+    ShowWindow(m_window, showCommand); // answers whether it was visible before
+    if (!UpdateWindow(m_window))
+        return failed("Nelze vykreslit okno");
+    m_created = true;
+    return true;
+}
+
+bool MainWindow::failed(const char *what)
+{
+    m_errorString = std::string(what) + " (win error code: " + std::to_string(GetLastError()) + ")";
+    return false;
+}
+
+LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_NCCREATE:
+        m_window = window;
+        break;
+    case WM_CREATE:
+        return onCreate() ? 0 : -1;
+    case WM_SIZE:
+        onSize();
+        return 0;
+    case WM_PAINT:
+        onPaint();
+        return 0;
+    case WM_COMMAND:
+        onCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_DRAWITEM:
+        onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != SessionTimerId)
+            break;
+        onTimer();
+        return 0;
+    case WM_CLOSE:
+        onClose();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE; // the end of the session is never refused
+    case WM_ENDSESSION:
+        onEndSession(wParam != FALSE);
+        return 0;
+    case WM_DPICHANGED:
+        onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
+        return 0;
+    case WM_ACTIVATE:
+        onActivate(LOWORD(wParam) != WA_INACTIVE);
+        break;
+    case WM_SETFOCUS:
+        onSetFocus();
+        return 0;
+    case ShowErrorsMessage:
+        onShowErrors();
+        return 0;
+    case SettleSelectorMessage:
+        onSettleSelector(int(wParam));
+        return 0;
+    case WM_DESTROY:
+        onDestroy();
+        return 0;
+    case WM_NCDESTROY:
+        m_window = nullptr;
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Building the window.
+
+bool MainWindow::onCreate()
+{
+    m_dpi = GetDpiForWindow(m_window);
+    if (!m_dpi)
+        m_dpi = USER_DEFAULT_SCREEN_DPI;
+    if (!createControls()) {
+        failed("Nelze vytvorit ovladaci prvky okna");
+        return false;
+    }
+    if (!applyScale()) {
+        failed("Nelze vytvorit pismo okna");
+        return false;
+    }
+    // Without its shortcuts the chart still has its menu.
+    m_chartShortcuts = ChartWindow::shortcuts();
+    showSession();
+    m_lastFocus = m_connectButton;
+    return true;
+}
+
+HWND MainWindow::createControl(const wchar_t *className, const wchar_t *text, DWORD style, int id)
+{
+    return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, m_window,
+                           reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+}
+
+bool MainWindow::createControls()
+{
+    // The order of creation is the Tab order: the button, "Test", the port
+    // and the speed. Each selector's caption comes just before it, which
+    // gives the selector its name for assistive technology.
+    if (!m_linkIndicator.create(m_window, LinkIndicatorId))
+        return false;
+    m_connectButton = createControl(L"BUTTON", ConnectText, WS_TABSTOP | BS_PUSHBUTTON, ConnectButtonId);
+    m_testSignalBox = createControl(L"BUTTON", L"Test", WS_TABSTOP | BS_AUTOCHECKBOX, TestSignalBoxId);
+    m_portLabel = createControl(L"STATIC", L"Port:", SS_LEFT | SS_NOPREFIX, PortLabelId);
+    m_portSelector = createControl(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, PortSelectorId);
+    m_speedLabel = createControl(L"STATIC", L"Rychlost:", SS_LEFT | SS_NOPREFIX, SpeedLabelId);
+    m_speedSelector = createControl(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, SpeedSelectorId);
+    if (!m_connectButton || !m_testSignalBox || !m_portLabel || !m_portSelector || !m_speedLabel || !m_speedSelector)
+        return false;
+    if (!m_chart.create(m_window, ChartId))
+        return false;
+    m_oldestSampleLabel = createControl(L"STATIC", NoSampleNumberText, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX,
+                                        OldestSampleLabelId);
+    m_newestSampleLabel = createControl(L"STATIC", NoSampleNumberText, SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX,
+                                        NewestSampleLabelId);
+    if (!m_oldestSampleLabel || !m_newestSampleLabel)
+        return false;
+
+    // The port selector's tooltip; a window without it works all the same.
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    if (InitCommonControlsEx(&classes))
+        m_portTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    if (m_portTip) {
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_window;
+        tool.uId = reinterpret_cast<UINT_PTR>(m_portSelector);
+        tool.lpszText = const_cast<wchar_t *>(L"");
+        if (!SendMessageW(m_portTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
+            DestroyWindow(m_portTip);
+            m_portTip = nullptr;
+        }
+    }
+    return true;
+}
+
+int MainWindow::scaled(int designPixels) const
+{
+    return MulDiv(designPixels, int(m_dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+// Font and icons for the window's scale, and the controls laid out for it.
+bool MainWindow::applyScale()
+{
+    LOGFONTW font{};
+    font.lfHeight = -scaled(FontPixels);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = DEFAULT_QUALITY;
+    wcsncpy(font.lfFaceName, FontName, LF_FACESIZE - 1);
+    FontHandle newFont(CreateFontIndirectW(&font));
+    if (!newFont)
+        return false;
+    for (HWND control = GetWindow(m_window, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(newFont.get()), FALSE);
+    m_font = std::move(newFont); // the old font is released once no control uses it
+    m_chart.setDpi(m_dpi);
+
+    // The range labels are as wide as the widest text they show.
+    m_rangeLabelWidth = 0;
+    if (const HDC dc = GetDC(m_window)) {
+        const Selection selected(dc, m_font.get());
+        for (const wchar_t *text : {L"9999", NoSampleNumberText}) {
+            SIZE size{};
+            if (selected.valid() && GetTextExtentPoint32W(dc, text, int(std::wcslen(text)), &size))
+                m_rangeLabelWidth = std::max(m_rangeLabelWidth, int(size.cx));
+        }
+        ReleaseDC(m_window, dc);
+    }
+    if (m_rangeLabelWidth == 0)
+        m_rangeLabelWidth = scaled(30);
+
+    // The program's icon, at the sizes of this scale; a build without it
+    // (a test) shows the system's.
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto loadIcon = [&](int widthMetric, int heightMetric) {
+        return IconHandle(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(DVOJSTOPA_ICON_ID), IMAGE_ICON,
+                                                        GetSystemMetricsForDpi(widthMetric, m_dpi),
+                                                        GetSystemMetricsForDpi(heightMetric, m_dpi), 0)));
+    };
+    IconHandle bigIcon = loadIcon(SM_CXICON, SM_CYICON);
+    IconHandle smallIcon = loadIcon(SM_CXSMICON, SM_CYSMICON);
+    if (bigIcon && smallIcon) {
+        SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.get()));
+        SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.get()));
+        m_bigIcon = std::move(bigIcon);
+        m_smallIcon = std::move(smallIcon);
+    }
+
+    if (m_portTip)
+        SendMessageW(m_portTip, TTM_SETMAXTIPWIDTH, 0, scaled(400)); // lines, not one long line
+    placeControls();
+    return true;
+}
+
+void MainWindow::placeControls()
+{
+    const auto place = [this](HWND control, const DesignRect &rect, int extraHeight = 0) {
+        SetWindowPos(control, nullptr, scaled(rect.left), scaled(rect.top), scaled(rect.width),
+                     scaled(rect.height) + extraHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(m_linkIndicator.handle(), LinkIndicatorRect);
+    place(m_portLabel, PortLabelRect);
+    place(m_speedLabel, SpeedLabelRect);
+    place(m_connectButton, ConnectButtonRect);
+    place(m_testSignalBox, TestSignalBoxRect);
+    // A drop-down list's height is that of its field and its open list.
+    const int listHeight = SelectorListEntries * scaled(FontPixels + 4);
+    place(m_portSelector, PortSelectorRect, listHeight);
+    place(m_speedSelector, SpeedSelectorRect, listHeight);
+    placeChartArea();
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+RECT MainWindow::chartPanelRect() const
+{
+    RECT client{};
+    GetClientRect(m_window, &client);
+    client.left = std::min<LONG>(client.right, scaled(ControlPanelWidth));
+    return client;
+}
+
+// The right panel: the chart above the strip of range labels, inside the
+// panel's bevel; the strip keeps its height and the chart takes the rest.
+void MainWindow::placeChartArea()
+{
+    const int bevel = scaled(BevelWidth);
+    const RECT interior = inset(chartPanelRect(), bevel);
+    RECT strip = interior;
+    strip.top = std::max<LONG>(interior.top, interior.bottom - scaled(RangeStripHeight));
+    RECT labels = inset(strip, bevel);
+    labels.left = std::min(labels.right, labels.left + scaled(RangeLabelMargin));
+    labels.right = std::max(labels.left, labels.right - scaled(RangeLabelMargin));
+    const int labelWidth = std::min(m_rangeLabelWidth, width(labels));
+
+    SetWindowPos(m_chart.handle(), nullptr, interior.left, interior.top, width(interior), strip.top - interior.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_oldestSampleLabel, nullptr, labels.left, labels.top, labelWidth, height(labels),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_newestSampleLabel, nullptr, labels.right - labelWidth, labels.top, labelWidth, height(labels),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::onSize()
+{
+    placeChartArea();
+}
+
+void MainWindow::onPaint()
+{
+    const PaintScope painting(m_window);
+    if (!painting.dc())
+        return;
+    RECT client{};
+    if (!GetClientRect(m_window, &client))
+        return;
+    RECT controlPanel = client;
+    controlPanel.right = std::min<LONG>(client.right, scaled(ControlPanelWidth));
+    const RECT chartPanel = chartPanelRect();
+    RECT strip = inset(chartPanel, scaled(BevelWidth));
+    strip.top = std::max<LONG>(strip.top, strip.bottom - scaled(RangeStripHeight));
+    // A bevel wider than a pixel is drawn as nested one-pixel edges.
+    for (int i = 0; i < scaled(BevelWidth); ++i)
+        for (const RECT &panel : {controlPanel, chartPanel, strip}) {
+            RECT edge = inset(panel, i);
+            DrawEdge(painting.dc(), &edge, BDR_RAISEDOUTER, BF_RECT);
+        }
+}
+
+void MainWindow::onDpiChanged(UINT dpi, const RECT &suggested)
+{
+    m_dpi = dpi;
+    applyScale();
+    SetWindowPos(m_window, nullptr, suggested.left, suggested.top, width(suggested), height(suggested),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Focus: on the button at first, then where the user left it.
+
+void MainWindow::onActivate(bool active)
+{
+    if (active)
+        return;
+    const HWND focus = GetFocus();
+    if (focus && IsChild(m_window, focus))
+        m_lastFocus = focus;
+}
+
+void MainWindow::onSetFocus()
+{
+    if (m_lastFocus && IsWindow(m_lastFocus))
+        SetFocus(m_lastFocus);
+}
+
+// What the controls show.
+
+void MainWindow::showSession()
+{
+    linkStateChanged(m_session.isLinkOpen());
+    fillPortSelector();
+    fillSpeedSelector();
+    showSelections();
+    redrawDue();
+    SendMessageW(m_testSignalBox, BM_SETCHECK, m_session.isTestSignalRunning() ? BST_CHECKED : BST_UNCHECKED, 0);
+    scheduleTimer();
+}
+
+// The entries in the order listed (CB_ADDSTRING of a list that is not
+// sorted appends).
+void MainWindow::fillPortSelector()
+{
+    SendMessageW(m_portSelector, CB_RESETCONTENT, 0, 0);
+    m_ports = m_session.ports();
+    for (const ListedPort &port : m_ports)
+        SendMessageW(m_portSelector, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(port.name).c_str()));
+}
+
+// The selected port's name, and on the lines below it what the system knows
+// of the port; nothing while no port is selected.
+void MainWindow::showPortTip()
+{
+    if (!m_portTip)
+        return;
+    const LRESULT index = SendMessageW(m_portSelector, CB_GETCURSEL, 0, 0);
+    std::wstring text;
+    if (index >= 0 && size_t(index) < m_ports.size()) {
+        const ListedPort &port = m_ports[size_t(index)];
+        text = toWide(port.description.empty() ? port.name : port.name + "\n" + port.description);
+    }
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = m_window;
+    tool.uId = reinterpret_cast<UINT_PTR>(m_portSelector);
+    tool.lpszText = text.data();
+    SendMessageW(m_portTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void MainWindow::fillSpeedSelector()
+{
+    SendMessageW(m_speedSelector, CB_RESETCONTENT, 0, 0);
+    for (int rate = 0; rate < BaudRateCount; ++rate)
+        SendMessageW(m_speedSelector, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(toWide(baudRateToText(BaudRate(rate))).c_str()));
+}
+
+// Selects the session's port (the first entry that equals it, whatever the
+// letter case; none when it is not listed) and its speed.
+void MainWindow::showSelections()
+{
+    const std::wstring port = toWide(m_session.port());
+    const LRESULT portIndex = port.empty()
+        ? CB_ERR
+        : SendMessageW(m_portSelector, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(port.c_str()));
+    SendMessageW(m_portSelector, CB_SETCURSEL, portIndex == CB_ERR ? WPARAM(-1) : WPARAM(portIndex), 0);
+    SendMessageW(m_speedSelector, CB_SETCURSEL, WPARAM(int(m_session.baudRate())), 0);
+    showPortTip();
+}
+
+void MainWindow::showRangeLabels()
+{
+    const int32_t number = m_session.history().sampleNumber();
+    setText(m_oldestSampleLabel,
+            toWide(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
+    setText(m_newestSampleLabel, toWide(RangeLabels::rightText(number)));
+}
+
+void MainWindow::onDrawItem(const DRAWITEMSTRUCT &item)
+{
+    if (item.CtlID == LinkIndicatorId)
+        m_linkIndicator.paint(item);
+}
+
+// The session's events.
+
+void MainWindow::linkStateChanged(bool open)
+{
+    if (!m_window)
+        return;
+    m_linkIndicator.showLink(open);
+    setText(m_connectButton, open ? DisconnectText : ConnectText);
+}
+
+void MainWindow::redrawDue()
+{
+    if (!m_window)
+        return;
+    // A frozen chart holds its picture, and the labels theirs.
+    if (m_chart.showHistory(m_session.history()))
+        showRangeLabels();
+}
+
+void MainWindow::linkFailed(const std::string &message)
+{
+    showError(message);
+}
+
+void MainWindow::deadlineChanged()
+{
+    scheduleTimer();
+}
+
+// The session's clock: one timer, set for the session's next deadline.
+
+void MainWindow::scheduleTimer()
+{
+    if (!m_window)
+        return;
+    const std::optional<int64_t> deadline = m_session.nextDeadline();
+    if (!deadline) {
+        KillTimer(m_window, SessionTimerId);
+        return;
+    }
+    // A timer that comes early finds nothing due, and is set again.
+    const int64_t delay = *deadline - int64_t(GetTickCount64());
+    const UINT ms = UINT(std::clamp<int64_t>(delay, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+    if (!SetTimer(m_window, SessionTimerId, ms, nullptr))
+        showError("Nelze spustit casovac (win error code: " + std::to_string(GetLastError()) + ")");
+}
+
+void MainWindow::onTimer()
+{
+    m_session.advance();
+    scheduleTimer();
+}
+
+// The user's actions.
+
+void MainWindow::onCommand(int id, int code)
+{
+    switch (id) {
+    case ConnectButtonId:
+        if (code == BN_CLICKED)
+            toggleLink();
+        break;
+    case TestSignalBoxId:
+        if (code == BN_CLICKED)
+            reportFailure(m_session.setTestSignalRunning(SendMessageW(m_testSignalBox, BM_GETCHECK, 0, 0) == BST_CHECKED));
+        break;
+    case PortSelectorId:
+    case SpeedSelectorId:
+        selectorNotified(id, code);
+        break;
+    case ChartWindow::FreezeCommand:
+    case ChartWindow::CopyCommand:
+    case ChartWindow::OriginalScaleCommand:
+        runChartCommand(id);
+        break;
+    case IDCANCEL: // Escape, from the dialog manager
+        runChartCommand(ChartWindow::OriginalScaleCommand);
+        break;
+    }
+}
+
+// A command of the chart, from its menu or a shortcut.
+void MainWindow::runChartCommand(int command)
+{
+    if (!m_chart.runCommand(command))
+        showError(m_chart.errorString());
+    if (command == ChartWindow::FreezeCommand)
+        redrawDue(); // released, the chart shows the history at once
+}
+
+bool MainWindow::translateKeys(MSG &message)
+{
+    if (!m_window || (message.hwnd != m_window && !IsChild(m_window, message.hwnd)))
+        return false;
+    if (m_chartShortcuts && TranslateAcceleratorW(m_window, m_chartShortcuts.get(), &message))
+        return true;
+    return IsDialogMessageW(m_window, &message) != FALSE;
+}
+
+void MainWindow::toggleLink()
+{
+    reportFailure(m_session.toggleLink());
+}
+
+// A selector's choice is the user's: a selection changed in the closed
+// field (by the arrow keys or the wheel), or one confirmed in the open list.
+// A selection that moves while the list is open is only browsing, and the
+// list may or may not report a change once it has closed; the choice made
+// in it is applied once, after it closed. The program's own selections
+// (CB_SETCURSEL) report nothing.
+void MainWindow::selectorNotified(int id, int code)
+{
+    const HWND selector = id == PortSelectorId ? m_portSelector : m_speedSelector;
+    bool &pending = id == PortSelectorId ? m_portChoicePending : m_speedChoicePending;
+    switch (code) {
+    case CBN_SELCHANGE:
+        if (!SendMessageW(selector, CB_GETDROPPEDSTATE, 0, 0))
+            applyChoice(id);
+        break;
+    case CBN_SELENDOK:
+        pending = true;
+        break;
+    case CBN_CLOSEUP:
+        if (!PostMessageW(m_window, SettleSelectorMessage, WPARAM(id), 0))
+            onSettleSelector(id);
+        break;
+    }
+}
+
+void MainWindow::onSettleSelector(int id)
+{
+    const bool pending = id == PortSelectorId ? m_portChoicePending : m_speedChoicePending;
+    if (pending)
+        applyChoice(id);
+    else
+        showSelections(); // a cancelled list shows the session's values again
+}
+
+void MainWindow::applyChoice(int id)
+{
+    (id == PortSelectorId ? m_portChoicePending : m_speedChoicePending) = false;
+    const HWND selector = id == PortSelectorId ? m_portSelector : m_speedSelector;
+    const LRESULT index = SendMessageW(selector, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return;
+    if (id == SpeedSelectorId) {
+        reportFailure(m_session.chooseBaudRate(BaudRate(index)));
+        return;
+    }
+    const LRESULT length = SendMessageW(selector, CB_GETLBTEXTLEN, WPARAM(index), 0);
+    if (length == CB_ERR)
+        return;
+    std::wstring port(size_t(length) + 1, L'\0');
+    const LRESULT copied = SendMessageW(selector, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(port.data()));
+    if (copied == CB_ERR)
+        return;
+    port.resize(size_t(copied));
+    showPortTip();
+    reportFailure(m_session.choosePort(toUtf8(port)));
+}
+
+// Closing: the link is closed and the settings saved; a close whose save
+// fails is refused, so that nothing chosen is lost, and says why once the
+// close request has been answered.
+void MainWindow::onClose()
+{
+    if (!m_session.closeLinkAndSaveSettings()) {
+        showError(m_session.errorString());
+        return;
+    }
+    DestroyWindow(m_window);
+}
+
+// Log-off and shut-down: the settings are saved if they can be, without a
+// box that no one may be there to close, and the program ends.
+void MainWindow::onEndSession(bool ending)
+{
+    if (!ending)
+        return;
+    m_session.closeLinkAndSaveSettings();
+    DestroyWindow(m_window);
+}
+
+void MainWindow::onDestroy()
+{
+    KillTimer(m_window, SessionTimerId);
+    if (m_created)
+        PostQuitMessage(0);
+}
+
+// Errors.
+
+void MainWindow::reportFailure(bool succeeded)
+{
+    if (!succeeded)
+        showError(m_session.errorString());
+}
+
+void MainWindow::showError(const std::string &message)
+{
+    m_pendingErrors.push_back(message);
+    // When the message cannot be posted, the next error's message shows
+    // this one too.
+    PostMessageW(m_window, ShowErrorsMessage, 0, 0);
+}
+
+// Shows the errors that wait, one box at a time: an error that comes while a
+// box is open waits for it to close.
+void MainWindow::onShowErrors()
+{
+    if (m_showingError)
+        return;
+    m_showingError = true;
+    while (m_window && !m_pendingErrors.empty()) {
+        const std::string message = m_pendingErrors.front();
+        m_pendingErrors.erase(m_pendingErrors.begin());
+        ErrorBox::show(m_window, message);
+    }
+    m_showingError = false;
+}

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ChartWindow.h"
+#include "GdiHandles.h"
+#include "LinkIndicator.h"
+#include "Session.h"
+
+#include <string>
+#include <vector>
+#include <windows.h>
+
+// The main window, a view of a session: a control panel on the left (link
+// indicator, port and speed selectors, connect button, "Test" box) and the
+// chart with its two range labels on the right. Windows' own controls, laid
+// out for the monitor's scale; the left panel keeps its width and the chart
+// takes the rest.
+//
+// The window turns the user's actions into the session's operations, shows
+// what the session tells it, and drives the session's clock with one timer.
+// What fails is shown in the error box, always from a message of its own
+// once the handler that found the failure has returned.
+class MainWindow : private SessionObserver
+{
+public:
+    static constexpr const wchar_t *ClassName = L"DvojstopaMainWindow";
+
+    // Sizes in pixels at 96 dots per inch, scaled for the monitor.
+    static constexpr int DesignClientWidth = 625;
+    static constexpr int DesignClientHeight = 481;
+    static constexpr int ControlPanelWidth = 113;
+    static constexpr int RangeStripHeight = 24;
+
+    // The controls' ids, for GetDlgItem.
+    enum ControlId : int {
+        LinkIndicatorId = 100,
+        ConnectButtonId,
+        TestSignalBoxId,
+        PortLabelId,
+        PortSelectorId,
+        SpeedLabelId,
+        SpeedSelectorId,
+        ChartId,
+        OldestSampleLabelId,
+        NewestSampleLabelId,
+    };
+
+    // The window's session, over the environment's device and files, which
+    // outlive the window. The settings are read now; the window is made by
+    // create().
+    explicit MainWindow(Session::Environment environment);
+    ~MainWindow();
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+
+    // Makes the window and shows it with showCommand (SW_SHOWNORMAL ...).
+    // False on failure, with errorString() telling why.
+    bool create(int showCommand);
+    // The window, or null once it is destroyed (after a close that saved).
+    HWND handle() const { return m_window; }
+    const std::string &errorString() const { return m_errorString; }
+
+    // Shows message (UTF-8) in the error box once the message at hand has
+    // been handled.
+    void showError(const std::string &message);
+
+    // The window's keyboard, for the message loop: the chart's shortcuts,
+    // then the dialog manager's keys (Tab, the arrow keys, Escape). True
+    // when message was one of them and has been handled.
+    bool translateKeys(MSG &message);
+
+    Session &session() { return m_session; }
+    const LinkIndicator &linkIndicator() const { return m_linkIndicator; }
+    ChartWindow &chart() { return m_chart; }
+    // The scale the window is laid out for, in dots per inch.
+    UINT dpi() const { return m_dpi; }
+
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    // Posted to the window itself.
+    enum PrivateMessage : UINT {
+        ShowErrorsMessage = WM_APP + 1, // errors wait to be shown
+        SettleSelectorMessage,          // a selector's list closed: wParam is its id
+    };
+    static constexpr UINT_PTR SessionTimerId = 1;
+
+    // The session's events.
+    void linkStateChanged(bool open) override;
+    void redrawDue() override;
+    void linkFailed(const std::string &message) override;
+    void deadlineChanged() override;
+
+    // Messages.
+    bool onCreate();
+    void onSize();
+    void onPaint();
+    void onCommand(int id, int code);
+    void runChartCommand(int command);
+    void onDrawItem(const DRAWITEMSTRUCT &item);
+    void onTimer();
+    void onClose();
+    void onEndSession(bool ending);
+    void onDpiChanged(UINT dpi, const RECT &suggested);
+    void onActivate(bool active);
+    void onSetFocus();
+    void onShowErrors();
+    void onSettleSelector(int id);
+    void onDestroy();
+
+    // Building and laying out.
+    bool createControls();
+    HWND createControl(const wchar_t *className, const wchar_t *text, DWORD style, int id);
+    bool applyScale();
+    void placeControls();
+    void placeChartArea();
+    int scaled(int designPixels) const;
+    RECT chartPanelRect() const;
+
+    // What the controls show.
+    void showSession();
+    void showSelections();
+    void showRangeLabels();
+    void fillPortSelector();
+    void showPortTip();
+    void fillSpeedSelector();
+
+    // The user's choices.
+    void toggleLink();
+    void selectorNotified(int id, int code);
+    void applyChoice(int id);
+
+    // The session's clock.
+    void scheduleTimer();
+
+    // Errors: kept, then shown from ShowErrorsMessage.
+    void reportFailure(bool succeeded);
+    bool failed(const char *what);
+
+    Session m_session;
+    HWND m_window = nullptr;
+    UINT m_dpi = USER_DEFAULT_SCREEN_DPI;
+    FontHandle m_font;
+    IconHandle m_bigIcon;
+    IconHandle m_smallIcon;
+    LinkIndicator m_linkIndicator;
+    ChartWindow m_chart;
+    AcceleratorHandle m_chartShortcuts;
+    HWND m_connectButton = nullptr;
+    HWND m_testSignalBox = nullptr;
+    HWND m_portLabel = nullptr;
+    HWND m_portSelector = nullptr;
+    HWND m_portTip = nullptr; // what the system knows of the selected port
+    std::vector<ListedPort> m_ports; // as the port selector lists them
+    HWND m_speedLabel = nullptr;
+    HWND m_speedSelector = nullptr;
+    HWND m_oldestSampleLabel = nullptr;
+    HWND m_newestSampleLabel = nullptr;
+    HWND m_lastFocus = nullptr;
+    int m_rangeLabelWidth = 0;
+    // A selector's choice confirmed in its open list, applied once the
+    // list has closed.
+    bool m_portChoicePending = false;
+    bool m_speedChoicePending = false;
+    // The window was made and shown: its end ends the message loop.
+    bool m_created = false;
+    std::vector<std::string> m_pendingErrors;
+    bool m_showingError = false;
+    std::string m_errorString;
+};

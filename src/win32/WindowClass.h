@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <windows.h>
+
+// Registers a window class for this process; a class already registered by
+// an earlier window of the same kind counts as registered. False on failure,
+// with GetLastError() telling why.
+bool registerWindowClass(const WNDCLASSEXW &windowClass);
+
+// The window procedure of a window class whose windows belong to an object
+// of type Owner: CreateWindowExW gets the object as its creation parameter,
+// and every message then goes to Owner::handleMessage(HWND, UINT, WPARAM,
+// LPARAM). Messages before the object is known (none but the first few of
+// creation) and after WM_NCDESTROY go to DefWindowProcW.
+template <typename Owner>
+LRESULT CALLBACK ownedWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto *creation = reinterpret_cast<const CREATESTRUCTW *>(lParam);
+        SetLastError(ERROR_SUCCESS);
+        if (!SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams))
+            && GetLastError() != ERROR_SUCCESS)
+            return FALSE; // creation fails
+    }
+    auto *owner = reinterpret_cast<Owner *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!owner)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return owner->handleMessage(window, message, wParam, lParam);
+}

@@ -1,0 +1,913 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chart window under Wine: its pixels as it paints them (WM_PRINTCLIENT
+// and the screen), the mouse as messages, the clipboard, its name for
+// assistive technology; alone in a window of the test, and in the main
+// window over a session, with its keyboard shortcuts, the freeze and the
+// test signal. The error box is replaced by a recorder.
+#include "ChartWindow.h"
+#include "DibCanvas.h"
+#include "ErrorBox.h"
+#include "LocaleNumbers.h"
+#include "MainWindow.h"
+#include "MessagePump.h"
+#include "RangeLabels.h"
+#include "WideText.h"
+#include "Win32FileStore.h"
+#include "Win32SerialDevice.h"
+
+#include <doctest/doctest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr Rgb Red = 0xFF0000;
+constexpr Rgb Green = 0x008000;
+constexpr Rgb MarkGrey = 0x404040; // the read-out's line and the pause mark
+constexpr int Points = SampleHistory::Length;
+
+// A picture of a window in its device pixels, colours as 0xRRGGBB.
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    explicit Picture(const ConstPixelBuffer &buffer)
+        : width(buffer.width)
+        , height(buffer.height)
+    {
+        for (int y = 0; y < height; ++y)
+            pixels.insert(pixels.end(), buffer.row(y), buffer.row(y) + width);
+    }
+
+    Rgb at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
+    // Rows of column x, top to bottom, whose pixel is color.
+    std::vector<int> rowsOf(int x, Rgb color) const
+    {
+        std::vector<int> rows;
+        for (int y = 0; y < height; ++y)
+            if (at(x, y) == color)
+                rows.push_back(y);
+        return rows;
+    }
+    // Pixels of color within rect (device pixels).
+    int count(Rgb color, const PixelRect &rect) const
+    {
+        int found = 0;
+        for (int y = std::max(rect.top, 0); y <= std::min(rect.bottom(), height - 1); ++y)
+            for (int x = std::max(rect.left, 0); x <= std::min(rect.right(), width - 1); ++x)
+                found += at(x, y) == color;
+        return found;
+    }
+    bool operator==(const Picture &other) const
+    {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+};
+
+// What a window paints into another device context: WM_PRINTCLIENT, as
+// PrintWindow asks for it.
+Picture printed(HWND window)
+{
+    RECT client{};
+    REQUIRE(GetClientRect(window, &client));
+    DibCanvas canvas;
+    REQUIRE(canvas.resize(client.right, client.bottom));
+    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
+    GdiFlush();
+    return Picture(canvas.constPixels());
+}
+
+// What the window shows on the screen.
+Picture onScreen(HWND window)
+{
+    RECT client{};
+    REQUIRE(GetClientRect(window, &client));
+    DibCanvas canvas;
+    REQUIRE(canvas.resize(client.right, client.bottom));
+    const HDC dc = GetDC(window);
+    REQUIRE(dc);
+    const BOOL copied = BitBlt(canvas.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    REQUIRE(copied);
+    GdiFlush();
+    return Picture(canvas.constPixels());
+}
+
+std::vector<int> run(int first, int count)
+{
+    std::vector<int> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(first + i);
+    return rows;
+}
+
+// A history whose channel 1 holds value1 everywhere and channel 2 value2.
+SampleHistory flatHistory(int32_t value1, int32_t value2)
+{
+    SampleHistory history;
+    for (int i = 0; i < Points; ++i) {
+        history.addSample(value1);
+        history.addSample(SampleHistory::Channel2Flag + value2);
+    }
+    return history;
+}
+
+std::wstring textOf(HWND window)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+// Where the chart puts things, in its device pixels: r of them to a logical
+// pixel, lines w wide.
+struct ChartGeometry
+{
+    const ChartWindow &chart;
+
+    int r() const { return int(chart.dpi() / USER_DEFAULT_SCREEN_DPI); }
+    int w() const { return std::max(1, r()); }
+    PixelRect plot() const { return chart.model().plotArea(); }
+    // The device row at which value is drawn.
+    int rowOf(double value) const
+    {
+        const ChartRange range = chart.model().range();
+        return int(std::lround(r() * plot().bottom()
+                               - (value - range.yMin) / (range.yMax - range.yMin) * r() * (plot().bottom() - plot().top)));
+    }
+    // The device column at which point stands.
+    double columnOf(double point) const
+    {
+        const ChartRange range = chart.model().range();
+        return r() * plot().left + (point - range.xMin) / (range.xMax - range.xMin) * r() * (plot().right() - plot().left);
+    }
+    // A point of the plot area, fx and fy of the way across and down, as a
+    // mouse message's position in device pixels.
+    LPARAM at(double fx, double fy) const
+    {
+        return MAKELPARAM(r() * int(plot().left + fx * plot().width), r() * int(plot().top + fy * plot().height));
+    }
+    // The pause mark's corner of the plot area.
+    PixelRect pauseCorner() const
+    {
+        return {r() * (plot().right() - 20), r() * plot().top, r() * 20, r() * 20};
+    }
+};
+
+// The test's own window, which records the commands it gets.
+struct ChartHost
+{
+    static constexpr const wchar_t *ClassName = L"DvojstopaTestHost";
+    static std::vector<int> commands;
+
+    HWND window = nullptr;
+    ChartWindow chart;
+    ChartGeometry geometry{chart};
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_COMMAND)
+            commands.push_back(LOWORD(wParam));
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    // A chart 510 x 455 logical pixels, the size it has in the main window
+    // at its design size, at dpi.
+    explicit ChartHost(UINT dpi = USER_DEFAULT_SCREEN_DPI)
+    {
+        commands.clear();
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = ClassName;
+        RegisterClassExW(&windowClass);
+        window = CreateWindowExW(0, ClassName, L"Host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 1200,
+                                 1000, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        REQUIRE(window);
+        REQUIRE(chart.create(window, 1));
+        chart.setDpi(dpi);
+        const int r = int(dpi / USER_DEFAULT_SCREEN_DPI);
+        REQUIRE(SetWindowPos(chart.handle(), nullptr, 0, 0, 510 * r, 455 * r, SWP_NOZORDER | SWP_NOACTIVATE));
+        pumpWaiting();
+    }
+    ~ChartHost()
+    {
+        DestroyWindow(window);
+        pumpWaiting();
+    }
+    ChartHost(const ChartHost &) = delete;
+    ChartHost &operator=(const ChartHost &) = delete;
+
+    HWND handle() const { return chart.handle(); }
+    void send(UINT message, WPARAM keys, LPARAM position) { SendMessageW(handle(), message, keys, position); }
+};
+std::vector<int> ChartHost::commands;
+
+ChartRange homeRange()
+{
+    return {0, Points - 1, ChartModel::AxisMinimum, ChartModel::AxisMaximum};
+}
+
+// Takes the place of the modal error box for as long as it lives.
+struct ErrorRecorder
+{
+    std::vector<std::wstring> shown;
+
+    ErrorRecorder()
+    {
+        ErrorBox::setPresenter([this](HWND, const std::wstring &, const std::wstring &text) { shown.push_back(text); });
+    }
+    ~ErrorRecorder() { ErrorBox::setPresenter(nullptr); }
+    ErrorRecorder(const ErrorRecorder &) = delete;
+    ErrorRecorder &operator=(const ErrorRecorder &) = delete;
+};
+
+// The main window over a serial device that stays closed and a settings
+// file in a folder that does not exist, so that nothing is read or written.
+struct MainWindowFixture
+{
+    ErrorRecorder errors;
+    Win32SerialDevice device;
+    Win32FileStore files;
+    std::unique_ptr<MainWindow> window;
+
+    MainWindowFixture()
+    {
+        wchar_t base[MAX_PATH + 1] = {};
+        REQUIRE(GetTempPathW(MAX_PATH + 1, base) > 0);
+        const std::wstring settings = std::wstring(base) + L"dvojstopa-chart-none\\Dvojstopa.ini";
+        window = std::make_unique<MainWindow>(Session::Environment{
+            device, files, toUtf8(settings), [] { return std::vector<ListedPort>{{"COM1", ""}}; },
+            [] { return int64_t(GetTickCount64()); }});
+        REQUIRE_MESSAGE(window->create(SW_SHOWNORMAL), window->errorString());
+        pumpWaiting();
+        errors.shown.clear(); // a settings file that is not there says nothing; anything else is not ours
+    }
+    ~MainWindowFixture()
+    {
+        window.reset();
+        ::pumpWaiting(); // the quit message of the window's end
+    }
+
+    HWND handle() const { return window->handle(); }
+    HWND control(int id) const { return GetDlgItem(window->handle(), id); }
+    ChartWindow &chart() { return window->chart(); }
+    Session &session() { return window->session(); }
+
+    // Runs the message loop as the program's does, shortcuts included.
+    template <typename Condition>
+    bool pumpUntil(Condition done, DWORD guardMs = 20000)
+    {
+        const ULONGLONG end = GetTickCount64() + guardMs;
+        for (;;) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (window->translateKeys(message))
+                    continue;
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            if (done())
+                return true;
+            const ULONGLONG now = GetTickCount64();
+            if (now >= end)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(end - now), QS_ALLINPUT);
+        }
+    }
+    void pumpWaiting()
+    {
+        pumpUntil([] { return true; });
+    }
+
+    // A key pressed where the focus is, with Ctrl held or not, as the
+    // keyboard would deliver it.
+    void press(WPARAM key, bool control = false)
+    {
+        BYTE keys[256] = {};
+        REQUIRE(GetKeyboardState(keys));
+        const BYTE before = keys[VK_CONTROL];
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        REQUIRE(SetKeyboardState(keys));
+        HWND focus = GetFocus();
+        if (!focus)
+            focus = handle();
+        PostMessageW(focus, WM_KEYDOWN, key, 1);
+        PostMessageW(focus, WM_KEYUP, key, LPARAM(0xC0000001));
+        pumpWaiting();
+        keys[VK_CONTROL] = before;
+        REQUIRE(SetKeyboardState(keys));
+    }
+
+    void clickTest() { SendMessageW(control(MainWindow::TestSignalBoxId), BM_CLICK, 0, 0); }
+};
+
+// The clipboard's contents, read back.
+struct ClipboardContents
+{
+    bool opened = false;
+    std::wstring text;
+    bool hasText = false;
+    BITMAPINFOHEADER header{};
+    std::vector<uint32_t> bottomUpPixels;
+
+    ClipboardContents()
+    {
+        opened = OpenClipboard(nullptr) != FALSE;
+        if (!opened)
+            return;
+        if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto *chars = static_cast<const wchar_t *>(GlobalLock(data))) {
+                text = chars;
+                hasText = true;
+                GlobalUnlock(data);
+            }
+        }
+        if (const HANDLE data = GetClipboardData(CF_DIB)) {
+            if (const auto *bytes = static_cast<const unsigned char *>(GlobalLock(data))) {
+                std::memcpy(&header, bytes, sizeof header);
+                if (header.biBitCount == 32 && header.biWidth > 0 && header.biHeight > 0) {
+                    const auto *pixels = reinterpret_cast<const uint32_t *>(bytes + header.biSize);
+                    bottomUpPixels.assign(pixels, pixels + size_t(header.biWidth) * size_t(header.biHeight));
+                }
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+
+    std::vector<std::wstring> lines() const
+    {
+        std::vector<std::wstring> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        if (start < text.size())
+            lines.push_back(text.substr(start)); // a line without its end
+        return lines;
+    }
+
+    // The bitmap top row first, as a picture.
+    Picture picture() const
+    {
+        std::vector<uint32_t> topDown;
+        const int width = header.biWidth;
+        const int height = header.biHeight;
+        for (int y = height - 1; y >= 0; --y)
+            topDown.insert(topDown.end(), bottomUpPixels.begin() + ptrdiff_t(y) * width,
+                           bottomUpPixels.begin() + ptrdiff_t(y + 1) * width);
+        return Picture(ConstPixelBuffer{topDown.data(), width, height, width});
+    }
+};
+
+void emptyClipboard()
+{
+    REQUIRE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+// Holds the clipboard open from another thread, as another program would,
+// until it goes.
+struct ClipboardHolder
+{
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder;
+
+    ClipboardHolder()
+    {
+        holder = std::thread([this] {
+            const BOOL open = OpenClipboard(nullptr);
+            SetEvent(opened);
+            WaitForSingleObject(release, INFINITE);
+            if (open)
+                CloseClipboard();
+        });
+        WaitForSingleObject(opened, INFINITE);
+    }
+    ~ClipboardHolder()
+    {
+        SetEvent(release);
+        holder.join();
+        CloseHandle(opened);
+        CloseHandle(release);
+    }
+};
+
+// The chart's menu as it opened: each entry's text and whether it can be
+// chosen. A timer reads it from inside the menu's own loop, then chooses
+// the entry at choose (none: -1, the menu is closed).
+struct MenuSeen
+{
+    std::vector<std::wstring> texts;
+    std::vector<bool> enabled;
+    int choose = -1;
+    bool seen = false;
+};
+MenuSeen *menuSeen = nullptr;
+
+void CALLBACK readMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    const HWND popup = FindWindowW(L"#32768", nullptr);
+    if (!popup || !IsWindowVisible(popup) || !menuSeen || menuSeen->seen)
+        return;
+    const auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+        menuSeen->texts.push_back(text);
+        menuSeen->enabled.push_back((GetMenuState(menu, UINT(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0);
+    }
+    menuSeen->seen = true;
+    KillTimer(nullptr, timer);
+    if (menuSeen->choose < 0) {
+        EndMenu();
+        return;
+    }
+    for (int i = 0; i <= menuSeen->choose; ++i)
+        PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// A right click at position on the chart, and what its menu showed.
+MenuSeen rightClick(ChartHost &host, LPARAM position, int choose = -1)
+{
+    MenuSeen seen;
+    seen.choose = choose;
+    menuSeen = &seen;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, readMenu);
+    REQUIRE(timer);
+    host.send(WM_RBUTTONDOWN, MK_RBUTTON, position);
+    host.send(WM_RBUTTONUP, 0, position); // returns once the menu has closed
+    pumpWaiting();
+    KillTimer(nullptr, timer);
+    menuSeen = nullptr;
+    return seen;
+}
+
+} // namespace
+
+TEST_SUITE("chart window")
+{
+    TEST_CASE("the red trace over the green at the rows of their values, at 100 % and 200 %")
+    {
+        for (const UINT dpi : {96u, 192u}) {
+            CAPTURE(dpi);
+            ChartHost host(dpi);
+            const ChartGeometry &g = host.geometry;
+            CHECK(host.chart.model().devicePixelRatio() == dpi / 96.0);
+            CHECK(host.chart.model().deviceWidth() == 510 * g.r());
+
+            REQUIRE(host.chart.showHistory(flatHistory(64, 64)));
+            Picture picture = printed(host.handle());
+            const int x = g.r() * (g.plot().left + g.plot().width / 2);
+            CHECK(picture.rowsOf(x, Red) == run(g.rowOf(64), g.w()));
+            CHECK(picture.rowsOf(x, Green).empty());
+
+            REQUIRE(host.chart.showHistory(flatHistory(64, 30))); // apart, both show
+            picture = printed(host.handle());
+            CHECK(picture.rowsOf(x, Red) == run(g.rowOf(64), g.w()));
+            CHECK(picture.rowsOf(x, Green) == run(g.rowOf(30), g.w()));
+
+            // The numbers of the left axis: dark text left of the axis.
+            int dark = 0;
+            for (int y = 0; y < picture.height; ++y)
+                for (int px = 0; px < g.r() * (g.plot().left - 8); ++px) {
+                    const Rgb c = picture.at(px, y);
+                    dark += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 0x60;
+                }
+            CHECK(dark > 20 * g.r());
+        }
+    }
+
+    TEST_CASE("a new history repaints the plot area only, and the screen shows it")
+    {
+        ChartHost host;
+        const ChartGeometry &g = host.geometry;
+        REQUIRE(host.chart.showHistory(flatHistory(10, 10)));
+        UpdateWindow(host.handle());
+        REQUIRE(ValidateRect(host.handle(), nullptr));
+
+        REQUIRE(host.chart.showHistory(flatHistory(100, 50)));
+        RECT update{};
+        REQUIRE(GetUpdateRect(host.handle(), &update, FALSE));
+        const PixelRect plot = host.chart.model().devicePlotArea();
+        CHECK(update.left == plot.left);
+        CHECK(update.top == plot.top);
+        CHECK(update.right == plot.left + plot.width);
+        CHECK(update.bottom == plot.top + plot.height);
+
+        UpdateWindow(host.handle());
+        const Picture screen = onScreen(host.handle());
+        const int x = g.r() * (g.plot().left + g.plot().width / 3);
+        CHECK(screen.rowsOf(x, Red) == run(g.rowOf(100), g.w()));
+        CHECK(screen.rowsOf(x, Green) == run(g.rowOf(50), g.w()));
+        CHECK(screen == printed(host.handle()));
+    }
+
+    TEST_CASE("a left drag right and down zooms to its rectangle, one left and up undoes it; at 100 % and 200 %")
+    {
+        for (const UINT dpi : {96u, 192u}) {
+            CAPTURE(dpi);
+            ChartHost host(dpi);
+            const ChartGeometry &g = host.geometry;
+            const PixelRect plot = g.plot();
+            REQUIRE(host.chart.model().range() == homeRange());
+
+            host.send(WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.25, 0.25));
+            CHECK(GetCapture() == host.handle());
+            host.send(WM_MOUSEMOVE, MK_LBUTTON, g.at(0.75, 0.75));
+            CHECK(host.chart.isDragging());
+            CHECK_FALSE(printed(host.handle()) == Picture(host.chart.picture(true))); // the rectangle shows
+            host.send(WM_LBUTTONUP, 0, g.at(0.75, 0.75));
+            CHECK(GetCapture() == nullptr);
+            CHECK_FALSE(host.chart.isDragging());
+
+            // The range between the corners, read in logical pixels.
+            const auto valueX = [&](double fx) {
+                return (int(plot.left + fx * plot.width) - plot.left) / double(plot.right() - plot.left) * (Points - 1);
+            };
+            const ChartRange zoomed = host.chart.model().range();
+            CHECK(host.chart.model().isZoomed());
+            CHECK(zoomed.xMin == doctest::Approx(valueX(0.25)));
+            CHECK(zoomed.xMax == doctest::Approx(valueX(0.75)));
+            CHECK(zoomed.yMax < ChartModel::AxisMaximum);
+            CHECK(zoomed.yMin > ChartModel::AxisMinimum);
+
+            host.send(WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.75, 0.75));
+            host.send(WM_MOUSEMOVE, MK_LBUTTON, g.at(0.25, 0.25));
+            host.send(WM_LBUTTONUP, 0, g.at(0.25, 0.25));
+            CHECK(host.chart.model().range() == homeRange());
+            CHECK_FALSE(host.chart.model().isZoomed());
+        }
+    }
+
+    TEST_CASE("a right drag pans with the pointer until the button is released")
+    {
+        ChartHost host;
+        const ChartGeometry &g = host.geometry;
+        host.send(WM_RBUTTONDOWN, MK_RBUTTON, g.at(0.5, 0.5));
+        CHECK(GetCapture() == host.handle());
+        host.send(WM_MOUSEMOVE, MK_RBUTTON, g.at(0.6, 0.5));
+        const ChartRange panned = host.chart.model().range();
+        CHECK(panned.xMin < 0); // the traces follow the pointer to the right
+        CHECK(panned.yMin == doctest::Approx(ChartModel::AxisMinimum));
+        host.send(WM_RBUTTONUP, 0, g.at(0.6, 0.5));
+        CHECK(GetCapture() == nullptr);
+        CHECK(ChartHost::commands.empty()); // a drag, not a click: no menu
+        host.send(WM_MOUSEMOVE, 0, g.at(0.3, 0.3));
+        CHECK(host.chart.model().range() == panned);
+    }
+
+    TEST_CASE("a drag that loses the pointer ends: no rectangle, no pan, and the read-out works again")
+    {
+        ChartHost host;
+        const ChartGeometry &g = host.geometry;
+        REQUIRE(host.chart.showHistory(flatHistory(64, 30)));
+
+        SUBCASE("zoom")
+        {
+            host.send(WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
+            host.send(WM_MOUSEMOVE, MK_LBUTTON, g.at(0.7, 0.7));
+            REQUIRE(host.chart.isDragging());
+            SetCapture(host.window); // another window takes the pointer: WM_CAPTURECHANGED
+            CHECK_FALSE(host.chart.isDragging());
+            CHECK(printed(host.handle()) == Picture(host.chart.picture(true)));
+            ReleaseCapture();
+            host.send(WM_LBUTTONUP, 0, g.at(0.7, 0.7)); // a release that comes after all changes nothing
+            CHECK(host.chart.model().range() == homeRange());
+        }
+        SUBCASE("pan")
+        {
+            host.send(WM_RBUTTONDOWN, MK_RBUTTON, g.at(0.5, 0.5));
+            host.send(WM_MOUSEMOVE, MK_RBUTTON, g.at(0.55, 0.5));
+            const ChartRange panned = host.chart.model().range();
+            REQUIRE(panned != homeRange());
+            SendMessageW(host.handle(), WM_CAPTURECHANGED, 0, 0);
+            CHECK_FALSE(host.chart.isDragging());
+            host.send(WM_MOUSEMOVE, MK_RBUTTON, g.at(0.7, 0.5)); // the button is held again, with no press
+            CHECK(host.chart.model().range() == panned);
+            host.send(WM_RBUTTONUP, 0, g.at(0.7, 0.5));
+            CHECK(ChartHost::commands.empty());
+        }
+        host.send(WM_MOUSEMOVE, 0, g.at(0.4, 0.4));
+        CHECK(host.chart.model().readoutPoint() >= 0);
+        CHECK(host.chart.model().readoutText().find("Kanal 1: 64") != std::string::npos);
+    }
+
+    TEST_CASE("the read-out shows beside the pointer and goes when it leaves; the pause mark while frozen")
+    {
+        ChartHost host;
+        const ChartGeometry &g = host.geometry;
+        REQUIRE(host.chart.showHistory(flatHistory(64, 30)));
+        const Picture plain = printed(host.handle());
+        const PixelRect area = host.chart.model().devicePlotArea();
+        CHECK(plain.count(MarkGrey, area) == 0);
+
+        host.send(WM_MOUSEMOVE, 0, g.at(0.5, 0.5));
+        CHECK(host.chart.model().readoutText() == "x: " + std::to_string(host.chart.model().readoutPoint()) + "\nKanal 1: 64\nKanal 2: 30");
+        Picture shown = printed(host.handle());
+        const int column = int(std::lround(g.columnOf(host.chart.model().readoutPoint())));
+        CHECK(shown.count(MarkGrey, {column, area.top, g.w(), area.height}) > area.height / 2);
+        CHECK(shown.count(0xFFFFFF, area) > 100); // the box
+
+        SendMessageW(host.handle(), WM_MOUSELEAVE, 0, 0);
+        CHECK(host.chart.model().readoutPoint() == -1);
+        CHECK(printed(host.handle()) == plain);
+
+        host.chart.setFrozen(true);
+        shown = printed(host.handle());
+        CHECK(shown.count(MarkGrey, g.pauseCorner()) > 20);
+        CHECK(shown.count(MarkGrey, area) == shown.count(MarkGrey, g.pauseCorner()));
+        host.chart.setFrozen(false);
+        CHECK(printed(host.handle()) == plain);
+    }
+
+    TEST_CASE("a frozen chart holds its picture; its name says so, and assistive technology hears it")
+    {
+        static std::vector<HWND> nameChanges;
+        nameChanges.clear();
+        const HWINEVENTHOOK hook = SetWinEventHook(
+            EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+            [](HWINEVENTHOOK, DWORD, HWND window, LONG, LONG, DWORD, DWORD) { nameChanges.push_back(window); },
+            GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        REQUIRE(hook);
+        {
+            ChartHost host;
+            REQUIRE(host.chart.showHistory(flatHistory(64, 30)));
+            CHECK(textOf(host.handle()) == L"Graf");
+            REQUIRE(host.chart.runCommand(ChartWindow::FreezeCommand));
+            CHECK(host.chart.isFrozen());
+            CHECK(textOf(host.handle()) == L"Graf, zmrazeno");
+            pumpWaiting();
+            CHECK(std::count(nameChanges.begin(), nameChanges.end(), host.handle()) == 1);
+            const Picture frozen = Picture(host.chart.picture(true));
+
+            CHECK_FALSE(host.chart.showHistory(flatHistory(100, 100)));
+            CHECK(Picture(host.chart.picture(true)) == frozen);
+            CHECK(host.chart.model().points(1)[0] == 64);
+
+            REQUIRE(host.chart.runCommand(ChartWindow::FreezeCommand));
+            CHECK(textOf(host.handle()) == L"Graf");
+            pumpWaiting();
+            CHECK(std::count(nameChanges.begin(), nameChanges.end(), host.handle()) == 2);
+            CHECK(host.chart.showHistory(flatHistory(100, 100)));
+            CHECK_FALSE(Picture(host.chart.picture(true)) == frozen);
+        }
+        UnhookWinEvent(hook);
+    }
+
+    TEST_CASE("a right click opens the menu, whose choice goes to the parent; the original scale only when zoomed")
+    {
+        ChartHost host;
+        const ChartGeometry &g = host.geometry;
+        MenuSeen menu = rightClick(host, g.at(0.5, 0.5));
+        REQUIRE(menu.seen);
+        CHECK(menu.texts == std::vector<std::wstring>{L"Zmrazit\tCtrl+P", L"Kopirovat\tCtrl+C", L"Puvodni meritko\tEsc"});
+        CHECK(menu.enabled == std::vector<bool>{true, true, false});
+        CHECK(ChartHost::commands.empty());
+
+        host.send(WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
+        host.send(WM_LBUTTONUP, 0, g.at(0.6, 0.6));
+        REQUIRE(host.chart.model().isZoomed());
+        host.chart.setFrozen(true);
+        menu = rightClick(host, g.at(0.5, 0.5), 2);
+        REQUIRE(menu.seen);
+        CHECK(menu.texts[0] == L"Rozmrazit\tCtrl+P");
+        CHECK(menu.enabled == std::vector<bool>{true, true, true});
+        CHECK(ChartHost::commands == std::vector<int>{ChartWindow::OriginalScaleCommand});
+
+        // The parent runs it.
+        REQUIRE(host.chart.runCommand(ChartHost::commands[0]));
+        CHECK(host.chart.model().range() == homeRange());
+    }
+
+    TEST_CASE("copy puts the plain picture as a bitmap and the 512 points as text on the clipboard")
+    {
+        ChartHost host;
+        const ChartGeometry &g = host.geometry;
+        emptyClipboard();
+        SampleHistory history = flatHistory(64, 30);
+        history.addSample(7); // channel 1's newest differs
+        REQUIRE(host.chart.showHistory(history));
+        host.chart.setFrozen(true);
+        host.send(WM_MOUSEMOVE, 0, g.at(0.5, 0.5)); // read-out and pause mark show, but are not copied
+        REQUIRE(host.chart.model().readoutPoint() >= 0);
+
+        REQUIRE_MESSAGE(host.chart.runCommand(ChartWindow::CopyCommand), host.chart.errorString());
+        const ClipboardContents clipboard;
+        REQUIRE(clipboard.opened);
+        REQUIRE(clipboard.hasText);
+        const std::vector<std::wstring> lines = clipboard.lines();
+        REQUIRE(lines.size() == 513);
+        CHECK(clipboard.text.substr(clipboard.text.size() - 2) == L"\r\n");
+        CHECK(lines[0] == L"x\tVstup_1\tVstup_2");
+        CHECK(lines[1] == L"0\t64\t30");
+        CHECK(lines[511] == L"510\t64\t30");
+        CHECK(lines[512] == L"511\t7\t30");
+
+        CHECK(clipboard.header.biBitCount == 32);
+        CHECK(clipboard.header.biCompression == BI_RGB);
+        RECT client{};
+        GetClientRect(host.handle(), &client);
+        REQUIRE(clipboard.header.biWidth == client.right);
+        REQUIRE(clipboard.header.biHeight == client.bottom);
+        const Picture copied = clipboard.picture();
+        const int x = g.r() * (g.plot().left + g.plot().width / 4);
+        CHECK(copied.rowsOf(x, Red) == run(g.rowOf(64), g.w()));
+        CHECK(copied.rowsOf(x, Green) == run(g.rowOf(30), g.w()));
+        CHECK(copied.count(MarkGrey, host.chart.model().devicePlotArea()) == 0);
+        CHECK(printed(host.handle()).count(MarkGrey, host.chart.model().devicePlotArea()) > 0);
+    }
+
+    TEST_CASE("a copy while another program holds the clipboard fails and says why")
+    {
+        ChartHost host;
+        const ClipboardHolder holder;
+        CHECK_FALSE(host.chart.runCommand(ChartWindow::CopyCommand));
+        CHECK(host.chart.errorString().rfind("Nelze otevrit schranku (win error code: ", 0) == 0);
+    }
+
+    TEST_CASE("a chart of no size copies its text alone")
+    {
+        ChartHost host;
+        REQUIRE(SetWindowPos(host.handle(), nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE));
+        pumpWaiting();
+        emptyClipboard();
+        REQUIRE_MESSAGE(host.chart.runCommand(ChartWindow::CopyCommand), host.chart.errorString());
+        const ClipboardContents clipboard;
+        CHECK(clipboard.lines().size() == 513);
+        CHECK_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    }
+}
+
+TEST_SUITE("locale numbers")
+{
+    TEST_CASE("the separators and groups of a locale")
+    {
+        struct Case
+        {
+            const wchar_t *locale;
+            std::string group;
+            std::string decimal;
+            int groupSize;
+            int higherGroupSize;
+        };
+        const Case cases[] = {
+            {L"en-US", ",", ".", 3, 3},
+            {L"cs-CZ", "\u00A0", ",", 3, 3},
+            {L"de-DE", ".", ",", 3, 3},
+            {L"hi-IN", ",", ".", 3, 2},
+        };
+        for (const Case &c : cases) {
+            CAPTURE(toUtf8(c.locale));
+            const NumberSymbols symbols = localeNumberSymbols(c.locale);
+            CHECK(symbols.groupSeparator == c.group);
+            CHECK(symbols.decimalPoint == c.decimal);
+            CHECK(symbols.minusSign == "-");
+            CHECK(symbols.zeroDigit == "0");
+            CHECK(symbols.groupSize == c.groupSize);
+            CHECK(symbols.higherGroupSize == c.higherGroupSize);
+        }
+        // What the system does not know keeps the defaults.
+        const NumberSymbols unknown = localeNumberSymbols(L"xx-NOWHERE");
+        CHECK(unknown.groupSeparator == NumberSymbols().groupSeparator);
+        CHECK(unknown.decimalPoint == NumberSymbols().decimalPoint);
+        CHECK(axisNumber(-1234.5, localeNumberSymbols(L"cs-CZ")) == "-1\u00A0234,5");
+    }
+}
+
+TEST_SUITE("chart in the main window")
+{
+    TEST_CASE("the test signal is drawn: each point of channel 1 in red where its value is")
+    {
+        MainWindowFixture f;
+        const ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        f.clickTest();
+        REQUIRE(f.pumpUntil([&] { return f.session().history().sampleNumber() >= 8; }));
+        f.clickTest();
+        f.pumpWaiting();
+        const SampleHistory &history = f.session().history();
+        const Picture picture = printed(chart.handle());
+        int shown = 0;
+        int nonZero = 0;
+        for (int i = 0; i < Points; ++i) {
+            const int32_t value = history.at(1, i);
+            const int x = int(std::floor(g.columnOf(i)));
+            const int y = g.rowOf(value);
+            nonZero += value != 0;
+            shown += picture.count(Red, {x - 1, y - 1, 3, 3}) > 0;
+        }
+        CHECK(nonZero >= 4); // a test sample may be 0
+        CHECK(shown == Points);
+        CHECK(textOf(f.control(MainWindow::NewestSampleLabelId)) == std::to_wstring(history.sampleNumber()));
+    }
+
+    TEST_CASE("Ctrl+P freezes the picture and the range labels while the test signal goes on; again shows the history at once")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
+        const HWND newest = f.control(MainWindow::NewestSampleLabelId);
+        SetFocus(f.control(MainWindow::ConnectButtonId));
+        f.clickTest();
+        REQUIRE(f.pumpUntil([&] { return f.session().history().sampleNumber() >= 2; }));
+
+        f.press('P', true);
+        REQUIRE(chart.isFrozen());
+        CHECK(textOf(chart.handle()) == L"Graf, zmrazeno");
+        const int32_t frozenNumber = f.session().history().sampleNumber();
+        const std::wstring frozenOldest = textOf(oldest);
+        const std::wstring frozenNewest = textOf(newest);
+        CHECK(frozenNewest == std::to_wstring(frozenNumber));
+        const std::vector<int32_t> frozenPoints(chart.model().points(1), chart.model().points(1) + Points);
+        const Picture frozenPicture(chart.picture(true));
+
+        REQUIRE(f.pumpUntil([&] { return f.session().history().sampleNumber() >= frozenNumber + 3; }));
+        CHECK(textOf(oldest) == frozenOldest);
+        CHECK(textOf(newest) == frozenNewest);
+        CHECK(std::equal(frozenPoints.begin(), frozenPoints.end(), chart.model().points(1)));
+        CHECK(Picture(chart.picture(true)) == frozenPicture);
+
+        f.press('P', true);
+        CHECK_FALSE(chart.isFrozen());
+        CHECK(textOf(chart.handle()) == L"Graf");
+        const SampleHistory &history = f.session().history();
+        CHECK(textOf(newest) == std::to_wstring(history.sampleNumber()));
+        CHECK(textOf(oldest)
+              == toWide(RangeLabels::leftText(history.sampleNumber(), SampleHistory::Length,
+                                              SampleHistory::SampleNumberModulus)));
+        CHECK(std::equal(history.samples(1), history.samples(1) + Points, chart.model().points(1)));
+        f.clickTest();
+        CHECK(f.errors.shown.empty());
+    }
+
+    TEST_CASE("Escape undoes the zoom and Ctrl+C copies, wherever the focus is in the window")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        SetFocus(f.control(MainWindow::PortSelectorId));
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));
+        REQUIRE(chart.model().isZoomed());
+
+        // In an open list Escape is the list's: it closes.
+        const HWND ports = f.control(MainWindow::PortSelectorId);
+        SendMessageW(ports, CB_SHOWDROPDOWN, TRUE, 0);
+        f.pumpWaiting();
+        REQUIRE(SendMessageW(ports, CB_GETDROPPEDSTATE, 0, 0));
+        f.press(VK_ESCAPE);
+        CHECK_FALSE(SendMessageW(ports, CB_GETDROPPEDSTATE, 0, 0));
+        CHECK(chart.model().isZoomed());
+
+        f.press(VK_ESCAPE);
+        CHECK_FALSE(chart.model().isZoomed());
+
+        emptyClipboard();
+        f.press('C', true);
+        const ClipboardContents clipboard;
+        CHECK(clipboard.lines().size() == 513);
+        CHECK(clipboard.header.biWidth > 0);
+        CHECK(f.errors.shown.empty());
+
+        // A copy that fails says why in the error box.
+        const ClipboardHolder holder;
+        f.press('C', true);
+        REQUIRE(f.pumpUntil([&] { return !f.errors.shown.empty(); }));
+        CHECK(f.errors.shown[0].rfind(L"Nelze otevrit schranku (win error code: ", 0) == 0);
+    }
+
+    TEST_CASE("a new scale of the window lays the chart out for it: lines two device pixels wide at 200 %")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const UINT dpi = 2 * f.window->dpi();
+        RECT suggested{0, 0, 1300, 1050};
+        SendMessageW(f.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        f.pumpWaiting();
+        CHECK(chart.dpi() == dpi);
+        CHECK(chart.model().devicePixelRatio() == 2.0);
+        RECT client{};
+        GetClientRect(chart.handle(), &client);
+        CHECK(std::abs(chart.model().deviceWidth() - client.right) <= 1);
+
+        const ChartGeometry g{chart};
+        REQUIRE(chart.showHistory(flatHistory(64, 30)));
+        const Picture picture = printed(chart.handle());
+        const int x = g.r() * (g.plot().left + g.plot().width / 2);
+        CHECK(picture.rowsOf(x, Red) == run(g.rowOf(64), 2));
+        CHECK(picture.rowsOf(x, Green) == run(g.rowOf(30), 2));
+    }
+}

@@ -1,0 +1,628 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window under Wine: its controls, layout and scale, the session
+// driven through its controls on a real pseudo-terminal that pty_peer.py
+// serves as a COM port, the settings file on disk, and the close sequence.
+// The error box is replaced by a recorder, so that no box waits for a click.
+#include "ErrorBox.h"
+#include "LinkSettings.h"
+#include "MainWindow.h"
+#include "MemoryFileStore.h"
+#include "MessagePump.h"
+#include "PtyPeer.h"
+#include "RangeLabels.h"
+#include "WideText.h"
+#include "Win32FileStore.h"
+#include "Win32SerialDevice.h"
+
+#include <commctrl.h>
+#include <doctest/doctest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Id = MainWindow::ControlId;
+
+// Takes the place of the modal error box for as long as it lives and keeps
+// what would have been shown.
+struct ErrorRecorder
+{
+    std::vector<std::wstring> shown;
+    std::vector<std::wstring> captions;
+
+    ErrorRecorder()
+    {
+        ErrorBox::setPresenter([this](HWND, const std::wstring &caption, const std::wstring &text) {
+            captions.push_back(caption);
+            shown.push_back(text);
+        });
+    }
+    ~ErrorRecorder() { ErrorBox::setPresenter(nullptr); }
+    ErrorRecorder(const ErrorRecorder &) = delete;
+    ErrorRecorder &operator=(const ErrorRecorder &) = delete;
+};
+
+// A folder of its own under the temporary folder, removed with what it holds.
+struct TemporaryFolder
+{
+    std::wstring path;
+
+    TemporaryFolder()
+    {
+        wchar_t base[MAX_PATH + 1] = {};
+        REQUIRE(GetTempPathW(MAX_PATH + 1, base) > 0);
+        static unsigned counter = 0;
+        path = std::wstring(base) + L"dvojstopa-window-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+            + std::to_wstring(++counter);
+        REQUIRE(CreateDirectoryW(path.c_str(), nullptr));
+    }
+    ~TemporaryFolder() { remove(path); }
+
+    static void remove(const std::wstring &folder)
+    {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                const std::wstring inner = folder + L"\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    remove(inner);
+                else
+                    DeleteFileW(inner.c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
+};
+
+std::string readFile(const std::wstring &path)
+{
+    Win32FileStore store;
+    std::string bytes;
+    if (store.read(toUtf8(path), bytes) != FileStore::ReadResult::Read)
+        return "(no file)";
+    return bytes;
+}
+
+// The settings file as the core writes it anew with these values.
+std::string settingsFileOf(const std::string &port, BaudRate rate)
+{
+    MemoryFileStore memory;
+    REQUIRE(LinkSettings{port, rate}.write(memory, "settings"));
+    return memory.files["settings"];
+}
+
+std::wstring textOf(HWND window)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+std::wstring selectedText(HWND selector)
+{
+    const LRESULT index = SendMessageW(selector, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return L"(none)";
+    wchar_t text[256] = {};
+    SendMessageW(selector, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::vector<std::wstring> entriesOf(HWND selector)
+{
+    std::vector<std::wstring> entries;
+    const LRESULT count = SendMessageW(selector, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        SendMessageW(selector, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+// The port selector's tooltip text.
+std::wstring portTipOf(HWND window)
+{
+    struct Search
+    {
+        HWND owner;
+        HWND tip;
+    } search{window, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND candidate, LPARAM data) -> BOOL {
+            auto &search = *reinterpret_cast<Search *>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(candidate, name, 64);
+            if (std::wstring(name) != TOOLTIPS_CLASSW || GetWindow(candidate, GW_OWNER) != search.owner)
+                return TRUE;
+            search.tip = candidate;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.tip)
+        return L"(no tooltip)";
+    wchar_t text[256] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window, MainWindow::PortSelectorId));
+    tool.lpszText = text;
+    SendMessageW(search.tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+// A control's place in its parent's client area.
+RECT placeOf(HWND control)
+{
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
+}
+
+// The pixel at the middle of a control, as the control paints itself.
+COLORREF middlePixel(HWND control)
+{
+    RECT client{};
+    GetClientRect(control, &client);
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+    const COLORREF pixel = GetPixel(memory, client.right / 2, client.bottom / 2);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixel;
+}
+
+// Clicks a button as a user would, through the button itself.
+void click(HWND button)
+{
+    SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+// The main window over a real serial device and real files in a folder of
+// its own, with the settings file holding settings (none when empty) and
+// the port list given.
+struct WindowFixture
+{
+    ErrorRecorder errors;
+    TemporaryFolder folder;
+    std::wstring settingsPath = folder.path + L"\\Dvojstopa.ini";
+    Win32SerialDevice device;
+    Win32FileStore files;
+    std::vector<ListedPort> ports;
+    std::unique_ptr<MainWindow> window;
+
+    explicit WindowFixture(const std::string &settings = {}, std::vector<ListedPort> listed = {{"COM1", ""}})
+        : ports(std::move(listed))
+    {
+        if (!settings.empty())
+            REQUIRE(files.write(toUtf8(settingsPath), settings));
+        window = std::make_unique<MainWindow>(Session::Environment{
+            device, files, toUtf8(settingsPath), [this] { return ports; },
+            [] { return int64_t(GetTickCount64()); }});
+        REQUIRE_MESSAGE(window->create(SW_SHOWNORMAL), window->errorString());
+        pumpWaiting();
+    }
+
+    ~WindowFixture()
+    {
+        window.reset();
+        pumpWaiting(); // the quit message of the window's end
+    }
+
+    HWND handle() const { return window->handle(); }
+    HWND control(int id) const { return GetDlgItem(window->handle(), id); }
+    Session &session() { return window->session(); }
+
+    // Asks the window to close as its close button does.
+    void close() { SendMessageW(handle(), WM_CLOSE, 0, 0); }
+
+    bool errorShown() { return pumpUntil([&] { return !errors.shown.empty(); }); }
+};
+
+std::string settingsNaming(const std::string &port, const char *rate = "19200")
+{
+    return "[Serial]\nCom=" + port + "\nBaudRate=" + rate + "\n";
+}
+
+} // namespace
+
+TEST_SUITE("main window")
+{
+    TEST_CASE("at start: link closed, settings shown, flat history, focus on the button")
+    {
+        WindowFixture fixture(settingsNaming("com2", "115200"), {{"COM1", ""}, {"COM10", ""}, {"COM2", ""}});
+
+        CHECK(textOf(fixture.handle()) == L"Dvojstopa");
+        CHECK(textOf(fixture.control(Id::ConnectButtonId)) == L"Pripojit");
+        CHECK(textOf(fixture.control(Id::LinkIndicatorId)) == L"Odpojeno");
+        CHECK(middlePixel(fixture.control(Id::LinkIndicatorId)) == RGB(255, 0, 0));
+        CHECK(SendMessageW(fixture.control(Id::TestSignalBoxId), BM_GETCHECK, 0, 0) == BST_UNCHECKED);
+        CHECK(textOf(fixture.control(Id::PortLabelId)) == L"Port:");
+        CHECK(textOf(fixture.control(Id::SpeedLabelId)) == L"Rychlost:");
+        CHECK(textOf(fixture.control(Id::TestSignalBoxId)) == L"Test");
+        CHECK(textOf(fixture.control(Id::ChartId)) == L"Graf");
+
+        // The ports as listed; the stored name selects its entry whatever
+        // the letter case, and stays as stored.
+        CHECK(entriesOf(fixture.control(Id::PortSelectorId)) == std::vector<std::wstring>{L"COM1", L"COM10", L"COM2"});
+        CHECK(selectedText(fixture.control(Id::PortSelectorId)) == L"COM2");
+        CHECK(fixture.session().port() == "com2");
+        const std::vector<std::wstring> speeds = entriesOf(fixture.control(Id::SpeedSelectorId));
+        REQUIRE(speeds.size() == 16);
+        CHECK(speeds.front() == L"Custom");
+        CHECK(speeds.back() == L"256000");
+        CHECK(selectedText(fixture.control(Id::SpeedSelectorId)) == L"115200");
+
+        CHECK(textOf(fixture.control(Id::OldestSampleLabelId)) == L"9487");
+        CHECK(textOf(fixture.control(Id::NewestSampleLabelId)) == L"0");
+
+        SetForegroundWindow(fixture.handle());
+        SetFocus(fixture.handle());
+        pumpWaiting();
+        CHECK(GetFocus() == fixture.control(Id::ConnectButtonId));
+    }
+
+    TEST_CASE("without a settings file: COM1 at 19200; a port that is not listed selects nothing")
+    {
+        SUBCASE("no file")
+        {
+            WindowFixture fixture;
+            CHECK(selectedText(fixture.control(Id::PortSelectorId)) == L"COM1");
+            CHECK(selectedText(fixture.control(Id::SpeedSelectorId)) == L"19200");
+        }
+        SUBCASE("a port that is not listed")
+        {
+            WindowFixture fixture(settingsNaming("COM7"));
+            CHECK(selectedText(fixture.control(Id::PortSelectorId)) == L"(none)");
+            CHECK(fixture.session().port() == "COM7");
+        }
+    }
+
+    TEST_CASE("Tab goes from the button to Test, the port, the speed and back")
+    {
+        WindowFixture fixture;
+        const HWND order[] = {fixture.control(Id::ConnectButtonId), fixture.control(Id::TestSignalBoxId),
+                              fixture.control(Id::PortSelectorId), fixture.control(Id::SpeedSelectorId),
+                              fixture.control(Id::ConnectButtonId)};
+        for (size_t i = 0; i + 1 < std::size(order); ++i)
+            CHECK(GetNextDlgTabItem(fixture.handle(), order[i], FALSE) == order[i + 1]);
+    }
+
+    TEST_CASE("the left panel keeps its width and the chart takes the rest, at every size and scale")
+    {
+        WindowFixture fixture;
+        const HWND chart = fixture.control(Id::ChartId);
+        const HWND oldest = fixture.control(Id::OldestSampleLabelId);
+        const HWND newest = fixture.control(Id::NewestSampleLabelId);
+
+        // The client area is as designed at the window's scale.
+        const int dpi = int(fixture.window->dpi());
+        const auto scaled = [&](int pixels) { return MulDiv(pixels, dpi, 96); };
+        RECT client{};
+        GetClientRect(fixture.handle(), &client);
+        CHECK(client.right == scaled(625));
+        CHECK(client.bottom == scaled(481));
+
+        const auto checkLayout = [&](int width, int height) {
+            CAPTURE(width);
+            CAPTURE(height);
+            const int bevel = scaled(1);
+            const RECT button = placeOf(fixture.control(Id::ConnectButtonId));
+            CHECK(button.left == scaled(8));
+            CHECK(button.top == scaled(147));
+            CHECK(button.right - button.left == scaled(81));
+            const RECT indicator = placeOf(fixture.control(Id::LinkIndicatorId));
+            CHECK(indicator.left == scaled(40));
+            CHECK(indicator.bottom - indicator.top == scaled(33));
+            const RECT box = placeOf(fixture.control(Id::TestSignalBoxId));
+            CHECK(box.top == scaled(184));
+            const RECT port = placeOf(fixture.control(Id::PortSelectorId));
+            CHECK(port.left == scaled(7));
+            CHECK(port.top == scaled(66));
+            CHECK(port.right - port.left == scaled(82));
+
+            const RECT plot = placeOf(chart);
+            const int rightPanel = std::max(0, width - scaled(113));
+            CHECK(plot.left == std::min(width, scaled(113)) + bevel);
+            CHECK(plot.top == bevel);
+            CHECK(plot.right - plot.left == std::max(0, rightPanel - 2 * bevel));
+            CHECK(plot.bottom == std::max(bevel, height - bevel - scaled(24)));
+            const RECT left = placeOf(oldest);
+            const RECT right = placeOf(newest);
+            CHECK(left.right >= left.left);
+            CHECK(left.bottom >= left.top);
+            CHECK(right.right >= right.left);
+            if (height >= scaled(24) + 2 * bevel && width >= scaled(113) + scaled(40)) {
+                // At the ends of the strip, inside its bevel.
+                CHECK(left.left >= plot.left + bevel);
+                CHECK(left.left <= plot.left + bevel + scaled(4));
+                CHECK(right.right <= plot.right - bevel);
+                CHECK(right.right >= plot.right - bevel - scaled(4));
+                CHECK(left.top == plot.bottom + bevel);
+                CHECK(left.bottom == height - 2 * bevel);
+                CHECK(right.top == left.top);
+            }
+        };
+
+        checkLayout(client.right, client.bottom);
+        for (const SIZE size : {SIZE{1200, 900}, SIZE{300, 200}, SIZE{80, 30}, SIZE{0, 0}}) {
+            RECT frame{0, 0, size.cx, size.cy};
+            AdjustWindowRectExForDpi(&frame, DWORD(GetWindowLongPtrW(fixture.handle(), GWL_STYLE)), FALSE,
+                                     DWORD(GetWindowLongPtrW(fixture.handle(), GWL_EXSTYLE)), UINT(dpi));
+            SetWindowPos(fixture.handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                         SWP_NOMOVE | SWP_NOZORDER);
+            GetClientRect(fixture.handle(), &client);
+            checkLayout(client.right, client.bottom);
+        }
+    }
+
+    TEST_CASE("a move to a monitor of another scale lays the window out again at the suggested place")
+    {
+        WindowFixture fixture;
+        LOGFONTW before{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(fixture.control(Id::ConnectButtonId), WM_GETFONT, 0, 0)),
+                   sizeof before, &before);
+
+        const UINT dpi = 2 * fixture.window->dpi();
+        RECT suggested{20, 10, 20 + 1240, 10 + 990}; // within the desktop of the tests
+        SendMessageW(fixture.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        pumpWaiting();
+
+        CHECK(fixture.window->dpi() == dpi);
+        RECT frame{};
+        GetWindowRect(fixture.handle(), &frame);
+        CHECK(frame.left == suggested.left);
+        CHECK(frame.top == suggested.top);
+        CHECK(frame.right == suggested.right);
+        CHECK(frame.bottom == suggested.bottom);
+        const auto scaled = [&](int pixels) { return MulDiv(pixels, int(dpi), 96); };
+        const RECT button = placeOf(fixture.control(Id::ConnectButtonId));
+        CHECK(button.left == scaled(8));
+        CHECK(button.top == scaled(147));
+        CHECK(button.bottom - button.top == scaled(25));
+        RECT client{};
+        GetClientRect(fixture.handle(), &client);
+        const RECT plot = placeOf(fixture.control(Id::ChartId));
+        CHECK(plot.left == scaled(113) + scaled(1));
+        CHECK(plot.right == client.right - scaled(1));
+        CHECK(plot.bottom == client.bottom - scaled(1) - scaled(24));
+
+        LOGFONTW after{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(fixture.control(Id::ConnectButtonId), WM_GETFONT, 0, 0)),
+                   sizeof after, &after);
+        CHECK(after.lfHeight == 2 * before.lfHeight);
+        CHECK(std::wstring(after.lfFaceName) == L"Tahoma");
+    }
+
+    TEST_CASE("the button opens the port of the settings file and closes it; received bytes are drawn")
+    {
+        PtyPeer peer;
+        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+        REQUIRE(peer.tell("open"));
+        const std::string port = PtyPeer::portName();
+        WindowFixture fixture(settingsNaming(port, "115200"), {{"COM1", ""}, {port, ""}});
+        const HWND button = fixture.control(Id::ConnectButtonId);
+        const HWND indicator = fixture.control(Id::LinkIndicatorId);
+        CHECK(selectedText(fixture.control(Id::PortSelectorId)) == toWide(port));
+
+        click(button);
+        REQUIRE(pumpUntil([&] { return fixture.session().isLinkOpen(); }));
+        CHECK(fixture.errors.shown.empty());
+        CHECK(textOf(button) == L"Odpojit");
+        CHECK(textOf(indicator) == L"Pripojeno");
+        CHECK(middlePixel(indicator) == RGB(0, 255, 0));
+
+        // Bytes k mod 251: those below 128 are channel 1 samples, and the
+        // right range label is the number of the newest.
+        const size_t count = 600;
+        REQUIRE(peer.tell("send " + std::to_string(count)));
+        int32_t channel1 = 0;
+        for (const uint8_t byte : PtyPeer::pattern(0, count))
+            channel1 += byte < 128;
+        const HWND newest = fixture.control(Id::NewestSampleLabelId);
+        CHECK(pumpUntil([&] { return textOf(newest) == std::to_wstring(channel1); }));
+        CHECK(textOf(fixture.control(Id::OldestSampleLabelId))
+              == toWide(RangeLabels::leftText(channel1, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
+        const SampleHistory &history = fixture.session().history();
+        const std::vector<uint8_t> last = PtyPeer::pattern(count - 1, 1);
+        CHECK(history.at(last[0] < 128 ? 1 : 2, SampleHistory::Length - 1) == last[0] % 128);
+
+        click(button);
+        CHECK_FALSE(fixture.session().isLinkOpen());
+        CHECK(textOf(button) == L"Pripojit");
+        CHECK(textOf(indicator) == L"Odpojeno");
+        CHECK(middlePixel(indicator) == RGB(255, 0, 0));
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a port that cannot be opened is said once, without a full stop after the code")
+    {
+        WindowFixture fixture(settingsNaming("COM99"));
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(fixture.errorShown());
+        pumpWaiting();
+        CHECK(fixture.errors.shown == std::vector<std::wstring>{L"Unable to open com port (win error code: 2)"});
+        CHECK(fixture.errors.captions == std::vector<std::wstring>{L"Dvojstopa"});
+        CHECK(textOf(fixture.control(Id::ConnectButtonId)) == L"Pripojit");
+        CHECK(middlePixel(fixture.control(Id::LinkIndicatorId)) == RGB(255, 0, 0));
+    }
+
+    TEST_CASE("a port that goes away closes the link and says so once")
+    {
+        PtyPeer peer;
+        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+        REQUIRE(peer.tell("open"));
+        WindowFixture fixture(settingsNaming(PtyPeer::portName()));
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(fixture.session().isLinkOpen());
+
+        REQUIRE(peer.tell("hangup"));
+        REQUIRE(fixture.errorShown());
+        pumpWaiting();
+        CHECK(fixture.errors.shown.size() == 1);
+        CHECK_FALSE(fixture.session().isLinkOpen());
+        CHECK(textOf(fixture.control(Id::ConnectButtonId)) == L"Pripojit");
+        CHECK(middlePixel(fixture.control(Id::LinkIndicatorId)) == RGB(255, 0, 0));
+    }
+
+    TEST_CASE("Test feeds the chart every tick until it is cleared")
+    {
+        WindowFixture fixture;
+        const HWND box = fixture.control(Id::TestSignalBoxId);
+        const HWND newest = fixture.control(Id::NewestSampleLabelId);
+        const HWND oldest = fixture.control(Id::OldestSampleLabelId);
+
+        click(box);
+        CHECK(SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        CHECK(fixture.session().isTestSignalRunning());
+        // Some test bytes are channel 2 samples: wait for three of channel 1.
+        REQUIRE(pumpUntil([&] { return textOf(newest) == L"3"; }));
+        CHECK(textOf(oldest) == L"9490");
+
+        click(box);
+        CHECK_FALSE(fixture.session().isTestSignalRunning());
+        CHECK_FALSE(fixture.session().nextDeadline().has_value());
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a user's choice in a selector is applied and saved once; the program's own selections are not")
+    {
+        WindowFixture fixture(settingsNaming("COM2"), {{"COM1", ""}, {"COM2", "USB-SERIAL CH340 (COM2)"}, {"COM3", ""}});
+        const HWND ports = fixture.control(Id::PortSelectorId);
+        // The selected port's tooltip says what the system knows of it.
+        CHECK(portTipOf(fixture.handle()) == L"COM2\nUSB-SERIAL CH340 (COM2)");
+        const HWND speeds = fixture.control(Id::SpeedSelectorId);
+        const std::string path = toUtf8(fixture.settingsPath);
+        REQUIRE(DeleteFileW(fixture.settingsPath.c_str()));
+
+        // The program's own selection says nothing to the window.
+        SendMessageW(ports, CB_SETCURSEL, 0, 0);
+        pumpWaiting();
+        CHECK(fixture.session().port() == "COM2");
+        CHECK(readFile(fixture.settingsPath) == "(no file)");
+
+        SUBCASE("the arrow key in the closed field")
+        {
+            SendMessageW(ports, WM_KEYDOWN, VK_DOWN, 0);
+            pumpWaiting();
+            CHECK(fixture.session().port() == "COM2"); // from COM1, shown by CB_SETCURSEL
+            CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM2", BaudRate::Baud19200));
+            SendMessageW(speeds, WM_KEYDOWN, VK_UP, 0);
+            pumpWaiting();
+            CHECK(fixture.session().baudRate() == BaudRate::Baud14400);
+            CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM2", BaudRate::Baud14400));
+        }
+        SUBCASE("browsing the open list, then Enter")
+        {
+            SendMessageW(ports, CB_SHOWDROPDOWN, TRUE, 0);
+            pumpWaiting();
+            SendMessageW(ports, WM_KEYDOWN, VK_DOWN, 0);
+            SendMessageW(ports, WM_KEYDOWN, VK_DOWN, 0);
+            pumpWaiting();
+            CHECK(readFile(fixture.settingsPath) == "(no file)");
+            CHECK(fixture.session().port() == "COM2");
+            SendMessageW(ports, WM_KEYDOWN, VK_RETURN, 0);
+            pumpWaiting();
+            CHECK(fixture.session().port() == "COM3");
+            CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM3", BaudRate::Baud19200));
+            CHECK(portTipOf(fixture.handle()) == L"COM3");
+        }
+        SUBCASE("the open list cancelled")
+        {
+            SendMessageW(ports, CB_SHOWDROPDOWN, TRUE, 0);
+            pumpWaiting();
+            SendMessageW(ports, WM_KEYDOWN, VK_DOWN, 0);
+            SendMessageW(ports, WM_KEYDOWN, VK_ESCAPE, 0);
+            pumpWaiting();
+            CHECK(fixture.session().port() == "COM2");
+            CHECK(selectedText(ports) == L"COM2");
+            CHECK(readFile(fixture.settingsPath) == "(no file)");
+        }
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("closing closes the link and writes the settings file as the core writes it")
+    {
+        PtyPeer peer;
+        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+        REQUIRE(peer.tell("open"));
+        const std::string port = PtyPeer::portName();
+        WindowFixture fixture(settingsNaming(port, "custom"));
+        REQUIRE(DeleteFileW(fixture.settingsPath.c_str()));
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(fixture.session().isLinkOpen());
+
+        fixture.close();
+        CHECK(fixture.handle() == nullptr);
+        CHECK_FALSE(fixture.session().isLinkOpen());
+        CHECK(readFile(fixture.settingsPath) == settingsFileOf(port, BaudRate::Custom));
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a close whose save fails is refused and says why once the close is answered; the next one ends")
+    {
+        WindowFixture fixture;
+        REQUIRE(CreateDirectoryW(fixture.settingsPath.c_str(), nullptr));
+
+        fixture.close();
+        // Said from a message of its own, not from inside the close.
+        CHECK(fixture.errors.shown.empty());
+        REQUIRE(fixture.errorShown());
+        CHECK(fixture.errors.shown
+              == std::vector<std::wstring>{L"Unable to write to " + fixture.settingsPath + L"."});
+        CHECK(fixture.handle() != nullptr);
+        CHECK(IsWindowVisible(fixture.handle()));
+        CHECK_FALSE(fixture.session().isLinkOpen());
+
+        REQUIRE(RemoveDirectoryW(fixture.settingsPath.c_str()));
+        fixture.close();
+        CHECK(fixture.handle() == nullptr);
+        CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
+        pumpWaiting();
+        CHECK(fixture.errors.shown.size() == 1);
+    }
+
+    TEST_CASE("log-off saves what it can and ends without a box")
+    {
+        WindowFixture fixture;
+        CHECK(SendMessageW(fixture.handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE);
+        CHECK(fixture.handle() != nullptr);
+
+        SUBCASE("the settings can be written")
+        {
+            SendMessageW(fixture.handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
+        }
+        SUBCASE("they cannot")
+        {
+            REQUIRE(CreateDirectoryW(fixture.settingsPath.c_str(), nullptr));
+            SendMessageW(fixture.handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        }
+        CHECK(fixture.handle() == nullptr);
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a log-off that does not happen changes nothing")
+    {
+        WindowFixture fixture;
+        SendMessageW(fixture.handle(), WM_ENDSESSION, FALSE, 0);
+        CHECK(fixture.handle() != nullptr);
+        CHECK(readFile(fixture.settingsPath) == "(no file)");
+    }
+}
