@@ -163,7 +163,7 @@ void MainWindow::buildChartActions()
 {
     m_freezeAction = new QAction(QStringLiteral("Zmrazit"), this);
     m_freezeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(m_freezeAction, &QAction::triggered, this, [this] { setFrozen(!m_frozen); });
+    connect(m_freezeAction, &QAction::triggered, this, [this] { setFrozen(!isFrozen()); });
     m_copyAction = new QAction(QStringLiteral("Kopirovat"), this);
     m_copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(m_copyAction, &QAction::triggered, this, &MainWindow::copyChart);
@@ -202,14 +202,14 @@ void MainWindow::showSession()
 
 void MainWindow::redraw()
 {
-    if (m_frozen)
+    if (isFrozen())
         return; // the session goes on; the picture holds
     const SampleHistory &history = m_session->history();
     m_chart->setPoints(m_channel1Trace, history.samples(1));
     m_chart->setPoints(m_channel2Trace, history.samples(2));
     const int32_t number = history.sampleNumber();
-    m_oldestSampleLabel->setText(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus));
-    m_newestSampleLabel->setText(RangeLabels::rightText(number));
+    m_oldestSampleLabel->setText(QString::fromStdString(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
+    m_newestSampleLabel->setText(QString::fromStdString(RangeLabels::rightText(number)));
 }
 
 void MainWindow::showLinkState(bool open)
@@ -219,11 +219,15 @@ void MainWindow::showLinkState(bool open)
     m_connectButton->setText(open ? QStringLiteral("Odpojit") : QStringLiteral("Pripojit"));
 }
 
+bool MainWindow::isFrozen() const
+{
+    return m_chart->isFrozen();
+}
+
 void MainWindow::setFrozen(bool frozen)
 {
-    if (frozen == m_frozen)
+    if (frozen == isFrozen())
         return;
-    m_frozen = frozen;
     m_chart->setFrozen(frozen);
     m_freezeAction->setText(frozen ? QStringLiteral("Rozmrazit") : QStringLiteral("Zmrazit"));
     announceName(m_chart, frozen ? QStringLiteral("Graf, zmrazeno") : QStringLiteral("Graf"));
@@ -239,12 +243,7 @@ void MainWindow::copyChart()
     QBuffer buffer(&png);
     if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
         data->setData(QStringLiteral("image/png"), png);
-    const int32_t *channel1 = m_chart->points(m_channel1Trace);
-    const int32_t *channel2 = m_chart->points(m_channel2Trace);
-    QString text = QStringLiteral("x\t%1\t%2\n").arg(m_chart->traceName(m_channel1Trace), m_chart->traceName(m_channel2Trace));
-    for (int i = 0; i < SampleHistory::Length; ++i)
-        text += QStringLiteral("%1\t%2\t%3\n").arg(i).arg(channel1[i]).arg(channel2[i]);
-    data->setText(text);
+    data->setText(m_chart->copyText());
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

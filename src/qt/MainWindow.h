@@ -46,7 +46,7 @@ public:
     // Holds the picture: the traces and range labels stay as they are until
     // it is released, and are then drawn from the history at once.
     void setFrozen(bool frozen);
-    bool isFrozen() const { return m_frozen; }
+    bool isFrozen() const;
     // Puts the chart on the clipboard: its picture, and its points as text
     // with a line "x<TAB>Vstup_1<TAB>Vstup_2" and then a line a point.
     void copyChart();
@@ -86,5 +86,4 @@ private:
     QAction *m_copyAction = nullptr;
     QAction *m_homeAction = nullptr;
     QMenu *m_chartMenu = nullptr;
-    bool m_frozen = false;
 };

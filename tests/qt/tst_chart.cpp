@@ -2,6 +2,10 @@
 #include "ChartView.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QRubberBand>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,10 +44,10 @@ QList<int> rowsOf(const QImage &image, int x, const QColor &color)
     return rows;
 }
 
-// The pointer moves to pos with no button down.
-void hover(QWidget *widget, const QPoint &pos)
+// The pointer moves to pos with the buttons held down (none: it hovers).
+void hover(QWidget *widget, const QPoint &pos, Qt::MouseButtons held = Qt::NoButton)
 {
-    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 
@@ -63,13 +67,14 @@ class TestChart : public QObject
 
     // A chart at the size it has in the window at its design size, with the
     // two traces of the program. Its picture is in device pixels: r of them
-    // to a logical pixel, and a line is w of them wide.
+    // to a logical pixel (1, 1.25, 1.5 or 2, as the test run's screen has
+    // it), and a line is w of them wide, whole ones.
     struct Fixture
     {
         ChartView chart{Points};
         int lower;
         int upper;
-        int r = 1;
+        double r = 1;
         int w = 1;
         Fixture()
         {
@@ -78,21 +83,41 @@ class TestChart : public QObject
             upper = chart.addTrace(QStringLiteral("Vstup_1"), Red, QStringLiteral("Kanal 1"));
             chart.show();
             QVERIFY2(QTest::qWaitForWindowExposed(&chart), "chart shown");
-            r = qRound(chart.devicePixelRatioF());
-            w = std::max(1, r);
+            r = chart.devicePixelRatioF();
+            w = std::max(1, qRound(r));
         }
+        // The device pixel at which logical coordinate p starts.
+        int dev(double p) const { return qRound(p * r); }
+        // The plot area in device pixels.
+        QRect area() const
+        {
+            const QRect plot = chart.plotArea();
+            return QRect(dev(plot.left()), dev(plot.top()), qRound(plot.width() * r), qRound(plot.height() * r));
+        }
+        // Device pixels along a tick of length logical ones.
+        int length(int logical) const { return qRound(logical * r); }
         QImage picture() { return chart.grab().toImage(); }
         QPoint plotPoint(double fx, double fy) const
         {
             const QRect plot = chart.plotArea();
             return QPoint(int(plot.left() + fx * plot.width()), int(plot.top() + fy * plot.height()));
         }
-        // The device row at which value is drawn, as the scale puts it.
+        // The device row at which the traces draw value: the scale's span of
+        // device pixels over that of values, rounded in the plot area.
         int rowOf(double value) const
         {
             const QRect plot = chart.plotArea();
             const ChartView::Range range = chart.range();
-            return int(std::lround(r * plot.bottom() - (value - range.yMin) / (range.yMax - range.yMin) * r * (plot.bottom() - plot.top())));
+            const double span = r * (plot.bottom() - plot.top());
+            return area().top() + int(std::lround(span - (value - range.yMin) * (span / (range.yMax - range.yMin))));
+        }
+        // The device column at which the traces draw point x.
+        int columnOf(double x) const
+        {
+            const QRect plot = chart.plotArea();
+            const ChartView::Range range = chart.range();
+            const double span = r * (plot.right() - plot.left());
+            return area().left() + int(std::lround((x - range.xMin) * (span / (range.xMax - range.xMin))));
         }
         // The device rows of a flat trace at value.
         QList<int> traceRows(double value) const { return run(rowOf(value), w); }
@@ -100,7 +125,7 @@ class TestChart : public QObject
         // they reach further left than the minor ones.
         QList<int> majorTickRows()
         {
-            const QList<int> rows = rowsOf(picture(), r * (chart.plotArea().left() - 5), Grey);
+            const QList<int> rows = rowsOf(picture(), area().left() - w - length(4), Grey);
             QList<int> first;
             for (int row : rows)
                 if (first.isEmpty() || row > first.last() + w - 1)
@@ -111,8 +136,8 @@ class TestChart : public QObject
         // pixels of text there.
         bool numberBeside(const QImage &image, int row) const
         {
-            for (int x = 0; x < r * (chart.plotArea().left() - 6); ++x)
-                for (int dy = -3 * r; dy <= 3 * r; ++dy)
+            for (int x = 0; x < dev(chart.plotArea().left() - 6); ++x)
+                for (int dy = -3 * w; dy <= 3 * w; ++dy)
                     if (qGray(image.pixel(x, row + dy)) < 0xA0)
                         return true;
             return false;
@@ -125,47 +150,6 @@ class TestChart : public QObject
     }
 
 private slots:
-    void leftAxisStepIsTheSmallestThatFits_data()
-    {
-        QTest::addColumn<double>("axisHeight");
-        QTest::addColumn<double>("labelHeight");
-        QTest::addColumn<double>("minimum");
-        QTest::addColumn<double>("maximum");
-        QTest::addColumn<double>("step");
-        // Labels at the multiples of the step from -1 to 128: 130 for a step
-        // of 1, 65 for 2, 26 for 5, 13 for 10, 7 for 20, 3 for 50; each takes
-        // its height and 10 % more.
-        QTest::newRow("all fit") << 1430.0 << 10.0 << -1.0 << 128.0 << 1.0;
-        QTest::newRow("one short of step 1") << 1429.0 << 10.0 << -1.0 << 128.0 << 2.0;
-        QTest::newRow("design size") << 286.0 << 10.0 << -1.0 << 128.0 << 5.0;
-        QTest::newRow("small") << 100.0 << 10.0 << -1.0 << 128.0 << 20.0;
-        QTest::newRow("tiny") << 30.0 << 10.0 << -1.0 << 128.0 << 100.0;
-        QTest::newRow("nothing fits") << 1.0 << 10.0 << -1.0 << 128.0 << 200.0;
-        QTest::newRow("zoomed to six units") << 286.0 << 10.0 << 60.2 << 66.3 << 0.5;
-        QTest::newRow("zoomed to six units, less room") << 100.0 << 10.0 << 60.2 << 66.3 << 1.0;
-        QTest::newRow("half a unit") << 286.0 << 10.0 << 4.1 << 4.6 << 0.02;
-        QTest::newRow("deepest step") << 286.0 << 10.0 << 4.1 << 4.12 << 0.001;
-        QTest::newRow("panned above") << 286.0 << 10.0 << 500.0 << 629.0 << 5.0;
-    }
-
-    void leftAxisStepIsTheSmallestThatFits()
-    {
-        QFETCH(double, axisHeight);
-        QFETCH(double, labelHeight);
-        QFETCH(double, minimum);
-        QFETCH(double, maximum);
-        QFETCH(double, step);
-        QCOMPARE(ChartView::leftAxisStep(axisHeight, labelHeight, minimum, maximum), step);
-    }
-
-    void bottomTicksStandAFiveBlankLabelApart()
-    {
-        // one pixel a point: a 10 px label takes 12 px with its room
-        QCOMPARE(ChartView::bottomTickInterval(1.0, 10.0), 12);
-        QCOMPARE(ChartView::bottomTickInterval(4.0, 10.0), 3);
-        QCOMPARE(ChartView::bottomTickInterval(100.0, 10.0), 1);
-    }
-
     void redTraceIsDrawnOverTheGreen()
     {
         Fixture f;
@@ -173,7 +157,7 @@ private slots:
         f.chart.setPoints(f.lower, same.data());
         f.chart.setPoints(f.upper, same.data());
         QImage image = f.picture();
-        const int x = f.r * f.chart.plotArea().center().x();
+        const int x = f.dev(f.chart.plotArea().center().x());
         QCOMPARE(rowsOf(image, x, Red), f.traceRows(64));
         QVERIFY(rowsOf(image, x, Green).isEmpty());
 
@@ -194,56 +178,71 @@ private slots:
         const QRect plot = f.chart.plotArea();
         const double unit = double(plot.bottom() - plot.top()) / (ChartView::AxisMaximum - ChartView::AxisMinimum);
         QVERIFY(unit > 2); // one unit is visibly off the frame
+        const double areaTop = f.area().top();
+        QVERIFY(qAbs(f.rowOf(0) - (areaTop + f.r * (plot.bottom() - plot.top() - unit))) <= 0.5);
+        QVERIFY(qAbs(f.rowOf(127) - (areaTop + f.r * unit)) <= 0.5);
         for (int x : {plot.left() + 2, plot.center().x(), plot.right() - 1}) {
-            QCOMPARE(rowsOf(image, f.r * x, Red), run(int(std::lround(f.r * (plot.bottom() - unit))), f.w));
-            QCOMPARE(rowsOf(image, f.r * x, Green), run(int(std::lround(f.r * (plot.top() + unit))), f.w));
+            QCOMPARE(rowsOf(image, f.dev(x), Red), run(f.rowOf(0), f.w));
+            QCOMPARE(rowsOf(image, f.dev(x), Green), run(f.rowOf(127), f.w));
         }
     }
 
     // In logical pixels, each w device pixels wide: axis lines two, a major
-    // tick four long and one wide, grid dots one with two between them.
+    // tick four long and one wide, grid dots one with two between them. The
+    // ticks stand against the axis line, on the rows and columns where the
+    // traces draw the values and points they mark.
     void axesAreBlackTwoPixelLinesWithGreyTicksOutside()
     {
         Fixture f;
         const QImage image = f.picture();
         const QRect plot = f.chart.plotArea();
-        const int r = f.r;
+        const QRect area = f.area();
+        const int w = f.w;
         const QList<int> majors = f.majorTickRows();
         QVERIFY(majors.size() >= 2);
         const int between = (majors[0] + majors[1]) / 2 + 1; // a row without a major tick
-        // left axis: two black columns, the plot's edge and the one before it
-        for (int x = r * (plot.left() - 1); x < r * (plot.left() + 1); ++x)
+        // left axis: two line widths of black, the plot's edge and the one before it
+        for (int x = area.left() - w; x < area.left() + w; ++x)
             QCOMPARE(image.pixelColor(x, between), QColor(Qt::black));
-        QVERIFY(image.pixelColor(r * (plot.left() - 1) - 1, between) != QColor(Qt::black));
-        // bottom axis: two black rows
-        const int x = r * (plot.center().x() + 1);
+        QVERIFY(image.pixelColor(area.left() - w - 1, between) != QColor(Qt::black));
+        QVERIFY(image.pixelColor(area.left() + w, between) != QColor(Qt::black));
+        // bottom axis: two line widths of black rows
+        const int x = f.dev(plot.center().x() + 1);
         QList<int> bottomRows = rowsOf(image, x, Qt::black);
-        bottomRows.removeIf([&](int row) { return row < r * plot.center().y(); }); // the frame's top
-        QCOMPARE(bottomRows, run(r * plot.bottom(), 2 * r));
+        bottomRows.removeIf([&](int row) { return row < area.center().y(); }); // the frame's top
+        QCOMPARE(bottomRows, run(area.bottom() + 1 - w, 2 * w));
         // a major tick: four grey pixels left of the axis line, one high
-        for (int dx = r * (plot.left() - 5); dx < r * (plot.left() - 1); ++dx)
-            for (int dy = 0; dy < f.w; ++dy)
+        const int tickLeft = area.left() - w - f.length(4);
+        for (int dx = tickLeft; dx < area.left() - w; ++dx)
+            for (int dy = 0; dy < w; ++dy)
                 QCOMPARE(image.pixelColor(dx, majors[0] + dy), Grey);
-        QVERIFY(image.pixelColor(r * (plot.left() - 5) - 1, majors[0]) != Grey);
-        QVERIFY(image.pixelColor(r * (plot.left() - 5), majors[0] + f.w) != Grey);
+        QVERIFY(image.pixelColor(tickLeft - 1, majors[0]) != Grey);
+        QVERIFY(image.pixelColor(tickLeft, majors[0] + w) != Grey);
+        QVERIFY(image.pixelColor(tickLeft, majors[0] - 1) != Grey);
+        // on the row of the value it marks: 0, the lowest at this height
+        QCOMPARE(majors.last(), f.rowOf(0));
+        // a tick of the bottom axis under point 0, under the axis line
+        for (int dy = 0; dy < f.length(4); ++dy)
+            QCOMPARE(image.pixelColor(f.columnOf(0), area.bottom() + w + 1 + dy), Grey);
         // the grid line of that tick is dotted across the plot area: dots
         // and gaps w device pixels wide, three of them a dot and its gap
-        QList<int> dots;
-        for (int px = r * plot.left() + f.w; px < r * (plot.right() + 1) - f.w; ++px)
-            if (image.pixelColor(px, majors[0]) == Grey && image.pixelColor(px - 1, majors[0]) != Grey)
-                dots << px;
-        QVERIFY2(dots.size() > plot.width() / 4, qPrintable(QString::number(dots.size())));
-        for (qsizetype i = 1; i < dots.size(); ++i)
-            QCOMPARE(dots[i] - dots[i - 1], 3 * f.w);
-        for (int dx = 0; dx < f.w; ++dx)
-            QCOMPARE(image.pixelColor(dots[1] + dx, majors[0]), Grey);
-        QVERIFY(image.pixelColor(dots[1] + f.w, majors[0]) != Grey);
+        // (but where a dotted grid column crosses it: a grid column stands
+        // over a major tick of the bottom axis)
+        const auto gridColumnAt = [&](int px) { return image.pixelColor(px, area.bottom() + w + f.length(4)) == Grey; };
+        int dots = 0;
+        for (int px = area.left() + w; px + w < area.right() + 1 - w; px += 3 * w, ++dots) {
+            for (int dx = 0; dx < w; ++dx)
+                QCOMPARE(image.pixelColor(px + dx, majors[0]), Grey);
+            for (int dx = w; dx < 3 * w; ++dx)
+                QVERIFY2(image.pixelColor(px + dx, majors[0]) != Grey || gridColumnAt(px + dx), qPrintable(QString::number(px + dx)));
+        }
+        QVERIFY2(dots > area.width() / (4 * w), qPrintable(QString::number(dots)));
         // the frame of the plot area and the panel's bevel: one logical pixel
         const int y = between;
-        QCOMPARE(image.pixelColor(r * (plot.right() + 1) - f.w, y), QColor(Qt::black));
-        QVERIFY(image.pixelColor(r * (plot.right() + 1) - f.w - 1, y) != QColor(Qt::black));
-        QCOMPARE(image.pixelColor(f.w - 1, y), QColor(Qt::white));
-        QVERIFY(image.pixelColor(f.w, y) != QColor(Qt::white));
+        QCOMPARE(image.pixelColor(area.right() + 1 - w, y), QColor(Qt::black));
+        QVERIFY(image.pixelColor(area.right() - w, y) != QColor(Qt::black));
+        QCOMPARE(image.pixelColor(w - 1, y), QColor(Qt::white));
+        QVERIFY(image.pixelColor(w, y) != QColor(Qt::white));
     }
 
     // Each trace is one logical pixel thick: whole device pixels.
@@ -254,19 +253,18 @@ private slots:
         f.chart.setPoints(f.upper, flat.data());
         const QImage image = f.picture();
         for (int x : {f.chart.plotArea().left() + 3, f.chart.plotArea().center().x()}) {
-            QCOMPARE(rowsOf(image, f.r * x, Red).size(), f.w);
-            QCOMPARE(rowsOf(image, f.r * x + f.r - 1, Red).size(), f.w);
+            QCOMPARE(rowsOf(image, f.dev(x), Red).size(), f.w);
+            QCOMPARE(rowsOf(image, f.dev(x + 1) - 1, Red).size(), f.w);
         }
         // a steep stretch: no gap in any device row it crosses
         auto spike = filled(0);
         spike[256] = 127;
         f.chart.setPoints(f.upper, spike.data());
         const QImage steep = f.picture();
-        const int x = int(std::lround(f.r * f.chart.plotArea().left()
-                                      + 255.5 / (Points - 1) * f.r * (f.chart.plotArea().right() - f.chart.plotArea().left())));
+        const int x = f.columnOf(255.5);
         for (int y = f.rowOf(100); y < f.rowOf(30); ++y) {
             int red = 0;
-            for (int dx = -3 * f.r; dx <= 3 * f.r; ++dx)
+            for (int dx = -3 * f.w; dx <= 3 * f.w; ++dx)
                 red += steep.pixelColor(x + dx, y) == Red;
             QVERIFY2(red >= f.w, qPrintable(QStringLiteral("row %1: %2").arg(y).arg(red)));
         }
@@ -285,8 +283,9 @@ private slots:
         Fixture f;
         f.chart.resize(510, height);
         const QRect plot = f.chart.plotArea();
-        const int step = int(ChartView::leftAxisStep(plot.bottom() - plot.top(), QFontMetrics(QFont(QStringLiteral("Arial"), 8)).height(),
-                                                     ChartView::AxisMinimum, ChartView::AxisMaximum));
+        const int step = int(AxisSteps::leftAxisStep(plot.bottom() - plot.top(), QFontMetrics(QFont(QStringLiteral("Arial"), 8)).height(),
+                                                     ChartView::AxisMinimum, ChartView::AxisMaximum)
+                                 .size());
         QCOMPARE(f.chart.leftAxisStep(), double(step));
         if (height > 2000)
             QCOMPARE(step, 1);
@@ -338,23 +337,6 @@ private slots:
             QVERIFY2(f.numberBeside(image, row), qPrintable(QStringLiteral("no number at row %1").arg(row)));
     }
 
-    // A zoom whose numbers three decimals could not tell apart is refused,
-    // as a rectangle too small is.
-    void zoomBeyondThreeDecimalsIsRefused()
-    {
-        Fixture f;
-        const QRect plot = f.chart.plotArea();
-        const double unitRows = double(plot.bottom() - plot.top()) / (ChartView::AxisMaximum - ChartView::AxisMinimum);
-        // to a hundredth of a unit, then to a hundredth of that
-        QVERIFY(f.chart.zoomTo(QRectF(plot.left(), plot.bottom() - 6 * unitRows, plot.width() - 1, 0.01 * unitRows)));
-        const ChartView::Range zoomed = f.chart.range();
-        QVERIFY(!f.chart.zoomTo(QRectF(plot.left(), plot.top() + 20, plot.width() - 1, 0.01 * (plot.bottom() - plot.top()))));
-        QCOMPARE(f.chart.range(), zoomed);
-        // undo still goes back to the start
-        f.chart.undoZoom();
-        checkHomeRange(f.chart);
-    }
-
     void axisNumbersAreWrittenInTheLocale_data()
     {
         QTest::addColumn<double>("value");
@@ -368,6 +350,10 @@ private slots:
         QTest::newRow("negative") << -1.0 << "en_US" << "-1";
         QTest::newRow("Czech decimal comma") << 4.25 << "cs_CZ" << "4,25";
         QTest::newRow("German grouping") << 12000.0 << "de_DE" << "12.000";
+        QTest::newRow("Spanish: no group of one digit") << 1234.0 << "es_ES" << "1234";
+        QTest::newRow("Spanish: a group of two") << 12345.0 << "es_ES" << "12.345";
+        QTest::newRow("Indian grouping") << 12345678.0 << "hi_IN" << "1,23,45,678";
+        QTest::newRow("C: no grouping") << -1234.5 << "C" << "-1234.5";
     }
 
     void axisNumbersAreWrittenInTheLocale()
@@ -386,19 +372,8 @@ private slots:
             dark.setColor(role, QColor(0x20, 0x20, 0x20));
         f.chart.setPalette(dark);
         const QImage image = f.picture();
-        QCOMPARE(image.pixelColor(4 * f.r, 4 * f.r), QColor(0xF0, 0xF0, 0xF0));
-        QCOMPARE(image.pixelColor(f.r * f.chart.plotArea().left(), f.r * f.chart.plotArea().center().y()), QColor(Qt::black));
-    }
-
-    void setPointsReplacesEveryPoint()
-    {
-        Fixture f;
-        for (int offset : {0, 7, 50}) {
-            const auto values = ramp(offset);
-            f.chart.setPoints(f.upper, values.data());
-            QVERIFY(std::equal(values.begin(), values.end(), f.chart.points(f.upper)));
-        }
-        QVERIFY(std::all_of(f.chart.points(f.lower), f.chart.points(f.lower) + Points, [](int32_t v) { return v == 0; }));
+        QCOMPARE(image.pixelColor(f.dev(4), f.dev(4)), QColor(0xF0, 0xF0, 0xF0));
+        QCOMPARE(image.pixelColor(f.area().left(), f.area().center().y()), QColor(Qt::black));
     }
 
     void dragRightAndDownZoomsOtherDirectionsUndo()
@@ -437,8 +412,7 @@ private slots:
         const QPoint to = f.plotPoint(0.6, 0.4);
 
         QTest::mousePress(&f.chart, Qt::RightButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, to, f.chart.mapToGlobal(to), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
-        QApplication::sendEvent(&f.chart, &move);
+        hover(&f.chart, to, Qt::RightButton);
         QTest::mouseRelease(&f.chart, Qt::RightButton, {}, to);
 
         // the traces followed the pointer right and up, by as far as it
@@ -465,11 +439,64 @@ private slots:
         QSignalSpy menus(&f.chart, &ChartView::menuRequested);
         const QPoint at = f.plotPoint(0.3, 0.6);
         QTest::mousePress(&f.chart, Qt::RightButton, {}, at);
-        hover(&f.chart, at + QPoint(ChartView::ClickSlack / 2, 1)); // a hand that shakes a little
+        hover(&f.chart, at + QPoint(ChartView::ClickSlack / 2, 1), Qt::RightButton); // a hand that shakes a little
         QTest::mouseRelease(&f.chart, Qt::RightButton, {}, at + QPoint(ChartView::ClickSlack / 2, 1));
         QCOMPARE(menus.count(), 1);
         QCOMPARE(menus.at(0).at(0).toPoint(), f.chart.mapToGlobal(at + QPoint(ChartView::ClickSlack / 2, 1)));
         checkHomeRange(f.chart);
+    }
+
+    // A menu or a message box that takes the pointer during a drag keeps its
+    // release: the drag ends all the same, no rubber band stays, no pan
+    // follows the pointer with no button held, and the read-out works again.
+    void dragThatLosesItsReleaseEndsCleanly_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QString>("taker");
+        for (const auto &[button, drag] : {std::pair(Qt::LeftButton, "zoom"), std::pair(Qt::RightButton, "pan")}) {
+            for (const char *taker : {"menu", "message box", "nothing seen"})
+                QTest::addRow("%s, %s", drag, taker) << button << QString::fromLatin1(taker);
+        }
+    }
+
+    void dragThatLosesItsReleaseEndsCleanly()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QString, taker);
+        Fixture f;
+        const QPoint from = f.plotPoint(0.3, 0.3);
+        const QPoint to = f.plotPoint(0.6, 0.6);
+        QTest::mousePress(&f.chart, button, {}, from);
+        hover(&f.chart, to, button);
+        const auto bandShown = [&] {
+            const auto *band = f.chart.findChild<QRubberBand *>();
+            return band && band->isVisible();
+        };
+        QCOMPARE(bandShown(), button == Qt::LeftButton);
+        const ChartView::Range before = f.chart.range();
+
+        if (taker == QLatin1String("menu")) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("Zmrazit"));
+            menu.popup(f.chart.mapToGlobal(to));
+            QVERIFY(QTest::qWaitForWindowExposed(&menu));
+            menu.close();
+        } else if (taker == QLatin1String("message box")) {
+            QDialog box(f.chart.window());
+            box.setModal(true);
+            QTimer::singleShot(0, &box, &QDialog::reject);
+            box.exec();
+        } // else the release went to another window unseen
+        if (taker != QLatin1String("nothing seen"))
+            QVERIFY(!bandShown()); // gone as soon as the pointer was taken
+
+        const QPoint later = f.plotPoint(0.7, 0.4);
+        hover(&f.chart, later);
+        QVERIFY(!bandShown());
+        QCOMPARE(f.chart.range(), before);
+        QVERIFY(!f.chart.readoutText().isEmpty());
+        hover(&f.chart, later + QPoint(-30, 20));
+        QCOMPARE(f.chart.range(), before);
     }
 
     // The read-out shows the point nearest to the pointer's column at the
@@ -508,8 +535,8 @@ private slots:
         // the read-out shows in the picture: its column line and a white box
         const QImage image = f.picture();
         int white = 0;
-        for (int y = f.r * plot.top(); y < f.r * plot.bottom(); ++y)
-            white += image.pixelColor(f.r * (pointer.x() + 20), y) == QColor(Qt::white);
+        for (int y = f.dev(plot.top()); y < f.dev(plot.bottom()); ++y)
+            white += image.pixelColor(f.dev(pointer.x() + 20), y) == QColor(Qt::white);
         QVERIFY(white > 10);
 
         // it follows a redraw under a still pointer
@@ -532,7 +559,7 @@ private slots:
     {
         Fixture f;
         const QRect plot = f.chart.plotArea();
-        const QPoint mark(f.r * (plot.right() - 6 - 1), f.r * (plot.top() + 6 + 5));
+        const QPoint mark(f.dev(plot.right() - 6 - 1), f.dev(plot.top() + 6 + 5));
         const QColor markGrey(0x40, 0x40, 0x40);
         QVERIFY(f.picture().pixelColor(mark) != markGrey);
         f.chart.setFrozen(true);
@@ -542,7 +569,8 @@ private slots:
         const QImage plain = f.chart.picture().toImage();
         QCOMPARE(plain.size(), f.chart.size() * f.r);
         QVERIFY(plain.pixelColor(mark) != markGrey);
-        QVERIFY(plain.pixelColor(f.r * plot.center().x(), f.r * (plot.top() + 3)) != markGrey); // no column line
+        QVERIFY(plain.pixelColor(f.columnOf(f.chart.range().xMin + 0.5 * (f.chart.range().xMax - f.chart.range().xMin)), f.dev(plot.top() + 3))
+                != markGrey); // no column line
         f.chart.setFrozen(false);
         QVERIFY(f.picture().pixelColor(mark) != markGrey);
     }

@@ -1,0 +1,478 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChartModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double MarginX = 0.03; // of the chart's width, left and right
+constexpr double MarginY = 0.04; // of the chart's height, top and bottom
+constexpr int AxisLineWidth = 2;
+constexpr int MajorTickLength = 4;
+constexpr int MinorTickLength = 2;
+constexpr int MinorTicksPerStep = 3;
+constexpr int LabelGap = 2;     // between a left axis number and its tick
+constexpr int GridDotPitch = 3; // a dot, then two pixels of gap
+constexpr Rgb PanelColor = 0xF0F0F0; // the window's button face
+constexpr Rgb BevelLight = 0xFFFFFF;
+constexpr Rgb BevelShadow = 0xA0A0A0;
+constexpr Rgb TickGrey = 0x808080;
+constexpr Rgb MarkGrey = 0x404040; // the read-out's line and the pause mark
+constexpr Rgb Black = 0x000000;
+constexpr Rgb White = 0xFFFFFF;
+constexpr int ReadoutOffset = 12; // between the pointer and the read-out
+constexpr int ReadoutPadding = 3;
+constexpr int PauseBarWidth = 3;
+constexpr int PauseBarHeight = 11;
+constexpr int PauseInset = 6; // from the plot area's top right corner
+
+// A pixel coordinate, kept within what a painter takes however far a zoom or
+// pan has gone.
+int clampedPixel(double coordinate)
+{
+    constexpr double Limit = 1 << 20;
+    return roundToPixel(std::clamp(coordinate, -Limit, Limit));
+}
+
+int floorDiv(int a, double b)
+{
+    return int(std::floor(a / b));
+}
+}
+
+ChartModel::ChartModel(int pointCount, const TextMeasure &measure, NumberSymbols symbols)
+    : m_measure(measure)
+    , m_symbols(std::move(symbols))
+    , m_pointCount(pointCount)
+    , m_range{0, double(pointCount - 1), AxisMinimum, AxisMaximum}
+{
+    m_points.resize(size_t(pointCount));
+    layOut();
+}
+
+int ChartModel::addTrace(std::string name, Rgb color, std::string label)
+{
+    m_traces.push_back({std::move(name), color, std::move(label), std::vector<int32_t>(size_t(m_pointCount), 0)});
+    return int(m_traces.size()) - 1;
+}
+
+void ChartModel::setPoints(int trace, const int32_t *values)
+{
+    std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
+}
+
+void ChartModel::setSize(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    layOut();
+}
+
+void ChartModel::setDevicePixelRatio(double ratio)
+{
+    if (ratio == m_ratio)
+        return;
+    m_ratio = ratio;
+    ++m_backgroundVersion;
+}
+
+int ChartModel::deviceWidth() const
+{
+    return roundToPixel(m_width * m_ratio);
+}
+
+int ChartModel::deviceHeight() const
+{
+    return roundToPixel(m_height * m_ratio);
+}
+
+int ChartModel::lineWidth() const
+{
+    return std::max(1, roundToPixel(m_ratio));
+}
+
+void ChartModel::setNumberSymbols(NumberSymbols symbols)
+{
+    m_symbols = std::move(symbols);
+    layOut();
+}
+
+int ChartModel::leftAxisHeight() const
+{
+    return m_plot.bottom() - m_plot.top;
+}
+
+void ChartModel::layOut()
+{
+    const int textHeight = m_measure.lineHeight();
+    const int marginX = roundToPixel(m_width * MarginX);
+    const int marginY = roundToPixel(m_height * MarginY);
+    // Under the plot: the axis line, the ticks, and the blank labels that
+    // take their line's height.
+    const int top = marginY;
+    const int bottom = m_height - 1 - marginY - (AxisLineWidth - 1) - MajorTickLength - textHeight;
+    m_leftStep = AxisSteps::leftAxisStep(bottom - top, textHeight, m_range.yMin, m_range.yMax);
+
+    int labelWidth = 0;
+    const auto [first, last] = AxisSteps::multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep.size());
+    for (long long k = first; k <= last; ++k)
+        labelWidth = std::max(labelWidth, m_measure.textWidth(axisNumber(m_leftStep.at(k), m_symbols)));
+    const int left = marginX + labelWidth + LabelGap + MajorTickLength + AxisLineWidth - 1;
+    const int right = m_width - 1 - marginX;
+    m_plot = PixelRect::fromCorners(left, top, std::max(left + 1, right), std::max(top + 1, bottom));
+    ++m_backgroundVersion;
+}
+
+PixelRect ChartModel::devicePlotArea() const
+{
+    return {roundToPixel(m_plot.left * m_ratio), roundToPixel(m_plot.top * m_ratio), roundToPixel(m_plot.width * m_ratio),
+            roundToPixel(m_plot.height * m_ratio)};
+}
+
+// Each edge times the scale, rounded.
+PixelRect ChartModel::toDeviceRect(const PixelRect &logical) const
+{
+    const int left = roundToPixel(logical.left * m_ratio);
+    const int top = roundToPixel(logical.top * m_ratio);
+    return {left, top, roundToPixel((logical.left + logical.width) * m_ratio) - left,
+            roundToPixel((logical.top + logical.height) * m_ratio) - top};
+}
+
+// Device pixels along a length of logical ones.
+int ChartModel::deviceLength(int logical) const
+{
+    return roundToPixel(logical * m_ratio);
+}
+
+ChartModel::TraceScale ChartModel::traceScale() const
+{
+    return {m_range.xMin, m_range.yMin, (m_plot.right() - m_plot.left) * m_ratio / (m_range.xMax - m_range.xMin),
+            (m_plot.bottom() - m_plot.top) * m_ratio / (m_range.yMax - m_range.yMin), (m_plot.bottom() - m_plot.top) * m_ratio};
+}
+
+int ChartModel::columnOf(double point) const
+{
+    return devicePlotArea().left + clampedPixel(traceScale().x(point));
+}
+
+int ChartModel::rowOf(double value) const
+{
+    return devicePlotArea().top + clampedPixel(traceScale().y(value));
+}
+
+PointF ChartModel::toValue(PointF pixel) const
+{
+    return {m_range.xMin + (pixel.x - m_plot.left) / (m_plot.right() - m_plot.left) * (m_range.xMax - m_range.xMin),
+            m_range.yMax - (pixel.y - m_plot.top) / (m_plot.bottom() - m_plot.top) * (m_range.yMax - m_range.yMin)};
+}
+
+void ChartModel::setRange(const ChartRange &range)
+{
+    m_range = range;
+    layOut();
+    if (m_readoutPoint >= 0)
+        showReadout(m_pointer); // another point may be under the pointer now
+}
+
+void ChartModel::saveRangeOnce()
+{
+    if (!m_rangeBeforeZoom)
+        m_rangeBeforeZoom = m_range;
+}
+
+bool ChartModel::zoomTo(double left, double top, double right, double bottom)
+{
+    const PointF low = toValue({left, bottom});
+    const PointF high = toValue({right, top});
+    const ChartRange zoomed{low.x, high.x, low.y, high.y};
+    // Every picture keeps two numbers on the left axis that its decimals
+    // tell apart.
+    const AxisSteps::Step step = AxisSteps::leftAxisStep(leftAxisHeight(), m_measure.lineHeight(), zoomed.yMin, zoomed.yMax);
+    const auto [first, last] = AxisSteps::multiplesWithin(zoomed.yMin, zoomed.yMax, step.size());
+    if (!(zoomed.xMax > zoomed.xMin) || last - first + 1 < 2)
+        return false;
+    saveRangeOnce();
+    setRange(zoomed);
+    return true;
+}
+
+void ChartModel::panBy(double dx, double dy)
+{
+    saveRangeOnce();
+    const ChartRange now = m_range;
+    // The traces follow the pointer: moving right shows earlier samples.
+    const double shiftX = -dx / (m_plot.right() - m_plot.left) * (now.xMax - now.xMin);
+    const double shiftY = dy / (m_plot.bottom() - m_plot.top) * (now.yMax - now.yMin);
+    setRange({now.xMin + shiftX, now.xMax + shiftX, now.yMin + shiftY, now.yMax + shiftY});
+}
+
+bool ChartModel::undoZoom()
+{
+    if (!m_rangeBeforeZoom)
+        return false;
+    const ChartRange home = *m_rangeBeforeZoom;
+    m_rangeBeforeZoom.reset();
+    setRange(home);
+    return true;
+}
+
+void ChartModel::setFrozen(bool frozen)
+{
+    m_frozen = frozen;
+}
+
+int ChartModel::pointAt(double x) const
+{
+    const double value = toValue({x, double(m_plot.top)}).x;
+    if (!std::isfinite(value))
+        return -1;
+    const double nearest = std::round(value);
+    return nearest >= 0 && nearest < m_pointCount ? int(nearest) : -1;
+}
+
+PixelRect ChartModel::showReadout(PixelPoint pointer)
+{
+    const int point = m_plot.contains(pointer) ? pointAt(pointer.x) : -1;
+    if (point < 0)
+        return hideReadout();
+    const PixelRect before = readoutArea();
+    m_pointer = pointer;
+    m_readoutPoint = point;
+    return before.united(readoutArea());
+}
+
+PixelRect ChartModel::hideReadout()
+{
+    if (m_readoutPoint < 0)
+        return {};
+    const PixelRect area = readoutArea();
+    m_readoutPoint = -1;
+    return area;
+}
+
+std::vector<std::string> ChartModel::readoutLines() const
+{
+    std::vector<std::string> lines;
+    if (m_readoutPoint < 0)
+        return lines;
+    lines.push_back("x: " + std::to_string(m_readoutPoint));
+    for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
+        lines.push_back(trace->label + ": " + std::to_string(trace->values[size_t(m_readoutPoint)]));
+    return lines;
+}
+
+std::string ChartModel::readoutText() const
+{
+    std::string text;
+    for (const std::string &line : readoutLines())
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+// The device column of the point the read-out shows: where its traces stand.
+int ChartModel::readoutColumn() const
+{
+    return columnOf(m_readoutPoint);
+}
+
+// Beside the pointer, below and right of it where there is room, always
+// inside the plot area; in logical pixels.
+PixelRect ChartModel::readoutBox() const
+{
+    const std::vector<std::string> lines = readoutLines();
+    int width = 0;
+    for (const std::string &text : lines)
+        width = std::max(width, m_measure.textWidth(text));
+    PixelRect box{0, 0, width + 2 * ReadoutPadding, int(lines.size()) * m_measure.lineHeight() + 2 * ReadoutPadding};
+    PixelPoint at{m_pointer.x + ReadoutOffset, m_pointer.y + ReadoutOffset};
+    if (at.x + box.width > m_plot.right())
+        at.x = m_pointer.x - ReadoutOffset - box.width;
+    at.x = std::max(at.x, m_plot.left + 1);
+    at.y = std::max(std::min(at.y, m_plot.bottom() - box.height), m_plot.top + 1);
+    box.left = at.x;
+    box.top = at.y;
+    return box;
+}
+
+// What the read-out covers, in logical pixels; empty while none is shown.
+PixelRect ChartModel::readoutArea() const
+{
+    if (m_readoutPoint < 0)
+        return {};
+    const int column = readoutColumn();
+    const int first = floorDiv(column, m_ratio);
+    const int last = floorDiv(column + lineWidth() - 1, m_ratio);
+    const PixelRect line = PixelRect::fromCorners(first, m_plot.top, last, m_plot.bottom());
+    return line.united(readoutBox()).intersected(m_plot);
+}
+
+std::string ChartModel::copyText() const
+{
+    std::string text = "x";
+    for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
+        text += "\t" + trace->name;
+    text += "\n";
+    for (int i = 0; i < m_pointCount; ++i) {
+        text += std::to_string(i);
+        for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
+            text += "\t" + std::to_string(trace->values[size_t(i)]);
+        text += "\n";
+    }
+    return text;
+}
+
+void ChartModel::fill(DisplayList &list, const PixelRect &rect, Rgb color) const
+{
+    if (!rect.isEmpty())
+        list.fills.push_back({rect, color});
+}
+
+const DisplayList &ChartModel::background()
+{
+    if (m_paintedVersion != m_backgroundVersion)
+        paintBackground();
+    return m_background;
+}
+
+// In device pixels, so that each line covers whole ones: a logical pixel of
+// a line is w device pixels, and logical position p starts at device pixel
+// p x ratio.
+void ChartModel::paintBackground()
+{
+    m_background.clear();
+    m_paintedVersion = m_backgroundVersion;
+    const int w = lineWidth();
+    const int deviceW = deviceWidth();
+    const int deviceH = deviceHeight();
+    const PixelRect plot = devicePlotArea();
+    DisplayList &list = m_background;
+
+    fill(list, {0, 0, deviceW, deviceH}, PanelColor);
+    fill(list, {0, 0, deviceW, w}, BevelLight);
+    fill(list, {0, 0, w, deviceH}, BevelLight);
+    fill(list, {0, deviceH - w, deviceW, w}, BevelShadow);
+    fill(list, {deviceW - w, 0, w, deviceH}, BevelShadow);
+
+    const int textHeight = m_measure.lineHeight();
+    const auto gridRow = [&](int y) {
+        for (int x = plot.left + w; x < plot.right() + 1 - w; x += GridDotPitch * w)
+            fill(list, {x, y, w, w}, TickGrey);
+    };
+    const auto gridColumn = [&](int x) {
+        for (int y = plot.top + w; y < plot.bottom() + 1 - w; y += GridDotPitch * w)
+            fill(list, {x, y, w, w}, TickGrey);
+    };
+
+    // The axis lines, each a line width wider than the frame's line it lies
+    // on, outward; ticks against them, outside.
+    const int axisLeft = plot.left - (AxisLineWidth - 1) * w;
+    const int axisBelow = plot.bottom() + 1 + (AxisLineWidth - 1) * w; // the first row under the bottom axis line
+
+    // Left axis: a number, a major tick and a grid line at every multiple of
+    // the step, three minor ticks between neighbours; on the rows where the
+    // traces draw their values.
+    const int labelRight = m_plot.left - AxisLineWidth + 1 - MajorTickLength - LabelGap; // logical
+    const auto [first, last] = AxisSteps::multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep.size());
+    for (long long k = first; k <= last; ++k) {
+        const int y = rowOf(m_leftStep.at(k));
+        gridRow(y);
+        fill(list, {axisLeft - deviceLength(MajorTickLength), y, deviceLength(MajorTickLength), w}, TickGrey);
+        // On whole logical pixels: text placed between them blurs.
+        const PixelRect label{0, roundToPixel(y / m_ratio) - textHeight / 2, labelRight, textHeight};
+        list.texts.push_back({label, toDeviceRect(label), TextAlign::Right, Black, axisNumber(m_leftStep.at(k), m_symbols)});
+        for (int minor = 1; minor <= MinorTicksPerStep && k < last; ++minor) {
+            const double value = m_leftStep.at(k) + m_leftStep.size() * minor / (MinorTicksPerStep + 1);
+            fill(list, {axisLeft - deviceLength(MinorTickLength), rowOf(value), deviceLength(MinorTickLength), w}, TickGrey);
+        }
+    }
+
+    // Bottom axis: no numbers, ticks and grid lines as far apart as labels
+    // of five blanks would stand, on the columns where the traces draw their
+    // points.
+    const double pixelsPerPoint = (m_plot.right() - m_plot.left) / (m_range.xMax - m_range.xMin);
+    const int interval = AxisSteps::bottomTickInterval(pixelsPerPoint, m_measure.textWidth(std::string(BlankLabelLength, ' ')));
+    const auto [firstX, lastX] = AxisSteps::multiplesWithin(m_range.xMin, m_range.xMax, interval);
+    for (long long k = firstX; k <= lastX; ++k) {
+        const int x = columnOf(double(k * interval));
+        gridColumn(x);
+        fill(list, {x, axisBelow, w, deviceLength(MajorTickLength)}, TickGrey);
+        for (int minor = 1; minor <= MinorTicksPerStep && k < lastX; ++minor) {
+            const double point = (double(k) + double(minor) / (MinorTicksPerStep + 1)) * interval;
+            fill(list, {columnOf(point), axisBelow, w, deviceLength(MinorTickLength)}, TickGrey);
+        }
+    }
+
+    // The frame of the plot area, not filled, and the two axis lines over it.
+    fill(list, {plot.left, plot.top, plot.width, w}, Black);
+    fill(list, {plot.left, plot.bottom() + 1 - w, plot.width, w}, Black);
+    fill(list, {plot.left, plot.top, w, plot.height}, Black);
+    fill(list, {plot.right() + 1 - w, plot.top, w, plot.height}, Black);
+    fill(list, PixelRect::fromCorners(axisLeft, plot.top, plot.left + w - 1, axisBelow - 1), Black);
+    fill(list, PixelRect::fromCorners(axisLeft, plot.bottom() + 1 - w, plot.right(), axisBelow - 1), Black);
+}
+
+void ChartModel::composeFrame(const ConstPixelBuffer &background, const PixelBuffer &frame)
+{
+    const PixelRect area = devicePlotArea();
+    if (!frame.pixels || frame.width != area.width || frame.height != area.height)
+        return;
+
+    // The background of the plot area, then the traces over it.
+    const PixelRect source = area.intersected({0, 0, background.width, background.height});
+    for (int row = 0; row < area.height; ++row) {
+        uint32_t *line = frame.row(row);
+        const int y = area.top + row;
+        if (source != area) // a chart too small for its plot area: panel where the background ends
+            std::fill(line, line + area.width, pixelOf(PanelColor));
+        if (y >= source.top && y <= source.bottom())
+            std::copy_n(background.row(y) + source.left, source.width, line + (source.left - area.left));
+    }
+
+    const int w = lineWidth();
+    const TraceScale scale = traceScale();
+    for (const Trace &trace : m_traces) {
+        for (int i = 0; i < m_pointCount; ++i)
+            m_points[size_t(i)] = {scale.x(i), scale.y(trace.values[size_t(i)])};
+        const uint32_t pixel = pixelOf(trace.color);
+        for (int i = 0; i + 1 < m_pointCount; ++i)
+            Raster::drawLine(frame, m_points[size_t(i)], m_points[size_t(i) + 1], pixel, w);
+        if (m_pointCount == 1)
+            Raster::drawLine(frame, m_points[0], m_points[0], pixel, w);
+    }
+}
+
+const DisplayList &ChartModel::overlays()
+{
+    m_overlays.clear();
+    DisplayList &list = m_overlays;
+    if (m_frozen) {
+        const int right = m_plot.right() - PauseInset;
+        for (int bar : {0, 2}) {
+            const PixelRect mark{right - (bar + 1) * PauseBarWidth + 1, m_plot.top + PauseInset, PauseBarWidth, PauseBarHeight};
+            fill(list, toDeviceRect(mark), MarkGrey);
+        }
+    }
+    if (m_readoutPoint < 0)
+        return list;
+    const int w = lineWidth();
+    const PixelRect plot = devicePlotArea();
+    fill(list, {readoutColumn(), plot.top + w, w, plot.height - 2 * w}, MarkGrey);
+    const PixelRect box = readoutBox();
+    const PixelRect deviceBox = toDeviceRect(box);
+    fill(list, deviceBox, White);
+    fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, w}, Black);
+    fill(list, {deviceBox.left, deviceBox.bottom() + 1 - w, deviceBox.width, w}, Black);
+    fill(list, {deviceBox.left, deviceBox.top, w, deviceBox.height}, Black);
+    fill(list, {deviceBox.right() + 1 - w, deviceBox.top, w, deviceBox.height}, Black);
+    // x in black, then each trace's value in its colour, the top one first
+    const int textHeight = m_measure.lineHeight();
+    std::vector<std::string> lines = readoutLines();
+    int y = box.top + ReadoutPadding;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const PixelRect line{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
+        const Rgb color = i == 0 ? Black : m_traces[m_traces.size() - i].color;
+        list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, color, std::move(lines[i])});
+        y += textHeight;
+    }
+    return list;
+}

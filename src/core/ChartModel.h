@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "AxisNumbers.h"
+#include "AxisSteps.h"
+#include "ChartGeometry.h"
+#include "DisplayList.h"
+#include "Raster.h"
+#include "TextMeasure.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The ranges of the chart's two scales.
+struct ChartRange
+{
+    double xMin = 0;
+    double xMax = 0;
+    double yMin = 0;
+    double yMax = 0;
+    bool operator==(const ChartRange &other) const
+    {
+        return xMin == other.xMin && xMax == other.xMax && yMin == other.yMin && yMax == other.yMax;
+    }
+    bool operator!=(const ChartRange &other) const { return !(*this == other); }
+};
+
+// A flat chart of line traces over one pair of axes, worked out to the
+// pixel: a vertical scale from AxisMinimum to AxisMaximum and a horizontal
+// scale over the pointCount sample positions, with numbers on the left axis
+// only. The traces are drawn in the order in which they were added, so the
+// last one added lies on top. Its colours are its own.
+//
+// The front-end tells it the widget's size in logical pixels and the
+// screen's scale (device pixels to a logical one), and paints what it
+// computes: the background (panel, frame, axes, grid and numbers) from
+// background(), the plot area from composeFrame(), and over that the
+// overlays (read-out, pause mark) from overlays(). Every line is a logical
+// pixel wide, in whole device pixels at any scale (lineWidth()). The numbers
+// of the left axis are written "#,##0.###" with the symbols it is given.
+//
+// While the pointer rests over the plot area, a read-out beside it shows the
+// point nearest to its column, x and the value of each trace, and a thin
+// line marks that column. A frozen chart shows a pause mark in the top
+// right corner of the plot area. The mouse's part is ChartPointer's.
+class ChartModel
+{
+public:
+    static constexpr double AxisMinimum = -1.0;
+    static constexpr double AxisMaximum = 128.0;
+    static constexpr int BlankLabelLength = 5; // the bottom labels are five blanks
+
+    // The texts are measured with measure, which must outlive the model.
+    ChartModel(int pointCount, const TextMeasure &measure, NumberSymbols symbols = {});
+
+    // Traces. addTrace adds one of pointCount points, all 0, drawn in color
+    // over the traces added before, called label in the read-out and name
+    // in the copied text; it returns its number, counted from 0.
+    int addTrace(std::string name, Rgb color, std::string label);
+    int traceCount() const { return int(m_traces.size()); }
+    const std::string &traceName(int trace) const { return m_traces[size_t(trace)].name; }
+    Rgb traceColor(int trace) const { return m_traces[size_t(trace)].color; }
+    int pointCount() const { return m_pointCount; }
+    // Replaces all points of trace: point i is (i, values[i]). The plot
+    // area is to be painted again.
+    void setPoints(int trace, const int32_t *values);
+    // The pointCount values of trace.
+    const int32_t *points(int trace) const { return m_traces[size_t(trace)].values.data(); }
+
+    // Size and scale. The whole chart is to be painted again after a change.
+    void setSize(int width, int height);
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    void setDevicePixelRatio(double ratio);
+    double devicePixelRatio() const { return m_ratio; }
+    // The widget in device pixels: its logical size times the scale, rounded.
+    int deviceWidth() const;
+    int deviceHeight() const;
+    // Device pixels across a line one logical pixel wide: whole ones, so
+    // that lines stay crisp.
+    int lineWidth() const;
+    void setNumberSymbols(NumberSymbols symbols);
+    const NumberSymbols &numberSymbols() const { return m_symbols; }
+
+    // Where the traces are drawn, in logical pixels and in device pixels.
+    PixelRect plotArea() const { return m_plot; }
+    PixelRect devicePlotArea() const;
+
+    // The scales. A zoom, pan or undo that changes them calls for a paint of
+    // the whole chart.
+    ChartRange range() const { return m_range; }
+    // Whether a zoom or pan is in force.
+    bool isZoomed() const { return m_rangeBeforeZoom.has_value(); }
+    // Between two numbers of the left axis, as now shown.
+    double leftAxisStep() const { return m_leftStep.size(); }
+    // Zooms to the rectangle between the two corners, in logical pixels:
+    // the scales take its range. false, and nothing changes, when the left
+    // axis could then not tell two numbers apart with LeftAxisDecimals
+    // decimals, or the rectangle has no width.
+    bool zoomTo(double left, double top, double right, double bottom);
+    // Undoes every zoom and pan since the last undo; false when there was
+    // none.
+    bool undoZoom();
+    // Moves the scales so that the traces follow a pointer that moved by
+    // (dx, dy) logical pixels.
+    void panBy(double dx, double dy);
+
+    // The pause mark, shown while frozen. The plot area is to be painted
+    // again after a change.
+    void setFrozen(bool frozen);
+    bool isFrozen() const { return m_frozen; }
+
+    // The read-out for a pointer at pointer (logical pixels): shown while
+    // it is over the plot area and a point is near its column, hidden
+    // otherwise. Both return the logical rectangle to paint again (empty:
+    // nothing changed).
+    PixelRect showReadout(PixelPoint pointer);
+    PixelRect hideReadout();
+    // The point the read-out shows; -1 while none is shown.
+    int readoutPoint() const { return m_readoutPoint; }
+    // Its lines ("x: 12", then a line "label: value" for each trace, the
+    // one on top first), joined by "\n"; empty while none is shown.
+    std::string readoutText() const;
+
+    // The points as text: a line "x", then the trace names, the one on top
+    // first; then a line for each point, its number and its values; tabs
+    // between the columns, and every line ends in "\n".
+    std::string copyText() const;
+
+    // Painting. background() changes only when backgroundVersion() does;
+    // a front-end keeps its painted background until then. composeFrame
+    // copies the plot area of that background (deviceWidth() x
+    // deviceHeight() pixels) into frame (the size of devicePlotArea()) and
+    // draws the traces over it. overlays() are then painted over the frame,
+    // unless the plain picture is wanted.
+    unsigned backgroundVersion() const { return m_backgroundVersion; }
+    const DisplayList &background();
+    void composeFrame(const ConstPixelBuffer &background, const PixelBuffer &frame);
+    const DisplayList &overlays();
+
+private:
+    struct Trace
+    {
+        std::string name;
+        Rgb color;
+        std::string label;
+        std::vector<int32_t> values;
+    };
+
+    // Where the traces put a point and a value: the top left corner of
+    // their line, in device pixels from the plot area's top left corner.
+    struct TraceScale
+    {
+        double xMin;
+        double yMin;
+        double xScale;
+        double yScale;
+        double bottom;
+        double x(double point) const { return (point - xMin) * xScale; }
+        double y(double value) const { return bottom - (value - yMin) * yScale; }
+    };
+
+    void layOut();
+    int leftAxisHeight() const;
+    TraceScale traceScale() const;
+    // The device column of a point, and the row of a value, as the traces
+    // draw them.
+    int columnOf(double point) const;
+    int rowOf(double value) const;
+    void setRange(const ChartRange &range);
+    void saveRangeOnce();
+    PointF toValue(PointF pixel) const;
+    PixelRect toDeviceRect(const PixelRect &logical) const;
+    int deviceLength(int logical) const;
+    int pointAt(double x) const;
+    std::vector<std::string> readoutLines() const;
+    int readoutColumn() const;
+    PixelRect readoutBox() const;
+    PixelRect readoutArea() const;
+    void fill(DisplayList &list, const PixelRect &rect, Rgb color) const;
+    void paintBackground();
+    void paintOverlays();
+
+    const TextMeasure &m_measure;
+    NumberSymbols m_symbols;
+    int m_pointCount;
+    std::vector<Trace> m_traces;
+    std::vector<PointF> m_points; // of one trace in the frame, reused by every frame
+    int m_width = 0;
+    int m_height = 0;
+    double m_ratio = 1;
+    ChartRange m_range;
+    std::optional<ChartRange> m_rangeBeforeZoom;
+    PixelRect m_plot;
+    AxisSteps::Step m_leftStep;
+    bool m_frozen = false;
+    PixelPoint m_pointer;    // where the read-out stands
+    int m_readoutPoint = -1; // the point it shows; -1: no read-out
+    unsigned m_backgroundVersion = 0;
+    unsigned m_paintedVersion = ~0u; // of m_background
+    DisplayList m_background;
+    DisplayList m_overlays;
+};
