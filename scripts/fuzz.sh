@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzzers with clang in build-fuzz/ and runs each for SECONDS
 # (default 60) from its seed corpus. An input that fails is saved in
-# build-fuzz/ as crash-* or timeout-*: copy it into tests/fuzz/corpus_NAME/
-# (settings, history),
-# where every test run replays it.
+# build-fuzz/ as crash-* or timeout-*: copy it into
+# tests/core/fuzz/corpus_NAME/ (settings, history), where every test run
+# replays it. The core is built with the fuzzer's coverage and the
+# sanitizers, as the fuzz targets are.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
@@ -16,6 +17,6 @@ cd "$build"
 for name in settings history; do
     corpus=$build/corpus_$name
     mkdir -p "$corpus"
-    cp -n "$root/tests/fuzz/corpus_$name"/* "$corpus/"
-    "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=5 -max_len=65536 "$corpus"
+    cp -n "$root/tests/core/fuzz/corpus_$name"/* "$corpus/"
+    "$build/tests/core/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=5 -max_len=65536 "$corpus"
 done

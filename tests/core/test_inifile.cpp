@@ -56,7 +56,7 @@ TEST_SUITE("INI file")
             {"NUL byte", std::string("[Section]\nKey=v\n\0", 17), "default", false},
         };
         for (const Case &c : cases) {
-            INFO(c.name);
+            INFO(std::string(c.name));
             MemoryFileStore store;
             store.files[Path] = c.content;
             IniFile ini(store, Path);
@@ -106,7 +106,7 @@ TEST_SUITE("INI file")
             {"the value replaced, its blanks kept", "[Section]\nKey = old ; not a comment \n", "[Section]\nKey = v \n"},
         };
         for (const Case &c : cases) {
-            INFO(c.name);
+            INFO(std::string(c.name));
             MemoryFileStore store;
             if (!c.before.empty())
                 store.files[Path] = c.before;

@@ -76,7 +76,7 @@ TEST_SUITE("link settings")
             {"no section", "[Other]\nCom=COM9\n", "COM1", BaudRate::Baud19200, "19200"},
         };
         for (const Case &c : cases) {
-            INFO(c.name);
+            INFO(std::string(c.name));
             MemoryFileStore store;
             store.files[Path] = c.content;
 
@@ -145,7 +145,7 @@ TEST_SUITE("link settings")
              random + (random.back() == '\n' ? "" : "\n") + "[Serial]\nCom=COM7\nBaudRate=38400\n"},
         };
         for (const Case &c : cases) {
-            INFO(c.name);
+            INFO(std::string(c.name));
             MemoryFileStore store;
             store.files[Path] = c.before;
 

@@ -14,7 +14,10 @@ trap 'rm -rf "$work" "$prefix"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# 1. Every file, in a staged /usr.
+# 1. Every file, in a staged /usr, also when only the program was built
+# (as the run command builds it) since the generated files went away.
+rm -f "$build/data/dvojstopa.1.gz" "$build/data/changelog.gz"
+cmake --build "$build" --target dvojstopa > /dev/null
 stage=$work/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr > /dev/null
 for file in \

@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,7 +177,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("FIFO") << "fifo";
-        QTest::newRow("symlink to /dev/zero") << "zero";
+        QTest::newRow("device that never ends") << "zero";
         QTest::newRow("folder") << "folder";
     }
 
@@ -185,6 +186,10 @@ private slots:
         QFETCH(QString, kind);
         if (kind == "fifo")
             QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (kind == "zero" && geteuid() == 0)
+            // A node of its own, so that a store that failed to refuse it
+            // would replace the node here and not the system's /dev/zero.
+            QVERIFY(mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0);
         else if (kind == "zero")
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         else
@@ -208,7 +213,12 @@ private slots:
         }));
         struct stat status {};
         QVERIFY(lstat(QFile::encodeName(path).constData(), &status) == 0);
-        QVERIFY(kind == "fifo" ? S_ISFIFO(status.st_mode) : kind == "zero" ? S_ISLNK(status.st_mode) : S_ISDIR(status.st_mode));
+        if (kind == "fifo")
+            QVERIFY(S_ISFIFO(status.st_mode));
+        else if (kind == "zero")
+            QVERIFY(geteuid() == 0 ? S_ISCHR(status.st_mode) : S_ISLNK(status.st_mode));
+        else
+            QVERIFY(S_ISDIR(status.st_mode));
     }
 
     void writableFileInAFolderThatTakesNoNewFileIsWrittenInPlace()

@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 namespace {
 int replay(const std::filesystem::path &file)
 {
+    if (!std::filesystem::is_regular_file(file)) {
+        std::fprintf(stderr, "not a file: %s\n", file.string().c_str());
+        return 1;
+    }
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.eof() && in.fail()) {
@@ -32,11 +36,12 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path named(argv[i]);
         if (std::filesystem::is_directory(named)) {
-            for (const auto &entry : std::filesystem::directory_iterator(named))
-                if (entry.is_regular_file()) {
-                    failures += replay(entry.path());
-                    ++inputs;
-                }
+            for (const auto &entry : std::filesystem::directory_iterator(named)) {
+                // Every entry is an input: one that is no file (a name the
+                // system keeps for a device, such as NUL on Windows) fails.
+                failures += replay(entry.path());
+                ++inputs;
+            }
         } else {
             failures += replay(named);
             ++inputs;
