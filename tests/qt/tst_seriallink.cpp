@@ -12,10 +12,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -152,8 +154,12 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("code");
         QTest::newRow("missing") << "COM1" << ENOENT;
+        QTest::newRow("no name") << "" << ENOENT;
         QTest::newRow("a folder") << QDir::tempPath() << EISDIR;
         QTest::newRow("an ordinary file") << "<ordinary file>" << ENOTTY;
+        // A terminal whose name leaves no room for its lock file's: that
+        // failure's own code, not a lock held by another program.
+        QTest::newRow("a name too long for its lock file") << "<terminal of a long name>" << ENAMETOOLONG;
     }
 
     void portThatIsNoSerialDeviceGivesTheSystemCode()
@@ -164,6 +170,14 @@ private slots:
         if (port == "<ordinary file>") {
             QVERIFY(ordinary.open());
             port = ordinary.fileName();
+        }
+        PseudoTerminal pty;
+        QTemporaryDir dir;
+        if (port == "<terminal of a long name>") {
+            // The longest name a folder takes: "LCK.." before it is too much.
+            port = dir.filePath(QString(NAME_MAX, QLatin1Char('t')));
+            QVERIFY(QFile::link(pty.name(), port));
+            QVERIFY(!QtSerialDevice::lockFilePath(port.toStdString()).isEmpty());
         }
         Link l;
         l.link.setPort(port.toStdString());
