@@ -111,6 +111,9 @@ void MainWindow::buildWindow()
     m_speedSelector = new SpeedSelector(m_controlPanel);
     m_speedSelector->setObjectName(QStringLiteral("speedSelector"));
     m_speedSelector->setGeometry(7, 112, 82, 21);
+    // A screen reader names each list by its caption.
+    m_portLabel->setBuddy(m_portSelector);
+    m_speedLabel->setBuddy(m_speedSelector);
 
     m_chartPanel = newPanel("chartPanel", this);
     columns->addWidget(m_chartPanel, 1);
@@ -143,9 +146,7 @@ void MainWindow::buildWindow()
     m_oldestSampleLabel->setFixedSize(labelSize);
     m_newestSampleLabel->setFixedSize(labelSize);
     m_newestSampleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_oldestSampleLabel->setAccessibleName(QStringLiteral("Vzorek vlevo"));
     m_oldestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejstarsiho vzorku v grafu"));
-    m_newestSampleLabel->setAccessibleName(QStringLiteral("Vzorek vpravo"));
     m_newestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejnovejsiho vzorku v grafu"));
     strip->addWidget(m_oldestSampleLabel);
     strip->addStretch(1);
@@ -210,6 +211,9 @@ void MainWindow::redraw()
     const int32_t number = history.sampleNumber();
     m_oldestSampleLabel->setText(QString::fromStdString(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
     m_newestSampleLabel->setText(QString::fromStdString(RangeLabels::rightText(number)));
+    // A screen reader hears the numbers with what they are.
+    announceName(m_oldestSampleLabel, QStringLiteral("Vzorek vlevo: %1").arg(m_oldestSampleLabel->text()));
+    announceName(m_newestSampleLabel, QStringLiteral("Vzorek vpravo: %1").arg(m_newestSampleLabel->text()));
 }
 
 void MainWindow::showLinkState(bool open)

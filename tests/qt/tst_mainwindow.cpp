@@ -326,16 +326,25 @@ private slots:
         QVERIFY(!menu->actions().at(2)->isEnabled());
     }
 
-    // A screen reader reads the link state and the freezing as they change.
-    // (The announcement itself needs a platform bridge, which a headless
+    // A screen reader reads the link state, the freezing and the range
+    // labels' numbers as they change, and each list by its caption. (The
+    // announcement of a change needs a platform bridge, which a headless
     // run has not.)
-    void linkStateAndFreezingAreAccessible()
+    void windowIsReadAloud()
     {
         const auto name = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
         QCOMPARE(name(f->indicator), QStringLiteral("Odpojeno"));
         QCOMPARE(name(f->chart), QStringLiteral("Graf"));
         QVERIFY(!QAccessible::queryAccessibleInterface(f->chart)->text(QAccessible::Description).isEmpty());
-        QVERIFY(!name(f->oldestSampleLabel).isEmpty());
+        QCOMPARE(name(f->oldestSampleLabel), QStringLiteral("Vzorek vlevo: 9487"));
+        QCOMPARE(name(f->newestSampleLabel), QStringLiteral("Vzorek vpravo: 0"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(f->oldestSampleLabel)->text(QAccessible::Description).isEmpty());
+        const auto caption = [](QWidget *widget) {
+            const auto labels = QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+            return labels.size() == 1 ? labels.front().first->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(caption(f->portSelector), QStringLiteral("Port:"));
+        QCOMPARE(caption(f->speedSelector), QStringLiteral("Rychlost:"));
 
         PseudoTerminal pty;
         QVERIFY(f->session->choosePort(pty.name()));
@@ -346,6 +355,14 @@ private slots:
         f->window->setFrozen(false);
         f->connectButton->click();
         QCOMPARE(name(f->indicator), QStringLiteral("Odpojeno"));
+
+        // the numbers move on with the redraws, and their names with them
+        f->testSignalBox->setChecked(true);
+        QTRY_VERIFY(f->newestSampleLabel->text() != QStringLiteral("0"));
+        f->testSignalBox->setChecked(false);
+        QVERIFY(f->newestSampleLabel->text() != QStringLiteral("0"));
+        QCOMPARE(name(f->newestSampleLabel), QStringLiteral("Vzorek vpravo: %1").arg(f->newestSampleLabel->text()));
+        QCOMPARE(name(f->oldestSampleLabel), QStringLiteral("Vzorek vlevo: %1").arg(f->oldestSampleLabel->text()));
     }
 
     void closeThatCannotSaveIsRefusedAndShown()
