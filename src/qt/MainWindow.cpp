@@ -132,9 +132,6 @@ void MainWindow::buildWindow()
     m_rangeStrip = newPanel("rangeStrip", m_chartPanel);
     m_rangeStrip->setFixedHeight(RangeStripHeight);
     rows->addWidget(m_rangeStrip);
-    auto *strip = new QHBoxLayout(m_rangeStrip);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
     m_oldestSampleLabel = newLabel("oldestSampleLabel", QStringLiteral("N/A"), m_rangeStrip);
     m_newestSampleLabel = newLabel("newestSampleLabel", QStringLiteral("N/A"), m_rangeStrip);
     // As wide as the widest number they show: a new text then only repaints
@@ -148,9 +145,10 @@ void MainWindow::buildWindow()
     m_newestSampleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_oldestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejstarsiho vzorku v grafu"));
     m_newestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejnovejsiho vzorku v grafu"));
-    strip->addWidget(m_oldestSampleLabel);
-    strip->addStretch(1);
-    strip->addWidget(m_newestSampleLabel);
+    // Placed at the strip's ends at each resize (eventFilter): whole, the
+    // newest over the oldest when the strip is too narrow for both.
+    m_newestSampleLabel->raise();
+    m_rangeStrip->installEventFilter(this);
 
     setTabOrder(m_connectButton, m_testSignalBox);
     setTabOrder(m_testSignalBox, m_portSelector);
@@ -271,6 +269,23 @@ void MainWindow::choosePort(const QString &port)
 void MainWindow::chooseBaudRate(BaudRate rate)
 {
     showFailure(m_session->chooseBaudRate(rate));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_rangeStrip && event->type() == QEvent::Resize)
+        placeRangeLabels();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The labels at the ends of the strip, inside its bevel and centred in its
+// height; a label never shrinks, so a number is never cut short.
+void MainWindow::placeRangeLabels()
+{
+    const QRect inside = m_rangeStrip->contentsRect();
+    const int top = inside.top() + (inside.height() - m_oldestSampleLabel->height()) / 2;
+    m_oldestSampleLabel->move(inside.left(), top);
+    m_newestSampleLabel->move(inside.right() + 1 - m_newestSampleLabel->width(), top);
 }
 
 void MainWindow::closeUnattended()

@@ -53,10 +53,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
     void buildChartActions();
+    void placeRangeLabels();
     void connectControls();
     void showSession();
     void redraw();

@@ -125,6 +125,22 @@ private slots:
         QVERIFY(f->oldestSampleLabel->geometry().left() <= 1);
         QVERIFY(f->newestSampleLabel->geometry().right() >= strip.width() - 2);
 
+        // Narrower than the panel and both labels: the chart gives way, the
+        // panel keeps its width and controls, and the newest number is
+        // whole at the strip's right end, over the oldest.
+        const auto whole = [](QLabel *label) { return label->width() >= label->sizeHint().width(); };
+        window.resize(140, 481);
+        QTRY_COMPARE(chartPanel->width(), 140 - MainWindow::ControlPanelWidth);
+        QCOMPARE(controlPanel->geometry(), QRect(0, 0, MainWindow::ControlPanelWidth, 481));
+        QCOMPARE(f->connectButton->geometry(), QRect(8, 147, 81, 25));
+        QCOMPARE(f->portSelector->geometry(), QRect(7, 66, 82, 21));
+        QVERIFY(f->connectButton->geometry().right() < controlPanel->contentsRect().right());
+        QVERIFY(whole(f->find<QLabel>("portLabel")) && whole(f->find<QLabel>("speedLabel")));
+        QVERIFY(whole(f->newestSampleLabel) && whole(f->oldestSampleLabel));
+        QCOMPARE(f->newestSampleLabel->geometry().right(), rangeStrip->contentsRect().right());
+        QCOMPARE(f->newestSampleLabel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QVERIFY(rangeStrip->childAt(rangeStrip->contentsRect().center()) == f->newestSampleLabel);
+
         // no minimum size of the window's own: it shrinks as far as Qt lets it
         QCOMPARE(window.minimumSize(), QSize(0, 0));
         window.resize(90, 20);
