@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -290,7 +291,19 @@ void MainWindow::placeRangeLabels()
 
 void MainWindow::closeUnattended()
 {
+    m_unattended = true;
     ErrorBox::setPresenter(ErrorBox::writeToStandardError);
+    // Nothing open may wait for a click: the boxes and menus go first, and
+    // any other modal window with them (each gone at once, or left alone).
+    ErrorBox::closeOpenBoxes();
+    for (QWidget *popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+    for (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this; modal = QApplication::activeModalWidget()) {
+        if (!modal->close() || QApplication::activeModalWidget() == modal)
+            break;
+    }
     if (!close())
         QCoreApplication::exit(1);
 }
@@ -298,7 +311,13 @@ void MainWindow::closeUnattended()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A close whose save fails is refused, so that nothing chosen is lost.
+    // Its box comes once the close has returned, so that nothing waits for
+    // it inside the close.
     const bool saved = m_session->closeLinkAndSaveSettings();
-    showFailure(saved);
+    if (!saved && m_unattended) {
+        showFailure(saved);
+    } else if (!saved) {
+        QMetaObject::invokeMethod(this, [message = m_session->errorString()] { ErrorBox::show(message); }, Qt::QueuedConnection);
+    }
     event->setAccepted(saved);
 }

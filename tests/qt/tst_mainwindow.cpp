@@ -389,7 +389,8 @@ private slots:
         QVERIFY(QFile::remove(f->settingsPath()));
         QVERIFY(QDir().mkpath(f->settingsPath())); // the write will fail
         QVERIFY(!f->window->close());
-        QCOMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to write to %1.").arg(f->settingsPath())});
+        QVERIFY(f->errors.shown.isEmpty()); // shown once the close has returned, not inside it
+        QTRY_COMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to write to %1.").arg(f->settingsPath())});
         f->errors.shown.clear();
         QVERIFY(f->window->isVisible()); // refused, and still working
         expectIndicator(Red, "Pripojit");
