@@ -56,11 +56,6 @@ int ChartModel::addTrace(std::string name, Rgb color, std::string label)
     return int(m_traces.size()) - 1;
 }
 
-void ChartModel::setPoints(int trace, const int32_t *values)
-{
-    std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
-}
-
 void ChartModel::setSize(int width, int height)
 {
     m_width = width;

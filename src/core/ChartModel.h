@@ -8,6 +8,7 @@
 #include "Raster.h"
 #include "TextMeasure.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,7 +66,10 @@ public:
     int pointCount() const { return m_pointCount; }
     // Replaces all points of trace: point i is (i, values[i]). The plot
     // area is to be painted again.
-    void setPoints(int trace, const int32_t *values);
+    void setPoints(int trace, const int32_t *values)
+    {
+        std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
+    }
     // The pointCount values of trace.
     const int32_t *points(int trace) const { return m_traces[size_t(trace)].values.data(); }
 
@@ -181,7 +185,6 @@ private:
     PixelRect readoutArea() const;
     void fill(DisplayList &list, const PixelRect &rect, Rgb color) const;
     void paintBackground();
-    void paintOverlays();
 
     const TextMeasure &m_measure;
     NumberSymbols m_symbols;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartView.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QScreen>
 #include <utility>
 
 namespace {
@@ -49,6 +51,19 @@ ConstPixelBuffer pixelsOf(const QImage &image)
 {
     return {reinterpret_cast<const uint32_t *>(image.constBits()), image.width(), image.height(), int(image.bytesPerLine() / 4)};
 }
+
+// An image of size on which texts come out as the axis font's metrics
+// (those of the primary screen) measured them.
+QImage newPicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        constexpr double MetresPerInch = 0.0254;
+        image.setDotsPerMeterX(qRound(screen->logicalDotsPerInchX() / MetresPerInch));
+        image.setDotsPerMeterY(qRound(screen->logicalDotsPerInchY() / MetresPerInch));
+    }
+    return image;
+}
 }
 
 ChartView::AxisFont::AxisFont()
@@ -79,7 +94,13 @@ ChartView::ChartView(int pointCount, QWidget *parent)
     // Everything is painted from the cached background, so nothing needs
     // erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    layOut();
+}
+
+void ChartView::layOut()
+{
     m_model.setSize(width(), height());
+    m_plotArea = toQRect(m_model.plotArea());
 }
 
 NumberSymbols ChartView::numberSymbols(const QLocale &locale)
@@ -126,12 +147,11 @@ int ChartView::addTrace(const QString &name, const QColor &color, const QString 
 void ChartView::setPoints(int trace, const int32_t *values)
 {
     m_model.setPoints(trace, values);
-    update(plotArea());
-}
-
-QRect ChartView::plotArea() const
-{
-    return toQRect(m_model.plotArea());
+    // One paint shows every trace: asked once, however many change before it.
+    if (!m_plotUpdateAsked) {
+        m_plotUpdateAsked = true;
+        update(m_plotArea);
+    }
 }
 
 bool ChartView::zoomTo(const QRectF &plotPixels)
@@ -180,7 +200,8 @@ void ChartView::respond(const PointerResponse &response, const QPoint &globalPos
             m_band->hide();
         }
     }
-    if (response.rangeChanged) {
+    if (response.rangeChanged) { // the numbers of the left axis, and so the plot area, may have changed
+        m_plotArea = toQRect(m_model.plotArea());
         update();
         emit rangeChanged();
     } else if (!response.repaint.isEmpty()) {
@@ -247,7 +268,7 @@ void ChartView::hideEvent(QHideEvent *event)
 
 void ChartView::resizeEvent(QResizeEvent *event)
 {
-    m_model.setSize(width(), height());
+    layOut();
     QWidget::resizeEvent(event);
 }
 
@@ -275,7 +296,7 @@ void ChartView::paintBackground()
 {
     const QSize deviceSize(m_model.deviceWidth(), m_model.deviceHeight());
     if (m_background.size() != deviceSize)
-        m_background = QImage(deviceSize, QImage::Format_RGB32);
+        m_background = newPicture(deviceSize);
     m_background.setDevicePixelRatio(1);
     m_backgroundVersion = m_model.backgroundVersion();
     m_backgroundPainted = true;
@@ -289,7 +310,7 @@ void ChartView::composeFrame()
 {
     const QRect area = toQRect(m_model.devicePlotArea());
     if (m_frame.size() != area.size())
-        m_frame = QImage(area.size(), QImage::Format_RGB32);
+        m_frame = newPicture(area.size());
     m_frame.setDevicePixelRatio(1);
     m_model.composeFrame(pixelsOf(std::as_const(m_background)), pixelsOf(m_frame));
     if (m_overlaysShown) {
@@ -317,6 +338,7 @@ void ChartView::paintEvent(QPaintEvent *event)
     if (!plot.contains(exposed)) // more than a redraw asks for
         painter.drawImage(QPointF(0, 0), m_background);
     if (exposed.intersects(plot)) {
+        m_plotUpdateAsked = false;
         composeFrame();
         const QPoint area = toQRect(m_model.devicePlotArea()).topLeft();
         painter.drawImage(QPointF(area) / m_model.devicePixelRatio(), m_frame);

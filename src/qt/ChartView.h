@@ -57,7 +57,7 @@ public:
     // Whether a zoom or pan is in force.
     bool isZoomed() const { return m_model.isZoomed(); }
     // Where the traces are drawn, in the widget's coordinates.
-    QRect plotArea() const;
+    QRect plotArea() const { return m_plotArea; }
     // Between two numbers of the left axis, as now shown.
     double leftAxisStep() const { return m_model.leftAxisStep(); }
 
@@ -118,6 +118,7 @@ private:
     };
 
     void respond(const PointerResponse &response, const QPoint &globalPosition = QPoint());
+    void layOut();
     void paintBackground();
     void composeFrame();
     void paintList(QPainter &painter, const DisplayList &list, const QPoint &deviceOrigin) const;
@@ -125,6 +126,8 @@ private:
     AxisFont m_axisFont;
     ChartModel m_model;
     ChartPointer m_pointer;
+    QRect m_plotArea; // the model's, kept at hand for every redraw
+    bool m_plotUpdateAsked = false; // and no paint of the plot area since
     QImage m_background; // everything but the traces, at the model's scale
     unsigned m_backgroundVersion = 0; // the model's, when it was painted
     bool m_backgroundPainted = false;

@@ -208,8 +208,9 @@ void MainWindow::redraw()
     m_chart->setPoints(m_channel1Trace, history.samples(1));
     m_chart->setPoints(m_channel2Trace, history.samples(2));
     const int32_t number = history.sampleNumber();
-    m_oldestSampleLabel->setText(QString::fromStdString(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
-    m_newestSampleLabel->setText(QString::fromStdString(RangeLabels::rightText(number)));
+    // Digits only: Latin-1 reads them as UTF-8 does, and at less cost.
+    m_oldestSampleLabel->setText(QString::fromLatin1(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
+    m_newestSampleLabel->setText(QString::fromLatin1(RangeLabels::rightText(number)));
     // A screen reader hears the numbers with what they are.
     announceName(m_oldestSampleLabel, QStringLiteral("Vzorek vlevo: %1").arg(m_oldestSampleLabel->text()));
     announceName(m_newestSampleLabel, QStringLiteral("Vzorek vpravo: %1").arg(m_newestSampleLabel->text()));

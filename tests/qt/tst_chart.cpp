@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartView.h"
+#include "PaintCounter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -374,6 +375,24 @@ private slots:
         const QImage image = f.picture();
         QCOMPARE(image.pixelColor(f.dev(4), f.dev(4)), QColor(0xF0, 0xF0, 0xF0));
         QCOMPARE(image.pixelColor(f.area().left(), f.area().center().y()), QColor(Qt::black));
+    }
+
+    // New points ask for a paint, one however many traces change before
+    // it, and again after it.
+    void newPointsArePaintedOnceEach()
+    {
+        Fixture f;
+        PaintCounter paints;
+        f.chart.installEventFilter(&paints);
+        const auto first = ramp(1);
+        f.chart.setPoints(f.upper, first.data());
+        f.chart.setPoints(f.lower, first.data());
+        QTRY_COMPARE(paints.paints, 1);
+        const auto second = ramp(2);
+        f.chart.setPoints(f.upper, second.data());
+        QTRY_COMPARE(paints.paints, 2);
+        f.chart.setPoints(f.lower, second.data());
+        QTRY_COMPARE(paints.paints, 3);
     }
 
     void dragRightAndDownZoomsOtherDirectionsUndo()
