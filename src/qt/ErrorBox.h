@@ -26,6 +26,10 @@ QString applicationTitle(const QString &executablePath);
 using Presenter = std::function<void(const QString &caption, const QString &text)>;
 void setPresenter(Presenter presenter);
 
+// Closes every box that show() has open, as a click on OK would; each show()
+// returns once its box's event loop has ended.
+void closeOpenBoxes();
+
 // A presenter for when no one is there to click: writes "caption: text" to
 // standard error.
 void writeToStandardError(const QString &caption, const QString &text);

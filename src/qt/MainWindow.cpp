@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -111,6 +112,9 @@ void MainWindow::buildWindow()
     m_speedSelector = new SpeedSelector(m_controlPanel);
     m_speedSelector->setObjectName(QStringLiteral("speedSelector"));
     m_speedSelector->setGeometry(7, 112, 82, 21);
+    // A screen reader names each list by its caption.
+    m_portLabel->setBuddy(m_portSelector);
+    m_speedLabel->setBuddy(m_speedSelector);
 
     m_chartPanel = newPanel("chartPanel", this);
     columns->addWidget(m_chartPanel, 1);
@@ -129,9 +133,6 @@ void MainWindow::buildWindow()
     m_rangeStrip = newPanel("rangeStrip", m_chartPanel);
     m_rangeStrip->setFixedHeight(RangeStripHeight);
     rows->addWidget(m_rangeStrip);
-    auto *strip = new QHBoxLayout(m_rangeStrip);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
     m_oldestSampleLabel = newLabel("oldestSampleLabel", QStringLiteral("N/A"), m_rangeStrip);
     m_newestSampleLabel = newLabel("newestSampleLabel", QStringLiteral("N/A"), m_rangeStrip);
     // As wide as the widest number they show: a new text then only repaints
@@ -143,13 +144,12 @@ void MainWindow::buildWindow()
     m_oldestSampleLabel->setFixedSize(labelSize);
     m_newestSampleLabel->setFixedSize(labelSize);
     m_newestSampleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_oldestSampleLabel->setAccessibleName(QStringLiteral("Vzorek vlevo"));
     m_oldestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejstarsiho vzorku v grafu"));
-    m_newestSampleLabel->setAccessibleName(QStringLiteral("Vzorek vpravo"));
     m_newestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejnovejsiho vzorku v grafu"));
-    strip->addWidget(m_oldestSampleLabel);
-    strip->addStretch(1);
-    strip->addWidget(m_newestSampleLabel);
+    // Placed at the strip's ends at each resize (eventFilter): whole, the
+    // newest over the oldest when the strip is too narrow for both.
+    m_newestSampleLabel->raise();
+    m_rangeStrip->installEventFilter(this);
 
     setTabOrder(m_connectButton, m_testSignalBox);
     setTabOrder(m_testSignalBox, m_portSelector);
@@ -211,6 +211,9 @@ void MainWindow::redraw()
     // Digits only: Latin-1 reads them as UTF-8 does, and at less cost.
     m_oldestSampleLabel->setText(QString::fromLatin1(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
     m_newestSampleLabel->setText(QString::fromLatin1(RangeLabels::rightText(number)));
+    // A screen reader hears the numbers with what they are.
+    announceName(m_oldestSampleLabel, QStringLiteral("Vzorek vlevo: %1").arg(m_oldestSampleLabel->text()));
+    announceName(m_newestSampleLabel, QStringLiteral("Vzorek vpravo: %1").arg(m_newestSampleLabel->text()));
 }
 
 void MainWindow::showLinkState(bool open)
@@ -270,9 +273,38 @@ void MainWindow::chooseBaudRate(BaudRate rate)
     showFailure(m_session->chooseBaudRate(rate));
 }
 
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_rangeStrip && event->type() == QEvent::Resize)
+        placeRangeLabels();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The labels at the ends of the strip, inside its bevel and centred in its
+// height; a label never shrinks, so a number is never cut short.
+void MainWindow::placeRangeLabels()
+{
+    const QRect inside = m_rangeStrip->contentsRect();
+    const int top = inside.top() + (inside.height() - m_oldestSampleLabel->height()) / 2;
+    m_oldestSampleLabel->move(inside.left(), top);
+    m_newestSampleLabel->move(inside.right() + 1 - m_newestSampleLabel->width(), top);
+}
+
 void MainWindow::closeUnattended()
 {
+    m_unattended = true;
     ErrorBox::setPresenter(ErrorBox::writeToStandardError);
+    // Nothing open may wait for a click: the boxes and menus go first, and
+    // any other modal window with them (each gone at once, or left alone).
+    ErrorBox::closeOpenBoxes();
+    for (QWidget *popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+    for (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this; modal = QApplication::activeModalWidget()) {
+        if (!modal->close() || QApplication::activeModalWidget() == modal)
+            break;
+    }
     if (!close())
         QCoreApplication::exit(1);
 }
@@ -280,7 +312,13 @@ void MainWindow::closeUnattended()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A close whose save fails is refused, so that nothing chosen is lost.
+    // Its box comes once the close has returned, so that nothing waits for
+    // it inside the close.
     const bool saved = m_session->closeLinkAndSaveSettings();
-    showFailure(saved);
+    if (!saved && m_unattended) {
+        showFailure(saved);
+    } else if (!saved) {
+        QMetaObject::invokeMethod(this, [message = m_session->errorString()] { ErrorBox::show(message); }, Qt::QueuedConnection);
+    }
     event->setAccepted(saved);
 }

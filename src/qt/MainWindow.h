@@ -38,9 +38,9 @@ public:
     explicit MainWindow(SessionDriver *session, QWidget *parent = nullptr);
 
     // Closes the window as its close button does, for a termination signal:
-    // no one may be there to click an error box away, so errors go to
-    // standard error, and a close that is refused ends the program with
-    // status 1 all the same.
+    // no one may be there to click an error box away, so the boxes and
+    // menus open are closed, errors go to standard error, and a close that
+    // is refused ends the program with status 1 all the same.
     void closeUnattended();
 
     // Holds the picture: the traces and range labels stay as they are until
@@ -53,10 +53,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
     void buildChartActions();
+    void placeRangeLabels();
     void connectControls();
     void showSession();
     void redraw();
@@ -86,4 +88,5 @@ private:
     QAction *m_copyAction = nullptr;
     QAction *m_homeAction = nullptr;
     QMenu *m_chartMenu = nullptr;
+    bool m_unattended = false; // closing for a termination signal
 };

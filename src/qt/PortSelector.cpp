@@ -40,7 +40,12 @@ void PortSelector::setPorts(const std::vector<ListedPort> &ports)
 void PortSelector::selectPort(const QString &port)
 {
     setCurrentIndex(findText(port, Qt::MatchFixedString)); // whole text, any case; -1 when absent
-    setToolTip(currentText());
+    // A port the system does not list (a pseudo-terminal, a name under
+    // /dev/serial/by-id, a device not plugged in) is still the one in force.
+    if (currentIndex() < 0 && !port.isEmpty())
+        setToolTip(QStringLiteral("Pripojit otevre port %1, ktery system nenabizi.").arg(port));
+    else
+        setToolTip(currentText());
 }
 
 void PortSelector::paintEvent(QPaintEvent *)

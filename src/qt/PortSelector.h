@@ -21,7 +21,8 @@ public:
     // the port's name, then its description when it has one.
     void setPorts(const std::vector<ListedPort> &ports);
     // Selects the entry whose whole text is port in any letter case; none
-    // when it is not listed.
+    // when it is not listed, and then the tooltip names port as the one
+    // the connect button opens.
     void selectPort(const QString &port);
 
 signals:

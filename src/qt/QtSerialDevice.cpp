@@ -90,11 +90,15 @@ bool QtSerialDevice::prepareOpened(const std::string &port)
         m_lockFile->setStaleLockTime(0); // stale only when its owner is gone, however long it held the port
         if (!m_lockFile->tryLock(0)) {
             // Held by another program; a folder that takes no file stops no
-            // one, the locks above hold all the same.
+            // one, the locks above hold all the same. A port whose lock file
+            // cannot even be named is refused for that reason: no program
+            // could tell that this one holds it.
             const bool held = m_lockFile->error() == QLockFile::LockFailedError;
             m_lockFile.reset();
             if (held)
                 return fail(EACCES);
+            if (::access(QFile::encodeName(lockPath).constData(), F_OK) != 0 && errno == ENAMETOOLONG)
+                return failWithErrno();
         }
     }
     termios2 attributes{};

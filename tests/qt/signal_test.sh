@@ -6,9 +6,10 @@
 # ends all the same, with status 1, since no one may be there to answer an
 # error box.
 #
-# usage: signal_test.sh PROGRAM
+# usage: signal_test.sh PROGRAM PROGRAM_WITH_BOX
 set -euo pipefail
 program=$1
+boxed_program=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/run_signalled.sh"
@@ -33,6 +34,42 @@ for signal in TERM INT HUP; do
     grep -qxF "Dvojstopa: Unable to write to $refused/Dvojstopa.ini." "$work/log" \
         || fail "SIG$signal, no save: standard error says: $(cat "$work/log")"
 done
+
+# Whatever is open when the signal comes, it goes, and the program ends as
+# above: an error box of a failed opening, one with no parent (shown while
+# another window had the focus), the box of a refused close, the chart's menu.
+for signal in TERM INT; do
+    for scenario in failed-open other-window menu refused-close; do
+        dir=$work/$scenario-$signal
+        mkdir -p "$dir"
+        cp "$boxed_program" "$dir/dvojstopa"
+        if [ $scenario = refused-close ]; then
+            mkdir -p "$dir/Dvojstopa.ini"
+            expected_status=1
+            expected_line="Dvojstopa: Unable to write to $dir/Dvojstopa.ini."
+            signal_when="^box[a-z ]*: Unable to write to "
+        else
+            printf '[Serial]\nCom=COM1\n' > "$dir/Dvojstopa.ini" # no such device here
+            expected_status=0
+            expected_line=
+            signal_when="^box: Unable to open com port (win error code: 2)$"
+            [ $scenario = other-window ] && signal_when="^box without parent: Unable to open com port (win error code: 2)$"
+            [ $scenario = menu ] && signal_when="^menu$"
+        fi
+        program_args=("$dir/Dvojstopa.ini" $scenario)
+        run_signalled "$work" $signal "$work/log" "$dir/dvojstopa" \
+            || { fail "SIG$signal, $scenario: did not end: $(cat "$work/log")"; continue; }
+        [ $ended_with = $expected_status ] \
+            || fail "SIG$signal, $scenario: ended with $ended_with, not $expected_status: $(cat "$work/log")"
+        if [ -n "$expected_line" ]; then
+            grep -qxF "$expected_line" "$work/log" || fail "SIG$signal, $scenario: standard error says: $(cat "$work/log")"
+        else
+            [ "$(cat "$dir/Dvojstopa.ini")" = "$(printf '[Serial]\nCom=COM1\nBaudRate=19200')" ] \
+                || fail "SIG$signal, $scenario: settings not saved: $(cat "$dir/Dvojstopa.ini")"
+        fi
+    done
+done
+unset signal_when program_args
 
 if [ $failures -eq 0 ]; then
     echo "signal test: all passed"

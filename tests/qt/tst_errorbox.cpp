@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 class TestErrorBox : public QObject
 {
@@ -41,6 +43,35 @@ private slots:
         QCOMPARE(shown, (QStringList{"Unable to write to /tmp/x.", "Unable to open com port (win error code: 2)",
                                       QStringLiteral("Unable to write to /tmp/\u017e.")}));
         QCOMPARE(caption, QStringLiteral("Tst_errorbox"));
+    }
+
+    // The real box, modal: closing the open boxes ends each one's wait, the
+    // innermost first, as a click on OK would.
+    void openBoxesCloseWithoutAClick()
+    {
+        QStringList order;
+        bool watchdogFired = false;
+        QTimer watchdog; // a box that stays open fails the test, never hangs it
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&] {
+            watchdogFired = true;
+            while (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        watchdog.start(10000);
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                QCOMPARE(QApplication::topLevelWidgets().count(), 2);
+                ErrorBox::closeOpenBoxes();
+            });
+            ErrorBox::show(QStringLiteral("inner"));
+            order << QStringLiteral("inner");
+        });
+        ErrorBox::show(QStringLiteral("outer"));
+        order << QStringLiteral("outer");
+        QVERIFY(!watchdogFired);
+        QCOMPARE(order, (QStringList{"inner", "outer"}));
+        QVERIFY(!QApplication::activeModalWidget());
     }
 };
 

@@ -125,6 +125,22 @@ private slots:
         QVERIFY(f->oldestSampleLabel->geometry().left() <= 1);
         QVERIFY(f->newestSampleLabel->geometry().right() >= strip.width() - 2);
 
+        // Narrower than the panel and both labels: the chart gives way, the
+        // panel keeps its width and controls, and the newest number is
+        // whole at the strip's right end, over the oldest.
+        const auto whole = [](QLabel *label) { return label->width() >= label->sizeHint().width(); };
+        window.resize(140, 481);
+        QTRY_COMPARE(chartPanel->width(), 140 - MainWindow::ControlPanelWidth);
+        QCOMPARE(controlPanel->geometry(), QRect(0, 0, MainWindow::ControlPanelWidth, 481));
+        QCOMPARE(f->connectButton->geometry(), QRect(8, 147, 81, 25));
+        QCOMPARE(f->portSelector->geometry(), QRect(7, 66, 82, 21));
+        QVERIFY(f->connectButton->geometry().right() < controlPanel->contentsRect().right());
+        QVERIFY(whole(f->find<QLabel>("portLabel")) && whole(f->find<QLabel>("speedLabel")));
+        QVERIFY(whole(f->newestSampleLabel) && whole(f->oldestSampleLabel));
+        QCOMPARE(f->newestSampleLabel->geometry().right(), rangeStrip->contentsRect().right());
+        QCOMPARE(f->newestSampleLabel->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QVERIFY(rangeStrip->childAt(rangeStrip->contentsRect().center()) == f->newestSampleLabel);
+
         // no minimum size of the window's own: it shrinks as far as Qt lets it
         QCOMPARE(window.minimumSize(), QSize(0, 0));
         window.resize(90, 20);
@@ -326,16 +342,25 @@ private slots:
         QVERIFY(!menu->actions().at(2)->isEnabled());
     }
 
-    // A screen reader reads the link state and the freezing as they change.
-    // (The announcement itself needs a platform bridge, which a headless
+    // A screen reader reads the link state, the freezing and the range
+    // labels' numbers as they change, and each list by its caption. (The
+    // announcement of a change needs a platform bridge, which a headless
     // run has not.)
-    void linkStateAndFreezingAreAccessible()
+    void windowIsReadAloud()
     {
         const auto name = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
         QCOMPARE(name(f->indicator), QStringLiteral("Odpojeno"));
         QCOMPARE(name(f->chart), QStringLiteral("Graf"));
         QVERIFY(!QAccessible::queryAccessibleInterface(f->chart)->text(QAccessible::Description).isEmpty());
-        QVERIFY(!name(f->oldestSampleLabel).isEmpty());
+        QCOMPARE(name(f->oldestSampleLabel), QStringLiteral("Vzorek vlevo: 9487"));
+        QCOMPARE(name(f->newestSampleLabel), QStringLiteral("Vzorek vpravo: 0"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(f->oldestSampleLabel)->text(QAccessible::Description).isEmpty());
+        const auto caption = [](QWidget *widget) {
+            const auto labels = QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+            return labels.size() == 1 ? labels.front().first->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(caption(f->portSelector), QStringLiteral("Port:"));
+        QCOMPARE(caption(f->speedSelector), QStringLiteral("Rychlost:"));
 
         PseudoTerminal pty;
         QVERIFY(f->session->choosePort(pty.name()));
@@ -346,6 +371,14 @@ private slots:
         f->window->setFrozen(false);
         f->connectButton->click();
         QCOMPARE(name(f->indicator), QStringLiteral("Odpojeno"));
+
+        // the numbers move on with the redraws, and their names with them
+        f->testSignalBox->setChecked(true);
+        QTRY_VERIFY(f->newestSampleLabel->text() != QStringLiteral("0"));
+        f->testSignalBox->setChecked(false);
+        QVERIFY(f->newestSampleLabel->text() != QStringLiteral("0"));
+        QCOMPARE(name(f->newestSampleLabel), QStringLiteral("Vzorek vpravo: %1").arg(f->newestSampleLabel->text()));
+        QCOMPARE(name(f->oldestSampleLabel), QStringLiteral("Vzorek vlevo: %1").arg(f->oldestSampleLabel->text()));
     }
 
     void closeThatCannotSaveIsRefusedAndShown()
@@ -356,7 +389,8 @@ private slots:
         QVERIFY(QFile::remove(f->settingsPath()));
         QVERIFY(QDir().mkpath(f->settingsPath())); // the write will fail
         QVERIFY(!f->window->close());
-        QCOMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to write to %1.").arg(f->settingsPath())});
+        QVERIFY(f->errors.shown.isEmpty()); // shown once the close has returned, not inside it
+        QTRY_COMPARE(f->errors.shown, QStringList{QStringLiteral("Unable to write to %1.").arg(f->settingsPath())});
         f->errors.shown.clear();
         QVERIFY(f->window->isVisible()); // refused, and still working
         expectIndicator(Red, "Pripojit");

@@ -88,22 +88,29 @@ private slots:
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("index");
-        QTest::newRow("listed") << "COM2" << 2;
-        QTest::newRow("other letter case") << "com10" << 1;
-        QTest::newRow("not listed") << "COM7" << -1;
-        QTest::newRow("part of a name") << "COM" << -1;
+        QTest::addColumn<QString>("toolTip");
+        const QString unlisted = QStringLiteral("Pripojit otevre port %1, ktery system nenabizi.");
+        QTest::newRow("listed") << "COM2" << 2 << "COM2";
+        QTest::newRow("other letter case") << "com10" << 1 << "COM10";
+        QTest::newRow("not listed") << "COM7" << -1 << unlisted.arg("COM7");
+        QTest::newRow("part of a name") << "COM" << -1 << unlisted.arg("COM");
+        QTest::newRow("a name by id") << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << -1
+                                      << unlisted.arg("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
     }
 
     void currentPortIsSelected()
     {
         QFETCH(QString, port);
         QFETCH(int, index);
+        QFETCH(QString, toolTip);
         PortSelector selector;
         QSignalSpy chosen(&selector, &PortSelector::portChosen);
         selector.setPorts(listed({"COM2", "COM10", "COM1"}));
         selector.selectPort(port);
         QCOMPARE(entries(&selector), (QStringList{"COM1", "COM10", "COM2"}));
         QCOMPARE(selector.currentIndex(), index);
+        QCOMPARE(selector.currentText(), index < 0 ? QString() : toolTip); // nothing shown when not listed
+        QCOMPARE(selector.toolTip(), toolTip); // but the port in force is named
         QCOMPARE(chosen.count(), 0); // listing chooses nothing
     }
 

@@ -12,10 +12,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -152,8 +158,12 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("code");
         QTest::newRow("missing") << "COM1" << ENOENT;
+        QTest::newRow("no name") << "" << ENOENT;
         QTest::newRow("a folder") << QDir::tempPath() << EISDIR;
         QTest::newRow("an ordinary file") << "<ordinary file>" << ENOTTY;
+        // A terminal whose name leaves no room for its lock file's: that
+        // failure's own code, not a lock held by another program.
+        QTest::newRow("a name too long for its lock file") << "<terminal of a long name>" << ENAMETOOLONG;
     }
 
     void portThatIsNoSerialDeviceGivesTheSystemCode()
@@ -164,6 +174,14 @@ private slots:
         if (port == "<ordinary file>") {
             QVERIFY(ordinary.open());
             port = ordinary.fileName();
+        }
+        PseudoTerminal pty;
+        QTemporaryDir dir;
+        if (port == "<terminal of a long name>") {
+            // The longest name a folder takes: "LCK.." before it is too much.
+            port = dir.filePath(QString(NAME_MAX, QLatin1Char('t')));
+            QVERIFY(QFile::link(pty.name(), port));
+            QVERIFY(!QtSerialDevice::lockFilePath(port.toStdString()).isEmpty());
         }
         Link l;
         l.link.setPort(port.toStdString());
@@ -186,6 +204,58 @@ private slots:
         QVERIFY(first.link.setOpen(false));
         QVERIFY(second.link.setOpen(true)); // free again once closed
         QVERIFY(second.link.isOpen());
+    }
+
+    // Another program that locks the device (flock) holds the port: "device
+    // busy", and the port is free again once it lets go.
+    void portLockedByAnotherProgramIsBusy()
+    {
+        Link l;
+        const int other = ::open(QFile::encodeName(l.pty.name()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        QCOMPARE(l.openError(), QStringLiteral("Unable to open com port (win error code: %1)").arg(EBUSY));
+        ::close(other);
+        QVERIFY(l.link.setOpen(true));
+    }
+
+    // A program that reads the port without any lock (a terminal left open
+    // on it) takes a share of the bytes: a wakeup that finds them gone is no
+    // failure, and the link stays open and takes what it gets.
+    void otherReaderWithoutALockLeavesTheLinkOpen()
+    {
+        Link l;
+        QVERIFY(l.link.setOpen(true));
+        std::atomic<bool> stop{false};
+        std::atomic<int> stolen{0};
+        const int other = l.pty.slaveDescriptor(); // already open: no lock refuses it
+        std::thread reader([&] {
+            char chunk[64];
+            while (!stop) {
+                pollfd line{other, POLLIN, 0};
+                if (::poll(&line, 1, 10) == 1 && (line.revents & POLLIN)) {
+                    const ssize_t n = ::read(other, chunk, sizeof chunk);
+                    if (n > 0)
+                        stolen += int(n);
+                }
+            }
+        });
+        // Byte by byte, so that the two readers race for many of them.
+        for (int i = 0; i < 2000 && (stolen == 0 || l.bytes.isEmpty() || i < 400); ++i) {
+            QVERIFY(l.pty.send(QByteArray(1, char(i & 0x7f))));
+            if (i % 20 == 0)
+                QTest::qWait(1);
+        }
+        QTest::qWait(50);
+        stop = true;
+        reader.join();
+        QVERIFY2(stolen > 0, "the other reader took nothing: no race to test");
+        QVERIFY(!l.bytes.isEmpty());
+        QVERIFY2(l.failures.isEmpty(), qPrintable(l.failures.join('\n')));
+        QVERIFY(l.link.isOpen());
+        QVERIFY(l.pty.send("z")); // and it goes on reading
+        QTRY_VERIFY(l.bytes.endsWith('z') || !l.link.isOpen());
+        QVERIFY(l.link.isOpen());
     }
 
     // A program that keeps to lock files holds the port: it is refused as
