@@ -36,7 +36,7 @@ TEST_SUITE("sample history")
             {"10, 200, 20", {10, 200, 20}, {0, 10, 20}, {0, 72}, 2},
         };
         for (const Case &c : cases) {
-            CAPTURE(c.name);
+            INFO(c.name);
             SampleHistory history;
             for (int32_t b : c.bytes)
                 history.addSample(b);
