@@ -4,7 +4,6 @@
 #include "WideText.h"
 
 #include <cmath>
-#include <cwchar>
 
 namespace {
 constexpr int PointsPerInch = 72;
@@ -17,13 +16,7 @@ int logical(int devicePixels, double ratio)
 
 bool AxisFont::setDpi(UINT dpi)
 {
-    LOGFONTW description{};
-    description.lfHeight = -MulDiv(Points, int(dpi), PointsPerInch);
-    description.lfWeight = FW_NORMAL;
-    description.lfCharSet = DEFAULT_CHARSET;
-    description.lfQuality = DEFAULT_QUALITY;
-    wcsncpy(description.lfFaceName, FaceName, LF_FACESIZE - 1);
-    FontHandle font(CreateFontIndirectW(&description));
+    FontHandle font = createFont(FaceName, MulDiv(Points, int(dpi), PointsPerInch));
     if (!font)
         return false;
     MemoryDcHandle dc(m_dc ? std::move(m_dc) : MemoryDcHandle(CreateCompatibleDC(nullptr)));

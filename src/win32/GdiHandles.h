@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cwchar>
 #include <memory>
 #include <type_traits>
 #include <windows.h>
@@ -16,6 +17,20 @@ using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectReleas
 using BrushHandle = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectRelease>;
 using PenHandle = std::unique_ptr<std::remove_pointer_t<HPEN>, GdiObjectRelease>;
 using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectRelease>;
+
+// A font of face, pixelHeight device pixels from the top of its capitals'
+// accents to the bottom of its descenders; empty on failure, with
+// GetLastError() telling why.
+inline FontHandle createFont(const wchar_t *face, int pixelHeight)
+{
+    LOGFONTW description{};
+    description.lfHeight = -pixelHeight;
+    description.lfWeight = FW_NORMAL;
+    description.lfCharSet = DEFAULT_CHARSET;
+    description.lfQuality = DEFAULT_QUALITY;
+    std::wcsncpy(description.lfFaceName, face, LF_FACESIZE - 1);
+    return FontHandle(CreateFontIndirectW(&description));
+}
 
 struct IconRelease
 {

@@ -272,13 +272,7 @@ int MainWindow::scaled(int designPixels) const
 // Font and icons for the window's scale, and the controls laid out for it.
 bool MainWindow::applyScale()
 {
-    LOGFONTW font{};
-    font.lfHeight = -scaled(FontPixels);
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = DEFAULT_QUALITY;
-    wcsncpy(font.lfFaceName, FontName, LF_FACESIZE - 1);
-    FontHandle newFont(CreateFontIndirectW(&font));
+    FontHandle newFont = createFont(FontName, scaled(FontPixels));
     if (!newFont)
         return false;
     for (HWND control = GetWindow(m_window, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
