@@ -39,10 +39,10 @@ QtSerialDevice::QtSerialDevice(QObject *parent)
     , m_buffer(ReadBufferBytes)
 {
     m_readNotifier.setEnabled(false);
-    connect(&m_readNotifier, &QSocketNotifier::activated, this, &QtSerialDevice::handleReadable);
+    connect(&m_readNotifier, &QSocketNotifier::activated, this, &QtSerialDevice::readAndPace);
     m_resumeTimer.setSingleShot(true);
     m_resumeTimer.setInterval(PauseMs);
-    connect(&m_resumeTimer, &QTimer::timeout, this, &QtSerialDevice::resume);
+    connect(&m_resumeTimer, &QTimer::timeout, this, &QtSerialDevice::readAndPace);
 }
 
 QtSerialDevice::~QtSerialDevice()
@@ -207,7 +207,10 @@ bool QtSerialDevice::isHungUp() const
     return ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
-void QtSerialDevice::handleReadable()
+// Reads what waits. After a small batch the line is not watched for
+// PauseMs; then whatever came meanwhile is read at once, in the same
+// wakeup, and a small batch pauses again.
+void QtSerialDevice::readAndPace()
 {
     if (m_fd < 0)
         return;
@@ -215,26 +218,10 @@ void QtSerialDevice::handleReadable()
     const size_t batch = readWaiting();
     if (opening != m_opening || m_failureSaid)
         return;
-    if (batch > 0 && batch < PauseBelowBytes) {
-        m_readNotifier.setEnabled(false);
+    const bool pause = batch > 0 && batch < PauseBelowBytes;
+    m_readNotifier.setEnabled(!pause);
+    if (pause)
         m_resumeTimer.start();
-    }
-}
-
-void QtSerialDevice::resume()
-{
-    // Bytes that came during the pause are read at once, in the same
-    // wakeup; a small batch pauses again.
-    if (m_fd < 0)
-        return;
-    const quint64 opening = m_opening;
-    const size_t batch = readWaiting();
-    if (opening != m_opening || m_failureSaid)
-        return;
-    if (batch > 0 && batch < PauseBelowBytes)
-        m_resumeTimer.start();
-    else
-        m_readNotifier.setEnabled(true);
 }
 
 void QtSerialDevice::failLater(int code)

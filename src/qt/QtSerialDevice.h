@@ -56,8 +56,7 @@ private:
     bool setModemLine(int line, bool on);
     size_t readWaiting();
     bool isHungUp() const;
-    void handleReadable();
-    void resume();
+    void readAndPace();
     void failLater(int code);
 
     int m_fd = -1;

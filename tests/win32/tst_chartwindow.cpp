@@ -266,22 +266,7 @@ struct MainWindowFixture
     template <typename Condition>
     bool pumpUntil(Condition done, DWORD guardMs = 20000)
     {
-        const ULONGLONG end = GetTickCount64() + guardMs;
-        for (;;) {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (window->translateKeys(message))
-                    continue;
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            if (done())
-                return true;
-            const ULONGLONG now = GetTickCount64();
-            if (now >= end)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(end - now), QS_ALLINPUT);
-        }
+        return pumpUntilWith([this](MSG &message) { return window->translateKeys(message); }, done, guardMs);
     }
     void pumpWaiting()
     {
