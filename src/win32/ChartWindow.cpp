@@ -119,14 +119,7 @@ ChartWindow::~ChartWindow()
 bool ChartWindow::create(HWND parent, int id)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = ownedWindowProcedure<ChartWindow>;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = ClassName;
-    if (!registerWindowClass(windowClass))
+    if (!registerOwnedWindowClass<ChartWindow>(ClassName))
         return false;
     if (!CreateWindowExW(0, ClassName, Name, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(INT_PTR(id)), instance, this))

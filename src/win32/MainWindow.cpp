@@ -97,15 +97,7 @@ MainWindow::~MainWindow()
 bool MainWindow::create(int showCommand)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = ownedWindowProcedure<MainWindow>;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = ClassName;
-    if (!registerWindowClass(windowClass))
+    if (!registerOwnedWindowClass<MainWindow>(ClassName, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)))
         return failed("Nelze zaregistrovat tridu okna");
 
     // Made at the system's default place and then sized for the scale of

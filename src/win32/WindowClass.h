@@ -30,3 +30,20 @@ LRESULT CALLBACK ownedWindowProcedure(HWND window, UINT message, WPARAM wParam, 
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     return owner->handleMessage(window, message, wParam, lParam);
 }
+
+// Registers the class name for windows that belong to objects of type Owner
+// (ownedWindowProcedure), redrawn whole when resized, with the arrow cursor
+// and background as their brush (none: they paint all of themselves).
+template <typename Owner>
+bool registerOwnedWindowClass(const wchar_t *name, HBRUSH background = nullptr)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = ownedWindowProcedure<Owner>;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name;
+    return registerWindowClass(windowClass);
+}
