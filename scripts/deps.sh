@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make gzip file
+    cmake ninja-build g++ make gzip file
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
     libbenchmark-dev doctest-dev

@@ -15,5 +15,8 @@ if [ "${1:-}" = --target ]; then
     shift 2
 fi
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVOJSTOPA_WERROR=OFF "$@"
+# A new build tree is made with Ninja; one made before keeps its generator.
+generator=(-G Ninja)
+[ ! -f "$root/build/CMakeCache.txt" ] || generator=()
+cmake -S "$root" -B "$root/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVOJSTOPA_WERROR=OFF "$@"
 cmake --build "$root/build" -j"$(nproc)" "${target[@]}"

@@ -31,6 +31,9 @@ if [ "${1:-}" = --target ]; then
 fi
 
 step "packages" "$root/scripts/deps.sh" "${windows_packages[@]}"
-step "configure" cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+# A new build tree is made with Ninja; one made before keeps its generator.
+generator=(-G Ninja)
+[ ! -f "$build/CMakeCache.txt" ] || generator=()
+step "configure" cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVOJSTOPA_WERROR=OFF "$@"
 step "build" cmake --build "$build" -j"$(nproc)" "${target[@]}"
