@@ -132,9 +132,16 @@ PortLock::Holder PortLock::examine(const std::string &file)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR || code == ENAMETOOLONG)
             return Holder::None; // no such lock, nor could there be one
-        m_errorCode = errno;
+        // A folder closed to us: no lock of it can be told, by us or by
+        // any program of ours. A file there that we may not read is a lock
+        // all the same, of someone we cannot tell.
+        struct stat status{};
+        if (code == EACCES && ::stat(file.c_str(), &status) != 0)
+            return Holder::None;
+        m_errorCode = code;
         return Holder::Unreadable;
     }
     std::string text(LockReadBytes, '\0');

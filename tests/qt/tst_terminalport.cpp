@@ -302,31 +302,55 @@ private slots:
         QVERIFY(nowhere.lockFilePath().empty());
     }
 
-    // kill(pid, 0) answers EPERM for a living process of another user:
-    // that lock holds. Seen by a program of an ordinary user, in a child
-    // (the tests run as root, to whom every process answers).
-    void lockOfAnotherUsersProcessHolds()
+    // An ordinary user, in a child (the tests run as root, to whom every
+    // process answers and every file opens): kill(pid, 0) answers EPERM
+    // for another user's living process, whose lock holds; a lock folder
+    // closed to him hides no lock from him; a lock file he may not read
+    // refuses the port with that code.
+    void ordinaryUserSeesLocksAsTheSystemLetsHim_data()
     {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("code"); // of the opening, 0: it opens
+        QTest::newRow("another user's living process") << "live" << EBUSY;
+        QTest::newRow("a folder closed to him") << "closed folder" << 0;
+        QTest::newRow("a lock file he may not read") << "unreadable" << EACCES;
+    }
+
+    void ordinaryUserSeesLocksAsTheSystemLetsHim()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, code);
         const passwd *nobody = ::getpwnam("nobody");
         if (::geteuid() != 0 || !nobody)
             QSKIP("needs root, to become nobody in a child");
         Fixture f;
-        QVERIFY(QFile::setPermissions(f.folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(f.folder.path(), open));
+        QVERIFY(QFile::setPermissions(f.locks, open));
+        QCOMPARE(::chmod(QFile::encodeName(f.pty.name()).constData(), 0666), 0);
+        const QString closed = f.folder.filePath("closed");
+        QVERIFY(QDir().mkpath(closed));
+        QVERIFY(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         LiveProcess live; // root's
-        QVERIFY(writeAll(f.lockPath(), standardLock(live.pid())));
+        const QByteArray held = standardLock(live.pid());
+        const QString lock = setting == "closed folder" ? closed + '/' + f.lockName() : f.lockPath();
+        QVERIFY(writeAll(lock, held));
+        if (setting == "unreadable")
+            QVERIFY(QFile::setPermissions(lock, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const std::vector<std::string> folders{closed.toStdString(), f.locks.toStdString()};
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-                ::_exit(2);
-            TerminalPort port(f.folders());
-            ::_exit(!port.open(f.port()) && port.errorCode() == EBUSY ? 0 : 1);
+                ::_exit(255);
+            TerminalPort port(folders);
+            ::_exit(port.open(f.port()) ? 0 : port.errorCode());
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
-        QCOMPARE(readAll(f.lockPath()), standardLock(live.pid()));
+        QCOMPARE(WEXITSTATUS(status), code);
+        QCOMPARE(readAll(lock), held);
     }
 
     // The system's own lock folder, where this system has one: ours is
