@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,37 +35,32 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The pid a lock file holds; 0 when it holds none.
-long pidIn(const std::string &text)
-{
-    bool ascii = !text.empty();
-    for (char c : text)
-        ascii = ascii && (isDigit(c) || c == ' ' || c == '\t' || c == '\n');
-    if (text.size() == BinaryPidBytes && !ascii) {
-        int32_t pid = 0;
-        std::memcpy(&pid, text.data(), sizeof pid);
-        return pid > 0 ? long(pid) : 0;
-    }
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    long pid = 0;
-    size_t digits = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-        if (++digits > MaxPidDigits)
-            return 0;
-        pid = pid * 10 + (text[i] - '0');
-    }
-    if (digits == 0 || (i < text.size() && !isBlank(text[i])))
-        return 0;
-    return pid;
-}
-
 std::string baseName(const std::string &path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+}
+
+long PortLock::pidIn(const std::string &text)
+{
+    // Decimal, after blanks, up to a blank or the end.
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    long decimal = 0;
+    size_t digits = 0;
+    for (; i < text.size() && isDigit(text[i]) && digits <= MaxPidDigits; ++i, ++digits)
+        decimal = decimal * 10 + (text[i] - '0');
+    const bool isDecimal = digits > 0 && digits <= MaxPidDigits && (i == text.size() || isBlank(text[i]))
+        && decimal <= std::numeric_limits<pid_t>::max();
+    // Four bytes that are no text (no text holds a NUL) are the old form.
+    if (text.size() == BinaryPidBytes && (!isDecimal || text.find('\0') != std::string::npos)) {
+        int32_t binary = 0;
+        std::memcpy(&binary, text.data(), sizeof binary);
+        return binary > 0 ? long(binary) : 0;
+    }
+    return isDecimal ? decimal : 0;
 }
 
 std::vector<std::string> PortLock::standardFolders()

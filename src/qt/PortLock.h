@@ -36,6 +36,9 @@ public:
     // names no link ("LCK..ttyUSB0").
     static std::string fileName(const std::string &realPath);
 
+    // The pid that a lock file's content names; 0 when it names none.
+    static long pidIn(const std::string &content);
+
     // Takes the port at realPath for this process. False with errorCode()
     // EBUSY when a living process holds it, or the system's code when its
     // lock cannot be read.
