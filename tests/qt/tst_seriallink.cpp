@@ -225,6 +225,9 @@ private slots:
                     const ssize_t n = ::read(other, chunk, sizeof chunk);
                     if (n > 0)
                         stolen += int(n);
+                    // A breath after each take, so that the link gets a
+                    // share too and does not lose every race.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             }
         });
