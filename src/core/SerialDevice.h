@@ -27,6 +27,21 @@ protected:
 class SerialDevice
 {
 public:
+    // How a device paces its reading of a line that trickles: after a read
+    // that brought some bytes but fewer than ReadPauseBelowBytes, it reads
+    // nothing for ReadPauseMs, so that a sender's 1 ms writes wake the
+    // program fifty times a second instead of a thousand. At the fastest
+    // speed offered a pause holds back 512 bytes, far less than the system's
+    // input queue (4 KiB); a large read is followed by the next at once, so
+    // a fast sender is read as fast as it writes. receivePending() takes in
+    // what a pause holds back.
+    static constexpr int ReadPauseMs = 20;
+    static constexpr size_t ReadPauseBelowBytes = 1024;
+    static constexpr bool pausesAfterRead(size_t bytesRead)
+    {
+        return bytesRead > 0 && bytesRead < ReadPauseBelowBytes;
+    }
+
     virtual ~SerialDevice() = default;
 
     void setListener(SerialDeviceListener *listener) { m_listener = listener; }

@@ -25,7 +25,15 @@ HINSTANCE ownModule()
 }
 }
 
-Win32SerialDevice::Win32SerialDevice() = default;
+Win32SerialDevice::Win32SerialDevice()
+    : Win32SerialDevice(&PostMessageW)
+{
+}
+
+Win32SerialDevice::Win32SerialDevice(PostFunction post)
+    : m_post(std::move(post))
+{
+}
 
 Win32SerialDevice::~Win32SerialDevice()
 {
@@ -251,7 +259,8 @@ void Win32SerialDevice::readLoop()
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pendingRead = &overlapped;
         }
-        if (!finishRead(overlapped, count, failure) || (count > 0 && !keep(buffer.data(), count, opening, failure)))
+        if (!finishRead(overlapped, count, opening, failure)
+            || (count > 0 && !keep(buffer.data(), count, opening, failure)))
             break;
         bool hurry = false;
         {
@@ -262,9 +271,11 @@ void Win32SerialDevice::readLoop()
             m_shared.hurry = false;
         }
         m_readDone.notify_all();
-        if (count < PauseBelowBytes && !hurry) {
+        // A read that ended empty (a purge) pauses too: no driver makes the
+        // reader spin.
+        if ((count == 0 || pausesAfterRead(count)) && !hurry) {
             const HANDLE waits[] = {m_stop.get(), m_wake.get()};
-            const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, PauseMs);
+            const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, DWORD(ReadPauseMs));
             if (woken == WAIT_FAILED)
                 failure = GetLastError();
             reading = woken != WAIT_OBJECT_0 && woken != WAIT_FAILED;
@@ -281,7 +292,7 @@ void Win32SerialDevice::readLoop()
         postHandOver(opening);
         while (!m_shared.posted) {
             lock.unlock();
-            const bool stopped = WaitForSingleObject(m_stop.get(), PauseMs) != WAIT_TIMEOUT;
+            const bool stopped = WaitForSingleObject(m_stop.get(), DWORD(ReadPauseMs)) != WAIT_TIMEOUT;
             lock.lock();
             if (stopped)
                 break;
@@ -292,10 +303,10 @@ void Win32SerialDevice::readLoop()
     m_readDone.notify_all();
 }
 
-bool Win32SerialDevice::finishRead(OVERLAPPED &overlapped, DWORD &count, DWORD &failure)
+bool Win32SerialDevice::finishRead(OVERLAPPED &overlapped, DWORD &count, WPARAM opening, DWORD &failure)
 {
     const HANDLE waits[] = {overlapped.hEvent, m_stop.get()};
-    const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    const DWORD woken = waitPostingHandOver(waits, 2, opening);
     if (woken == WAIT_OBJECT_0) {
         if (GetOverlappedResult(m_port.get(), &overlapped, &count, FALSE))
             return true;
@@ -316,7 +327,7 @@ bool Win32SerialDevice::keep(const uint8_t *data, DWORD count, WPARAM opening, D
     while (m_shared.bytes.size() >= PendingLimitBytes) {
         lock.unlock();
         const HANDLE waits[] = {m_stop.get(), m_wake.get()};
-        const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        const DWORD woken = waitPostingHandOver(waits, 2, opening);
         if (woken != WAIT_OBJECT_0 + 1) {
             failure = woken == WAIT_OBJECT_0 ? 0 : GetLastError();
             return false;
@@ -332,9 +343,27 @@ void Win32SerialDevice::postHandOver(WPARAM opening)
 {
     // One message at a time: the window thread takes everything that has
     // come by the time it handles it. A full queue is tried again at the
-    // next read.
-    if (!m_shared.posted && PostMessageW(m_window.get(), HandOverMessage, opening, 0))
+    // next read, or while the reader waits.
+    if (!m_shared.posted && m_post(m_window.get(), HandOverMessage, opening, LPARAM(m_shared.bytes.size())))
         m_shared.posted = true;
+}
+
+DWORD Win32SerialDevice::waitPostingHandOver(const HANDLE *handles, DWORD count, WPARAM opening)
+{
+    for (;;) {
+        DWORD limit = INFINITE;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_shared.posted && !m_shared.bytes.empty()) {
+                postHandOver(opening);
+                if (!m_shared.posted)
+                    limit = DWORD(ReadPauseMs);
+            }
+        }
+        const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, limit);
+        if (woken != WAIT_TIMEOUT)
+            return woken;
+    }
 }
 
 void Win32SerialDevice::deliver()

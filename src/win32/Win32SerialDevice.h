@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,27 +24,30 @@
 // (receivePending() excepted, whose purpose it is). So the device must be
 // made, used and destroyed on a thread that runs a message loop.
 //
-// Bytes that trickle in are taken in batches: after a read of fewer than
-// PauseBelowBytes the reader waits PauseMs before reading again, so a
-// sender's 1 ms writes wake the window thread fifty times a second instead
-// of a thousand. At the fastest speed offered that pause holds back 512
-// bytes in the driver, which is asked for an input queue of QueueBytes; a
-// large read is followed by the next at once. At most PendingLimitBytes
-// wait for the window thread: beyond that the reader stops reading until
-// the window thread has taken them, and the driver's queue holds the rest.
+// Bytes that trickle in are taken in batches: after a small read the reader
+// pauses before reading again (SerialDevice::pausesAfterRead); the driver
+// is asked for an input queue of QueueBytes. At most PendingLimitBytes wait
+// for the window thread: beyond that the reader stops reading until the
+// window thread has taken them, and the driver's queue holds the rest.
+// A hand-over message that cannot be posted (the thread's message queue is
+// full) is posted again every pause while bytes wait for it, so that the
+// reader never waits for a window thread that has not been told.
 //
 // Error codes are Windows' own (GetLastError()): 2 for a port that does not
 // exist, 5 for a port that another program holds.
 class Win32SerialDevice : public SerialDevice
 {
 public:
-    static constexpr DWORD PauseMs = 20;
-    static constexpr DWORD PauseBelowBytes = 1024;
     static constexpr DWORD ReadBytes = 4096;
     static constexpr DWORD QueueBytes = 4096;
     static constexpr size_t PendingLimitBytes = 65536;
 
+    // How the reader posts its hand-over message to the window thread:
+    // PostMessageW, whose lParam is then the number of bytes that wait.
+    using PostFunction = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;
+
     Win32SerialDevice();
+    explicit Win32SerialDevice(PostFunction post);
     ~Win32SerialDevice() override;
     Win32SerialDevice(const Win32SerialDevice &) = delete;
     Win32SerialDevice &operator=(const Win32SerialDevice &) = delete;
@@ -86,13 +90,17 @@ private:
     // Waits for the overlapped read to end: true with its byte count; false
     // when the reader ends, with failure the read's error code (0 when the
     // device is being closed).
-    bool finishRead(OVERLAPPED &overlapped, DWORD &count, DWORD &failure);
+    bool finishRead(OVERLAPPED &overlapped, DWORD &count, WPARAM opening, DWORD &failure);
     // Keeps what a read brought for the window thread, waiting for room
     // while the window thread has not taken what waits; false as above.
     bool keep(const uint8_t *data, DWORD count, WPARAM opening, DWORD &failure);
     void postHandOver(WPARAM opening); // m_mutex held
+    // WaitForMultipleObjects for any of handles with no time limit, posting
+    // again meanwhile a hand-over of waiting bytes that could not be posted.
+    DWORD waitPostingHandOver(const HANDLE *handles, DWORD count, WPARAM opening);
     void deliver();
 
+    PostFunction m_post;
     Window m_window; // message-only, of the thread that opened the port
     KernelHandle m_port;
     KernelHandle m_stop; // set: the reader ends

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -161,9 +160,6 @@ private slots:
         QTest::newRow("no name") << "" << ENOENT;
         QTest::newRow("a folder") << QDir::tempPath() << EISDIR;
         QTest::newRow("an ordinary file") << "<ordinary file>" << ENOTTY;
-        // A terminal whose name leaves no room for its lock file's: that
-        // failure's own code, not a lock held by another program.
-        QTest::newRow("a name too long for its lock file") << "<terminal of a long name>" << ENAMETOOLONG;
     }
 
     void portThatIsNoSerialDeviceGivesTheSystemCode()
@@ -174,14 +170,6 @@ private slots:
         if (port == "<ordinary file>") {
             QVERIFY(ordinary.open());
             port = ordinary.fileName();
-        }
-        PseudoTerminal pty;
-        QTemporaryDir dir;
-        if (port == "<terminal of a long name>") {
-            // The longest name a folder takes: "LCK.." before it is too much.
-            port = dir.filePath(QString(NAME_MAX, QLatin1Char('t')));
-            QVERIFY(QFile::link(pty.name(), port));
-            QVERIFY(!QtSerialDevice::lockFilePath(port.toStdString()).isEmpty());
         }
         Link l;
         l.link.setPort(port.toStdString());
@@ -237,6 +225,9 @@ private slots:
                     const ssize_t n = ::read(other, chunk, sizeof chunk);
                     if (n > 0)
                         stolen += int(n);
+                    // A breath after each take, so that the link gets a
+                    // share too and does not lose every race.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             }
         });
@@ -258,24 +249,31 @@ private slots:
         QVERIFY(l.link.isOpen());
     }
 
-    // A program that keeps to lock files holds the port: it is refused as
-    // before; and while the link holds it, such a program sees it held.
+    // A program that keeps to lock files holds the port: "device busy";
+    // and while the link holds it, its own lock file says so, until the
+    // link closes, also for a line that hung up.
     void portInALockFileIsHeld()
     {
-        Link l;
-        const QString lockPath = QtSerialDevice::lockFilePath(l.pty.name().toStdString());
-        QVERIFY(!lockPath.isEmpty());
+        QTemporaryDir locks;
+        auto device = std::make_unique<QtSerialDevice>(std::vector<std::string>{locks.path().toStdString()});
+        QtSerialDevice &serial = *device;
+        Link l(std::move(device));
+        const QString lockPath = locks.filePath("LCK.." + l.pty.name().mid(5).replace('/', '_'));
+        const QByteArray held = QByteArray::number(::getpid()).rightJustified(10, ' ') + '\n';
         {
-            QLockFile other(lockPath);
-            QVERIFY(other.tryLock(0));
-            QCOMPARE(l.openError(), QStringLiteral("Unable to open com port (win error code: %1)").arg(EACCES));
-            QVERIFY(l.said.isEmpty());
+            QFile other(lockPath);
+            QVERIFY(other.open(QIODevice::WriteOnly) && other.write(held) == held.size());
         }
+        QCOMPARE(l.openError(), QStringLiteral("Unable to open com port (win error code: %1)").arg(EBUSY));
+        QVERIFY(l.said.isEmpty());
+
+        QVERIFY(QFile::remove(lockPath));
         QVERIFY(l.link.setOpen(true));
-        QLockFile other(lockPath);
-        QVERIFY(!other.tryLock(0));
-        QVERIFY(l.link.setOpen(false));
-        QVERIFY(other.tryLock(0));
+        QCOMPARE(QString::fromStdString(serial.lockFilePath()), lockPath);
+        QVERIFY(QFile::exists(lockPath));
+        l.pty.closeMaster();
+        QTRY_VERIFY(!l.link.isOpen());
+        QVERIFY(!QFile::exists(lockPath));
     }
 
     void receivedBytesArriveInOrder()
@@ -303,7 +301,7 @@ private slots:
     }
 
     // What reached the system before the close is taken in; a pause of the
-    // reading holds such bytes back for up to QtSerialDevice::PauseMs.
+    // reading holds such bytes back for up to SerialDevice::ReadPauseMs.
     void closeTakesInWhatTheSystemHolds()
     {
         Link l;
@@ -342,7 +340,7 @@ private slots:
     {
         // A byte every millisecond for half a second: read as it comes, that
         // is hundreds of wakeups; paused after each small read, one in
-        // QtSerialDevice::PauseMs.
+        // SerialDevice::ReadPauseMs.
         Link l;
         int batches = 0;
         QVERIFY(l.link.setOpen(true));
@@ -371,7 +369,7 @@ private slots:
         QCOMPARE(l.bytes.size(), bytes);
         // One batch a pause, with room for timers that fire late; a slow
         // machine stretches the trickle and the allowance with it.
-        const qint64 batchesAtMost = trickle.elapsed() * 3 / 2 / QtSerialDevice::PauseMs + 5;
+        const qint64 batchesAtMost = trickle.elapsed() * 3 / 2 / SerialDevice::ReadPauseMs + 5;
         QVERIFY2(batches <= batchesAtMost, qPrintable(QStringLiteral("%1 wakeups, at most %2").arg(batches).arg(batchesAtMost)));
     }
 

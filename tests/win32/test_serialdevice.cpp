@@ -7,6 +7,7 @@
 #include "Win32SerialDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <doctest/doctest.h>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ TEST_SUITE("serial device")
         // handed on every read would wake the window thread far more often.
         const ULONGLONG spanMs = recorder.lastDeliveryMs - recorder.firstDeliveryMs;
         MESSAGE(recorder.deliveries, " deliveries in ", spanMs, " ms");
-        CHECK(recorder.deliveries <= spanMs / Win32SerialDevice::PauseMs + 2);
+        CHECK(recorder.deliveries <= spanMs / SerialDevice::ReadPauseMs + 2);
         CHECK(recorder.failures.empty());
     }
 
@@ -141,6 +142,54 @@ TEST_SUITE("serial device")
         CHECK(recorder.bytes == PtyPeer::pattern(0, 150));
         pumpWaiting();
         CHECK(recorder.bytes.size() == 150);
+    }
+
+    // The reader's hand-over cannot be posted (the window thread's queue is
+    // full): while bytes wait, the reader posts it again and again, waiting
+    // for its next read or for room, and everything arrives once posting
+    // works again.
+    TEST_CASE("a hand-over that cannot be posted is posted again until it is")
+    {
+        struct Case
+        {
+            const char *what;
+            size_t count;
+            bool reachesLimit;
+        };
+        const Case cases[] = {
+            {"one byte: the reader waits for its next read", 1, false},
+            {"more than may wait: the reader waits for room", Win32SerialDevice::PendingLimitBytes + 8192, true},
+        };
+        for (const Case &c : cases) {
+            const std::string what = c.what;
+            INFO(what);
+            PtyPeer peer;
+            REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+            std::atomic<bool> refuse{true};
+            std::atomic<int> refused{0}; // of hand-overs made while the reader waits as this case has it
+            Recorder recorder;
+            Win32SerialDevice device([&](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+                if (!refuse)
+                    return PostMessageW(window, message, wParam, lParam);
+                if (!c.reachesLimit || size_t(lParam) >= Win32SerialDevice::PendingLimitBytes)
+                    ++refused;
+                SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+                return FALSE;
+            });
+            device.setListener(&recorder);
+            REQUIRE(peer.tell("open"));
+            REQUIRE(device.open(PtyPeer::portName()));
+            REQUIRE(peer.tell("send " + std::to_string(c.count)));
+            const ULONGLONG end = GetTickCount64() + 20000;
+            while (refused < 3 && GetTickCount64() < end)
+                Sleep(1);
+            REQUIRE_MESSAGE(refused >= 3, "the reader stopped posting its hand-over");
+            refuse = false;
+            REQUIRE(pumpUntil([&] { return recorder.bytes.size() >= c.count; }));
+            CHECK(recorder.bytes == PtyPeer::pattern(0, c.count));
+            CHECK(recorder.failures.empty());
+            CHECK(peer.tell("finish"));
+        }
     }
 
     TEST_CASE_FIXTURE(OpenPort, "the far end hanging up is one failure; close releases the port, which opens again")
