@@ -7,19 +7,30 @@
 #include <vector>
 
 namespace {
-// A slow random walk over 0..127, so that the least and greatest of a run
-// depend on where the run lies (random bytes would give 0 and 127 almost
-// everywhere).
-struct Walk
+// Ramps up and down between random levels at random slopes, from a few
+// samples long to a few thousand: the least and greatest of a run often lie
+// at its two ends, so a run's ends must be taken into account exactly (random
+// bytes would give 0 and 127 almost everywhere).
+struct Ramps
 {
     uint32_t state = 12345;
-    int value = 64;
+    int value = 64, target = 64, stride = 1, held = 0;
 
-    uint8_t next()
+    uint32_t random()
     {
         state = state * 1103515245u + 12345u;
-        value += int((state >> 16) % 3) - 1;
-        value = std::clamp(value, 0, 127);
+        return state >> 16;
+    }
+    uint8_t next()
+    {
+        if (value == target) {
+            target = int(random() % 128);
+            stride = 1 + int(random() % 24);
+        }
+        if (++held >= stride) {
+            held = 0;
+            value += target > value ? 1 : target < value ? -1 : 0;
+        }
         return uint8_t(value);
     }
 };
@@ -27,9 +38,9 @@ struct Walk
 std::vector<uint8_t> fill(SampleRing &ring, int64_t count)
 {
     std::vector<uint8_t> all;
-    Walk walk;
+    Ramps ramps;
     for (int64_t i = 0; i < count; ++i) {
-        all.push_back(walk.next());
+        all.push_back(ramps.next());
         ring.add(all.back());
     }
     return all;
@@ -96,6 +107,8 @@ TEST_SUITE("sample ring")
             {"one column of everything", 8192, 0, 8192, 1},
             {"span not a multiple of any block", 8192, 37, 8101, 333},
             {"columns of 63 to 65 samples", 8192, 100, 100 + 64 * 97 + 5, 97},
+            {"columns of about 300 samples", 8192, 13, 8190, 27},
+            {"columns of about 1600 samples", 8192, 5, 8187, 5},
             {"fewer samples than columns", 8192, 1000, 1500, 1000},
             {"a few samples", 8192, 4000, 4003, 7},
             {"a part of the ring filled", 3000, 0, 3000, 640},
