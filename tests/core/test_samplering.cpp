@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "SampleHistory.h"
 #include "SampleRing.h"
 
 #include <doctest/doctest.h>
@@ -213,5 +214,25 @@ TEST_SUITE("sample ring")
         for (int64_t i = 5000; i < deep.capacity(); ++i)
             deep.add(uint8_t(i % 128));
         CHECK(deep.allocatedBytes() <= std::size_t(deep.capacity()) * 33 / 32 + 16384);
+    }
+
+    TEST_CASE("the sample history feeds each channel's ring")
+    {
+        SampleHistory history;
+        for (const int32_t b : {10, 200, 20, 255, 0, 128})
+            history.addSample(b);
+        std::vector<uint8_t> out;
+        CHECK(history.kept(1).read(0, 10, out) == 0);
+        CHECK(out == std::vector<uint8_t>{10, 20, 0});
+        history.kept(2).read(0, 10, out);
+        CHECK(out == std::vector<uint8_t>{72, 127, 0});
+
+        // Past the 512 entries of the view, the ring still has the first.
+        for (int i = 0; i < 600; ++i)
+            history.addSample(100 + i % 20);
+        CHECK(history.kept(1).count() == 603);
+        CHECK(history.kept(1).at(0) == 10);
+        CHECK(history.kept(1).at(602) == history.at(1, SampleHistory::Length - 1));
+        CHECK(history.kept(2).count() == 3);
     }
 }
