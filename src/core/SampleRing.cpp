@@ -27,10 +27,10 @@ SampleRing::SampleRing(int capacityBits, int chunkBits)
       m_samples(m_capacityBits, std::clamp(chunkBits, 0, m_capacityBits))
 {
     const int samplesChunkBits = std::clamp(chunkBits, 0, m_capacityBits);
-    for (int shift = FanOutBits; shift <= m_capacityBits; shift += FanOutBits) {
+    for (int shift = FirstBlockBits; shift <= m_capacityBits; shift += FanOutBits) {
         // A level's chunks hold the summary of a chunk of samples, and at
-        // least one whole block of the level above.
-        m_levels.emplace_back(m_capacityBits - shift, std::max(FanOutBits, samplesChunkBits - shift));
+        // least the blocks that make one block of the level above.
+        m_levels.emplace_back(shift, m_capacityBits - shift, std::max(FanOutBits, samplesChunkBits - shift));
     }
 }
 
@@ -38,14 +38,16 @@ void SampleRing::closeBlocks()
 {
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Level &level = m_levels[i];
-        const int shift = FanOutBits * int(i + 1);
-        const int64_t blocksDone = m_count >> shift;
-        level.least.slot(blocksDone - 1) = level.open.least;
-        level.greatest.slot(blocksDone - 1) = level.open.greatest;
-        if (i + 1 < m_levels.size())
-            m_levels[i + 1].open.take(level.open);
+        const int64_t blocksDone = m_count >> level.shift;
+        const SampleSpan closed = level.open;
+        level.spans.slot(2 * (blocksDone - 1)) = closed.least;
+        level.spans.slot(2 * (blocksDone - 1) + 1) = closed.greatest;
         level.open = SampleSpan{};
-        if ((blocksDone & FanOutMask) != 0)
+        if (i + 1 == m_levels.size())
+            break;
+        Level &above = m_levels[i + 1];
+        above.open.take(closed);
+        if ((m_count & ((int64_t(1) << above.shift) - 1)) != 0)
             break; // the block of the level above goes on
     }
 }
@@ -72,28 +74,67 @@ int64_t SampleRing::read(int64_t first, int64_t last, std::vector<uint8_t> &out)
     return first;
 }
 
-void SampleRing::scan(size_t level, int64_t from, int64_t to, SampleSpan &result) const
+namespace {
+// Takes the least of every Stride-th byte from run[0] and the greatest of
+// every Stride-th from run[Stride - 1]: samples (Stride 1) or the summary's
+// least-greatest pairs (Stride 2).
+template <int Stride>
+void takeRun(const uint8_t *run, int64_t length, uint8_t &least, uint8_t &greatest)
+{
+    for (int64_t k = 0; k < length; k += Stride) {
+        least = std::min(least, run[k]);
+        greatest = std::max(greatest, run[k + Stride - 1]);
+    }
+}
+
+template <int Stride>
+void takeEntries(const ChunkedBytes &bytes, int64_t from, int64_t to, SampleSpan &result)
 {
     uint8_t least = result.least;
     uint8_t greatest = result.greatest;
-    while (from < to) {
+    for (from *= Stride, to *= Stride; from < to;) {
         int64_t length = to - from;
-        const uint8_t *leastRun;
-        const uint8_t *greatestRun;
-        if (level == 0) {
-            leastRun = greatestRun = m_samples.run(from, length);
-        } else {
-            leastRun = m_levels[level - 1].least.run(from, length);
-            greatestRun = m_levels[level - 1].greatest.run(from, length);
-        }
-        for (int64_t k = 0; k < length; ++k) {
-            least = std::min(least, leastRun[k]);
-            greatest = std::max(greatest, greatestRun[k]);
-        }
+        const uint8_t *run = bytes.run(from, length);
+        takeRun<Stride>(run, length, least, greatest);
         from += length;
     }
     result.least = least;
     result.greatest = greatest;
+}
+}
+
+void SampleRing::scan(size_t level, int64_t from, int64_t to, SampleSpan &result) const
+{
+    if (level == 0)
+        takeEntries<1>(m_samples, from, to, result);
+    else
+        takeEntries<2>(m_levels[level - 1].spans, from, to, result);
+}
+
+bool SampleRing::takeLevel(size_t level, int64_t first, int64_t last, SampleSpan &result) const
+{
+    // [first, last) is taken as whole blocks of the coarsest level that fits
+    // and, at each end, the entries of the levels below that no block of the
+    // level above covers: at most two blocks of the level above a level.
+    const int shift = level == 0 ? 0 : m_levels[level - 1].shift;
+    const int64_t from = ((first + (int64_t(1) << shift) - 1) >> shift) << shift;
+    const int64_t to = (last >> shift) << shift;
+    if (from >= to)
+        return false; // all taken at the levels below
+    if (level == m_levels.size()) {
+        scan(level, from >> shift, to >> shift, result);
+        return false;
+    }
+    const int parentShift = m_levels[level].shift;
+    const int64_t parentFirst = ((first + (int64_t(1) << parentShift) - 1) >> parentShift) << parentShift;
+    const int64_t parentLast = (last >> parentShift) << parentShift;
+    if (parentFirst >= parentLast) {
+        scan(level, from >> shift, to >> shift, result);
+        return false;
+    }
+    scan(level, from >> shift, parentFirst >> shift, result);
+    scan(level, parentLast >> shift, to >> shift, result);
+    return true;
 }
 
 SampleSpan SampleRing::span(int64_t first, int64_t last) const
@@ -101,26 +142,7 @@ SampleSpan SampleRing::span(int64_t first, int64_t last) const
     first = std::max(first, oldest());
     last = std::min(last, m_count);
     SampleSpan result;
-    // Whole blocks of the coarsest level that fits, and the ends that no
-    // block of it covers from the levels below: at most two blocks' worth
-    // of entries a level at each end.
-    for (size_t level = 0; first < last; ++level) {
-        const int shift = FanOutBits * int(level);
-        if (level == m_levels.size()) {
-            scan(level, first >> shift, last >> shift, result);
-            break;
-        }
-        const int parentShift = shift + FanOutBits;
-        const int64_t parentFirst = ((first + (int64_t(1) << parentShift) - 1) >> parentShift) << parentShift;
-        const int64_t parentLast = (last >> parentShift) << parentShift;
-        if (parentFirst >= parentLast) {
-            scan(level, first >> shift, last >> shift, result);
-            break;
-        }
-        scan(level, first >> shift, parentFirst >> shift, result);
-        scan(level, parentLast >> shift, last >> shift, result);
-        first = parentFirst;
-        last = parentLast;
+    for (size_t level = 0; takeLevel(level, first, last, result); ++level) {
     }
     return result;
 }
@@ -130,15 +152,32 @@ void SampleRing::columns(int64_t first, int64_t last, SampleSpan *out, int colum
     if (columnCount <= 0)
         return;
     const int64_t n = std::max<int64_t>(last - first, 0);
-    // floor(c * n / columnCount) without overflow: c * whole + floor(c * rest / columnCount).
+    // Column c ends at first + floor((c + 1) * n / columnCount), which is
+    // first + (c + 1) * whole + floor((c + 1) * rest / columnCount): the
+    // second part grows by one each time rest has been added columnCount
+    // times, so no product overflows and no division is needed.
     const int64_t whole = n / columnCount;
     const int64_t rest = n % columnCount;
-    int64_t columnFirst = first;
-    for (int c = 0; c < columnCount; ++c) {
-        const int64_t next = c + 1;
-        const int64_t columnLast = first + next * whole + next * rest / columnCount;
-        out[c] = span(columnFirst, columnLast);
-        columnFirst = columnLast;
+    const int64_t keptFirst = oldest();
+    std::fill(out, out + columnCount, SampleSpan{});
+    // A level at a time over all columns rather than a column at a time:
+    // the memory reads of neighbouring columns then overlap.
+    for (size_t level = 0, more = 1; more; ++level) {
+        more = 0;
+        int64_t end = first;
+        int64_t remainder = 0;
+        int64_t columnFirst = std::clamp(first, keptFirst, m_count);
+        for (int c = 0; c < columnCount; ++c) {
+            end += whole;
+            remainder += rest;
+            if (remainder >= columnCount) {
+                remainder -= columnCount;
+                ++end;
+            }
+            const int64_t columnLast = std::clamp(end, keptFirst, m_count);
+            more |= size_t(takeLevel(level, columnFirst, columnLast, out[c]));
+            columnFirst = columnLast;
+        }
     }
 }
 
@@ -146,6 +185,6 @@ std::size_t SampleRing::allocatedBytes() const
 {
     std::size_t bytes = m_samples.allocatedBytes();
     for (const Level &level : m_levels)
-        bytes += level.least.allocatedBytes() + level.greatest.allocatedBytes();
+        bytes += level.spans.allocatedBytes();
     return bytes;
 }

@@ -80,17 +80,18 @@ struct SampleSpan
 // index n - 1, for the life of the ring. The ring keeps the indexes
 // oldest() .. newest(); the samples before are overwritten.
 //
-// Memory is taken in chunks as the ring fills: about 1 byte a sample for the
-// samples and 1/32 byte a sample for the summary.
+// Memory is taken in chunks as the ring fills: a byte a sample for the
+// samples and about a seventh of a byte a sample for the summary.
 class SampleRing
 {
 public:
     static constexpr int DefaultCapacityBits = 24;
     static constexpr int DefaultChunkBits = 16;
-    // Each level of the summary holds the least and greatest of blocks of
-    // 2^FanOutBits entries of the level below it, the samples being the
-    // level below the first.
-    static constexpr int FanOutBits = 6;
+    // The summary's first level holds the least and greatest of each block
+    // of 2^FirstBlockBits samples; each further level those of 2^FanOutBits
+    // blocks of the level below.
+    static constexpr int FirstBlockBits = 4;
+    static constexpr int FanOutBits = 3;
     static constexpr int NoSample = -1;
 
     // capacityBits is clamped to 0..40, chunkBits to 0..capacityBits.
@@ -105,7 +106,7 @@ public:
         if (m_levels.empty())
             return;
         m_levels[0].open.take(value);
-        if ((m_count & FanOutMask) == 0)
+        if ((m_count & FirstBlockMask) == 0)
             closeBlocks();
     }
 
@@ -140,21 +141,26 @@ public:
     std::size_t allocatedBytes() const;
 
 private:
-    static constexpr int64_t FanOutMask = (int64_t(1) << FanOutBits) - 1;
+    static constexpr int64_t FirstBlockMask = (int64_t(1) << FirstBlockBits) - 1;
 
-    // Level L (from 1) of the summary: the least and greatest of each block
-    // of 2^(L * FanOutBits) samples, at the block's absolute number modulo
-    // the level's length, and the span of the block still being filled.
+    // A level of the summary: the least and greatest of each block of
+    // 2^shift samples, side by side at twice the block's absolute number
+    // modulo the level's length, and the span of the block still being
+    // filled.
     struct Level
     {
-        Level(int lengthBits, int chunkBits) : least(lengthBits, chunkBits), greatest(lengthBits, chunkBits) {}
-        ChunkedBytes least;
-        ChunkedBytes greatest;
+        Level(int shift, int lengthBits, int chunkBits) : shift(shift), spans(lengthBits + 1, chunkBits + 1) {}
+        int shift;
+        ChunkedBytes spans;
         SampleSpan open;
     };
 
     void closeBlocks();
-    // Takes into result the entries [from, to) of level (0: the samples).
+    // Takes into result what level takes of [first, last); false when the
+    // levels above have nothing left to take.
+    bool takeLevel(size_t level, int64_t first, int64_t last, SampleSpan &result) const;
+    // Takes into result the entries [from, to) of level (0: the samples,
+    // L: m_levels[L - 1]).
     void scan(size_t level, int64_t from, int64_t to, SampleSpan &result) const;
 
     int m_capacityBits;

@@ -198,7 +198,7 @@ TEST_SUITE("sample ring")
             // The samples' chunks and a summary of at most a chunk per level
             // per chunk of samples.
             CHECK(ring.allocatedBytes() >= sampleChunks);
-            CHECK(ring.allocatedBytes() <= sampleChunks + sampleChunks / 16 + 2 * 2 * 64);
+            CHECK(ring.allocatedBytes() <= sampleChunks * 8 / 7 + 256);
         }
         const std::size_t full = ring.allocatedBytes();
         for (; added < 5 * 4096 + 17; ++added)
@@ -213,7 +213,7 @@ TEST_SUITE("sample ring")
         CHECK(deep.allocatedBytes() <= 2 * (std::size_t(1) << SampleRing::DefaultChunkBits));
         for (int64_t i = 5000; i < deep.capacity(); ++i)
             deep.add(uint8_t(i % 128));
-        CHECK(deep.allocatedBytes() <= std::size_t(deep.capacity()) * 33 / 32 + 16384);
+        CHECK(deep.allocatedBytes() <= std::size_t(deep.capacity()) * 8 / 7 + 16384);
     }
 
     TEST_CASE("the sample history feeds each channel's ring")
