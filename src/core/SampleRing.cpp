@@ -4,7 +4,13 @@
 #include <algorithm>
 
 namespace {
-constexpr int MaxCapacityBits = 40;
+constexpr int MaxCapacityBits = 32;
+constexpr int MaxChunkCountBits = 16;
+
+int clampChunkBits(int chunkBits, int capacityBits)
+{
+    return std::clamp(chunkBits, std::max(0, capacityBits - MaxChunkCountBits), capacityBits);
+}
 }
 
 ChunkedBytes::ChunkedBytes(int lengthBits, int chunkBits)
@@ -24,9 +30,9 @@ void ChunkedBytes::allocate(std::vector<uint8_t> &chunk)
 SampleRing::SampleRing(int capacityBits, int chunkBits)
     : m_capacityBits(std::clamp(capacityBits, 0, MaxCapacityBits)),
       m_capacity(int64_t(1) << m_capacityBits),
-      m_samples(m_capacityBits, std::clamp(chunkBits, 0, m_capacityBits))
+      m_samples(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits))
 {
-    const int samplesChunkBits = std::clamp(chunkBits, 0, m_capacityBits);
+    const int samplesChunkBits = clampChunkBits(chunkBits, m_capacityBits);
     for (int shift = FirstBlockBits; shift <= m_capacityBits; shift += FanOutBits) {
         // A level's chunks hold the summary of a chunk of samples, and at
         // least the blocks that make one block of the level above.

@@ -74,7 +74,7 @@ struct SampleSpan
 
 // The last 2^capacityBits samples (0..127) of one channel, with a min/max
 // summary that answers the least and greatest sample of any run of them in
-// a time that does not grow with the run's length.
+// a time bounded by the summary's levels, not by the run's length.
 //
 // A sample is addressed by its absolute index: the n-th sample taken in has
 // index n - 1, for the life of the ring. The ring keeps the indexes
@@ -94,7 +94,8 @@ public:
     static constexpr int FanOutBits = 3;
     static constexpr int NoSample = -1;
 
-    // capacityBits is clamped to 0..40, chunkBits to 0..capacityBits.
+    // capacityBits is clamped to 0..32, chunkBits to capacityBits - 16 ..
+    // capacityBits (at most 65536 chunks).
     explicit SampleRing(int capacityBits = DefaultCapacityBits, int chunkBits = DefaultChunkBits);
 
     // Takes in the next sample, 0..127. O(1) amortised; allocates only when
