@@ -10,13 +10,18 @@
 #include "MemoryDevice.h"
 #include "PosixFileStore.h"
 #include "SampleHistory.h"
+#include "SampleRing.h"
 #include "SessionDriver.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -114,6 +119,126 @@ void BM_ReceiveBatch(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_ReceiveBatch)->Arg(1)->Arg(64)->Arg(4096);
+
+// Bytes that fill both channels' rings of a history: 0, 1, ... 255 again
+// and again, as MemoryDevice::fill makes them.
+constexpr int64_t BytesToFillHistory = 2 * (int64_t(1) << SampleRing::DefaultCapacityBits);
+
+void fillHistory(SampleHistory &history)
+{
+    for (int64_t i = 0; i < BytesToFillHistory; ++i)
+        history.addSample(int32_t(i & 0xFF));
+}
+
+// Taking in samples once both channels' rings are full: every sample
+// overwrites the oldest one and updates the summary.
+void BM_AddSampleFullHistory(benchmark::State &state)
+{
+    auto history = std::make_unique<SampleHistory>();
+    fillHistory(*history);
+    int32_t b = 0;
+    const long long before = Allocations.load();
+    for (auto _ : state) {
+        history->addSample(b);
+        b = (b + 129) & 0xFF;
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(history->sampleNumber());
+    state.SetBytesProcessed(state.iterations());
+}
+BENCHMARK(BM_AddSampleFullHistory);
+
+// BM_ReceiveBatch with both channels' rings full.
+void BM_ReceiveBatchFullHistory(benchmark::State &state)
+{
+    Window w;
+    w.session->toggleLink();
+    const int batch = int(state.range(0));
+    for (int64_t delivered = 0; delivered < BytesToFillHistory; delivered += 4096) {
+        w.device->fill(4096);
+        w.device->deliver();
+    }
+    long long allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.device->fill(batch);
+        const long long before = Allocations.load();
+        state.ResumeTiming();
+        w.device->deliver();
+        allocations += Allocations.load() - before;
+    }
+    state.counters["allocs/op"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+    state.SetBytesProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_ReceiveBatchFullHistory)->Arg(4096);
+
+// The least and greatest of each of 1000 columns over the newest range(0)
+// samples of a full ring of pseudo-random samples: the work of drawing a
+// trace at any zoom.
+void BM_RingColumns(benchmark::State &state)
+{
+    static const std::unique_ptr<SampleRing> ring = [] {
+        auto full = std::make_unique<SampleRing>();
+        uint32_t random = 1;
+        for (int64_t i = 0; i < full->capacity(); ++i) {
+            random = random * 1103515245u + 12345u;
+            full->add(uint8_t((random >> 16) & 0x7F));
+        }
+        return full;
+    }();
+    const int64_t span = state.range(0);
+    constexpr int Columns = 1000;
+    std::vector<SampleSpan> columns(Columns);
+    const long long before = Allocations.load();
+    for (auto _ : state) {
+        ring->columns(ring->count() - span, ring->count(), columns.data(), Columns);
+        benchmark::DoNotOptimize(columns.data());
+    }
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_RingColumns)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of the process in bytes.
+double residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// Filling a new history until both channels' rings are full: the speed, the
+// allocations, and the memory taken, empty and full (counted at the first
+// fill, when the process has no freed memory at hand to reuse).
+void BM_HistoryFill(benchmark::State &state)
+{
+    bool first = true;
+    for (auto _ : state) {
+        const double residentBefore = residentBytes();
+        const long long allocationsBefore = Allocations.load();
+        auto history = std::make_unique<SampleHistory>();
+        const long long allocationsEmpty = Allocations.load() - allocationsBefore;
+        const double residentEmpty = residentBytes() - residentBefore;
+        fillHistory(*history);
+        state.PauseTiming();
+        if (!first) {
+            history.reset();
+            state.ResumeTiming();
+            continue;
+        }
+        first = false;
+        state.counters["allocs_empty"] = double(allocationsEmpty);
+        state.counters["allocs_full"] = double(Allocations.load() - allocationsBefore);
+        state.counters["rss_empty_MB"] = residentEmpty / 1e6;
+        state.counters["rss_full_MB"] = (residentBytes() - residentBefore) / 1e6;
+        state.counters["kept_MB"] =
+            double(history->kept(1).allocatedBytes() + history->kept(2).allocatedBytes()) / 1e6;
+        history.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * BytesToFillHistory);
+}
+BENCHMARK(BM_HistoryFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Settings files of size bytes made to trip a parser that searches past the
 // end of a line: section lines with no "]", and a [Serial] section of lines

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SampleRing.h"
+
 #include <array>
 #include <cstdint>
 
@@ -11,6 +13,10 @@
 // Channel2Flag or more a channel 2 sample of the value less Channel2Flag.
 // Index 0 of a channel is its oldest sample, index Length - 1 its newest.
 // A new history holds 0 in every entry and as its sample number.
+//
+// Behind these entries each channel keeps its last SampleRing capacity of
+// samples, from the first one taken in (no zeros of a new history), for
+// looking back: kept(channel).
 class SampleHistory
 {
 public:
@@ -20,8 +26,9 @@ public:
     // SampleNumberModulus - 1 back to 0.
     static constexpr int32_t SampleNumberModulus = 10000;
 
-    // Takes one sample byte (0..255). Never allocates, never fails, and costs
-    // the same whatever the history holds.
+    // Takes one sample byte (0..255). Never fails; costs the same whatever
+    // the history holds, and allocates only when a channel's ring takes a
+    // chunk it never used before.
     void addSample(int32_t sampleByte)
     {
         const bool isChannel1 = sampleByte < Channel2Flag;
@@ -34,6 +41,7 @@ public:
         ring.mirror[ring.oldest] = value;
         ring.mirror[ring.oldest + Length] = value;
         ring.oldest = ring.oldest + 1 == Length ? 0 : ring.oldest + 1;
+        m_kept[isChannel1 ? 0 : 1].add(uint8_t(value));
     }
 
     // channel is 1 or 2; index 0 (oldest) .. Length - 1 (newest).
@@ -47,6 +55,10 @@ public:
         return ring.mirror.data() + ring.oldest;
     }
 
+    // The channel's samples since start-up, as many as its ring keeps,
+    // with their least and greatest over any run.
+    const SampleRing &kept(int channel) const { return m_kept[channel == 1 ? 0 : 1]; }
+
     // Channel 1 samples taken in since start-up, modulo SampleNumberModulus.
     int32_t sampleNumber() const { return m_sampleNumber; }
 
@@ -59,5 +71,6 @@ private:
         int oldest = 0;
     };
     std::array<Ring, 2> m_rings{};
+    std::array<SampleRing, 2> m_kept;
     int32_t m_sampleNumber = 0;
 };

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as received from the line: the history holds what a plain
 // shifting of each channel would hold, and the sample number counts
-// channel 1; and the same bytes handed over by a device in batches of any
-// size, through the link and the session, make the same history.
+// channel 1; the same bytes handed over by a device in batches of any
+// size, through the link and the session, make the same history; and a
+// channel's ring of kept samples, small enough here to wrap many times,
+// holds what a plain queue holds and gives each column the least and
+// greatest of the queue's samples in it.
 #include "FakeDevice.h"
 #include "MemoryFileStore.h"
 #include "SampleHistory.h"
+#include "SampleRing.h"
 #include "Session.h"
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -41,6 +46,57 @@ SampleHistory throughSession(const uint8_t *data, size_t size)
     }
     return session.history();
 }
+
+// A ring of 64 to 8192 samples in chunks of 1 to its capacity, as the first
+// byte says, fed with one channel's samples of the data next to a queue of
+// the same samples; then columns over ranges that the data's bytes pick,
+// in and around the kept samples, each against the plain least and
+// greatest of the queue's samples in it.
+void checkSmallRing(const uint8_t *data, size_t size, bool channel1)
+{
+    if (size == 0)
+        return;
+    const int capacityBits = 6 + data[0] % 8;
+    const int chunkBits = data[0] / 8 % (capacityBits + 1);
+    SampleRing ring(capacityBits, chunkBits);
+    std::deque<uint8_t> queue;
+    for (size_t i = 0; i < size; ++i) {
+        if ((data[i] < SampleHistory::Channel2Flag) != channel1)
+            continue;
+        const uint8_t value = data[i] & 0x7F;
+        ring.add(value);
+        queue.push_back(value);
+        if (queue.size() > size_t(ring.capacity()))
+            queue.pop_front();
+    }
+    const int64_t oldest = ring.count() - int64_t(queue.size());
+    if (ring.kept() != int64_t(queue.size()) || ring.oldest() != oldest)
+        std::abort();
+    std::vector<uint8_t> read;
+    if (ring.read(oldest - 5, ring.count() + 5, read) != oldest || !std::equal(read.begin(), read.end(), queue.begin(), queue.end()))
+        std::abort();
+    if (ring.at(oldest - 1) != SampleRing::NoSample || ring.at(ring.count()) != SampleRing::NoSample)
+        std::abort();
+
+    std::vector<SampleSpan> columns;
+    for (size_t q = 0; q + 4 <= size && q < 64; q += 4) {
+        const int64_t kept = ring.kept();
+        const int64_t first = oldest - 3 + data[q] * (kept + 6) / 256;
+        const int64_t last = first + (data[q + 1] * 256 + data[q + 2]) % (kept + 8);
+        const int count = 1 + data[q + 3] % 200;
+        columns.assign(size_t(count), SampleSpan{});
+        ring.columns(first, last, columns.data(), count);
+        const int64_t n = last - first;
+        for (int c = 0; c < count; ++c) {
+            SampleSpan expected;
+            for (int64_t i = first + c * n / count; i < first + (c + 1) * n / count; ++i)
+                if (i >= oldest && i < ring.count())
+                    expected.take(queue[size_t(i - oldest)]);
+            if (!(columns[size_t(c)] == expected))
+                std::abort();
+        }
+    }
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -68,5 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     if (delivered.sampleNumber() != history.sampleNumber())
         std::abort();
+
+    // The history's own rings keep every sample of the data.
+    std::vector<uint8_t> kept[2];
+    for (size_t i = 0; i < size; ++i)
+        kept[data[i] < SampleHistory::Channel2Flag ? 0 : 1].push_back(data[i] & 0x7F);
+    std::vector<uint8_t> read;
+    for (int c = 1; c <= 2; ++c) {
+        history.kept(c).read(0, int64_t(size), read);
+        if (read != kept[c - 1] || history.kept(c).count() != int64_t(kept[c - 1].size()))
+            std::abort();
+    }
+    checkSmallRing(data, size, true);
+    checkSmallRing(data, size, false);
     return 0;
 }

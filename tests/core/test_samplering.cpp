@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SampleHistory.h"
+#include "SampleRing.h"
+
+#include <doctest/doctest.h>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+// Ramps up and down between random levels at random slopes, from a few
+// samples long to a few thousand: the least and greatest of a run often lie
+// at its two ends, so a run's ends must be taken into account exactly (random
+// bytes would give 0 and 127 almost everywhere).
+struct Ramps
+{
+    uint32_t state = 12345;
+    int value = 64, target = 64, stride = 1, held = 0;
+
+    uint32_t random()
+    {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    }
+    uint8_t next()
+    {
+        if (value == target) {
+            target = int(random() % 128);
+            stride = 1 + int(random() % 24);
+        }
+        if (++held >= stride) {
+            held = 0;
+            value += target > value ? 1 : target < value ? -1 : 0;
+        }
+        return uint8_t(value);
+    }
+};
+
+std::vector<uint8_t> fill(SampleRing &ring, int64_t count)
+{
+    std::vector<uint8_t> all;
+    Ramps ramps;
+    for (int64_t i = 0; i < count; ++i) {
+        all.push_back(ramps.next());
+        ring.add(all.back());
+    }
+    return all;
+}
+
+// Column c of n columns over [first, last), counted the plain way, over the
+// samples still kept (all[i] is sample i).
+std::vector<SampleSpan> bruteColumns(const std::vector<uint8_t> &all, int64_t oldest, int64_t first, int64_t last,
+                                     int columnCount)
+{
+    std::vector<SampleSpan> spans(size_t(columnCount), SampleSpan{});
+    const int64_t n = last - first;
+    for (int c = 0; c < columnCount; ++c)
+        for (int64_t i = first + c * n / columnCount; i < first + (c + 1) * n / columnCount; ++i)
+            if (i >= oldest && i < int64_t(all.size()))
+                spans[size_t(c)].take(all[size_t(i)]);
+    return spans;
+}
+}
+
+TEST_SUITE("sample ring")
+{
+    TEST_CASE("the ring keeps the newest samples across its wrap")
+    {
+        SampleRing ring(8, 4); // 256 samples in chunks of 16
+        CHECK(ring.kept() == 0);
+        CHECK(ring.oldest() == 0);
+        CHECK(ring.newest() == -1);
+        CHECK(ring.at(0) == SampleRing::NoSample);
+
+        const std::vector<uint8_t> all = fill(ring, 1000);
+        CHECK(ring.count() == 1000);
+        CHECK(ring.kept() == 256);
+        CHECK(ring.oldest() == 1000 - 256);
+        CHECK(ring.newest() == 999);
+        CHECK(ring.at(ring.oldest() - 1) == SampleRing::NoSample);
+        CHECK(ring.at(1000) == SampleRing::NoSample);
+        for (int64_t i = ring.oldest(); i <= ring.newest(); ++i)
+            REQUIRE(ring.at(i) == all[size_t(i)]);
+
+        // A read across the place where the ring wraps (index 768 is its
+        // slot 0), and a read reaching past both ends.
+        std::vector<uint8_t> out;
+        CHECK(ring.read(760, 780, out) == 760);
+        CHECK(out == std::vector<uint8_t>(all.begin() + 760, all.begin() + 780));
+        CHECK(ring.read(0, 5000, out) == ring.oldest());
+        CHECK(out == std::vector<uint8_t>(all.begin() + ring.oldest(), all.end()));
+        ring.read(900, 900, out);
+        CHECK(out.empty());
+    }
+
+    TEST_CASE("each column's least and greatest are those of its samples")
+    {
+        struct Case
+        {
+            const char *name;
+            int64_t added; // into a ring of 2^13, in chunks of 2^9
+            int64_t first, last;
+            int columns;
+        };
+        const Case cases[] = {
+            {"whole full ring, 1000 columns", 8192, 0, 8192, 1000},
+            {"whole ring, columns of 4096", 8192, 0, 8192, 2},
+            {"one column of everything", 8192, 0, 8192, 1},
+            {"span not a multiple of any block", 8192, 37, 8101, 333},
+            {"columns of 63 to 65 samples", 8192, 100, 100 + 64 * 97 + 5, 97},
+            {"columns of about 300 samples", 8192, 13, 8190, 27},
+            {"columns of about 1600 samples", 8192, 5, 8187, 5},
+            {"fewer samples than columns", 8192, 1000, 1500, 1000},
+            {"a few samples", 8192, 4000, 4003, 7},
+            {"a part of the ring filled", 3000, 0, 3000, 640},
+            {"reaching past the newest", 3000, 2000, 5000, 300},
+            {"across the wrap", 20000, 20000 - 8192, 20000, 1000},
+            {"across the wrap, odd bounds", 20000, 13000, 19999, 777},
+            {"reaching before the oldest", 20000, 5000, 20000, 450},
+            {"blocks straddling the wrap", 8192 * 2 + 4096 + 31, 9000, 8192 * 2 + 4096 + 31, 5},
+            {"wholly before the oldest", 20000, 0, 5000, 10},
+            {"an empty range", 8192, 500, 500, 10},
+        };
+        for (const Case &c : cases) {
+            INFO(c.name);
+            SampleRing ring(13, 9);
+            const std::vector<uint8_t> all = fill(ring, c.added);
+            std::vector<SampleSpan> spans(size_t(c.columns));
+            ring.columns(c.first, c.last, spans.data(), c.columns);
+            const std::vector<SampleSpan> expected = bruteColumns(all, ring.oldest(), c.first, c.last, c.columns);
+            for (size_t column = 0; column < spans.size(); ++column) {
+                INFO("column " << column);
+                REQUIRE(int(spans[column].least) == int(expected[column].least));
+                REQUIRE(int(spans[column].greatest) == int(expected[column].greatest));
+            }
+        }
+    }
+
+    TEST_CASE("a lone spike shows in its column at every zoom")
+    {
+        // One sample of 127 and one of 0 among 40s, in a ring that has
+        // wrapped: the whole kept history, then ever narrower views around
+        // the spikes, each with its ends off every block boundary.
+        SampleRing ring(18, 12);
+        const int64_t total = (int64_t(1) << 18) + 70000;
+        const int64_t high = total - 100003, low = total - 150001;
+        for (int64_t i = 0; i < total; ++i)
+            ring.add(i == high ? 127 : i == low ? 0 : 40);
+
+        struct Zoom
+        {
+            int64_t first, last;
+            int columns;
+        };
+        const int64_t oldest = ring.oldest();
+        const Zoom zooms[] = {
+            {oldest, total, 1000},
+            {oldest, total, 1},
+            {oldest + 1, total - 1, 997},
+            {low - 30001, high + 20011, 800},
+            {low - 301, high + 211, 640},
+            {low - 17, high + 3, 1000},
+            {oldest - 5000, total + 5000, 333},
+        };
+        for (const Zoom &zoom : zooms) {
+            INFO("view " << zoom.first << ".." << zoom.last << " in " << zoom.columns);
+            std::vector<SampleSpan> spans(size_t(zoom.columns));
+            ring.columns(zoom.first, zoom.last, spans.data(), zoom.columns);
+            const int64_t n = zoom.last - zoom.first;
+            const auto columnOf = [&](int64_t index) {
+                int c = int((index - zoom.first) * zoom.columns / n);
+                while (zoom.first + (c + 1) * n / zoom.columns <= index)
+                    ++c; // the column whose right end is past index
+                return c;
+            };
+            const int highColumn = columnOf(high), lowColumn = columnOf(low);
+            for (int c = 0; c < zoom.columns; ++c) {
+                const SampleSpan &s = spans[size_t(c)];
+                if (s.empty())
+                    continue; // before the oldest or after the newest sample
+                INFO("column " << c);
+                REQUIRE(int(s.greatest) == (c == highColumn ? 127 : 40));
+                REQUIRE(int(s.least) == (c == lowColumn ? 0 : 40));
+            }
+        }
+    }
+
+    TEST_CASE("memory is taken as the ring fills, and no more once full")
+    {
+        SampleRing ring(12, 8); // 4096 samples in chunks of 256
+        CHECK(ring.allocatedBytes() == 0);
+        int64_t added = 0;
+        for (const int64_t upTo : {int64_t(1), int64_t(256), int64_t(257), int64_t(1000), int64_t(4096)}) {
+            INFO(upTo << " samples");
+            for (; added < upTo; ++added)
+                ring.add(uint8_t(added % 128));
+            const std::size_t sampleChunks = std::size_t((upTo + 255) / 256) * 256;
+            // The samples' chunks and a summary of at most a chunk per level
+            // per chunk of samples.
+            CHECK(ring.allocatedBytes() >= sampleChunks);
+            CHECK(ring.allocatedBytes() <= sampleChunks * 8 / 7 + 256);
+        }
+        const std::size_t full = ring.allocatedBytes();
+        for (; added < 5 * 4096 + 17; ++added)
+            ring.add(uint8_t(added % 128));
+        CHECK(ring.allocatedBytes() == full);
+
+        // The real size: a few thousand samples take a few chunks, the full
+        // ring little more than a byte a sample.
+        SampleRing deep;
+        for (int i = 0; i < 5000; ++i)
+            deep.add(uint8_t(i % 128));
+        CHECK(deep.allocatedBytes() <= 2 * (std::size_t(1) << SampleRing::DefaultChunkBits));
+        for (int64_t i = 5000; i < deep.capacity(); ++i)
+            deep.add(uint8_t(i % 128));
+        CHECK(deep.allocatedBytes() <= std::size_t(deep.capacity()) * 8 / 7 + 16384);
+    }
+
+    TEST_CASE("the sample history feeds each channel's ring")
+    {
+        SampleHistory history;
+        for (const int32_t b : {10, 200, 20, 255, 0, 128})
+            history.addSample(b);
+        std::vector<uint8_t> out;
+        CHECK(history.kept(1).read(0, 10, out) == 0);
+        CHECK(out == std::vector<uint8_t>{10, 20, 0});
+        history.kept(2).read(0, 10, out);
+        CHECK(out == std::vector<uint8_t>{72, 127, 0});
+
+        // Past the 512 entries of the view, the ring still has the first.
+        for (int i = 0; i < 600; ++i)
+            history.addSample(100 + i % 20);
+        CHECK(history.kept(1).count() == 603);
+        CHECK(history.kept(1).at(0) == 10);
+        CHECK(history.kept(1).at(602) == history.at(1, SampleHistory::Length - 1));
+        CHECK(history.kept(2).count() == 3);
+    }
+}
