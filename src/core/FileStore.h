@@ -18,6 +18,9 @@ public:
 
     virtual ~FileStore() = default;
 
+    // How the lines of a new text file end on this system.
+    virtual const char *newLineEnd() const { return "\n"; }
+
     virtual ReadResult read(const std::string &path, std::string &bytes) = 0;
 
     // Puts bytes into the file at path, complete or not at all, making its
