@@ -458,10 +458,17 @@ private slots:
         };
         if (inPlace && !getpwnam("nobody"))
             QSKIP("needs the user nobody, to drop to a user that cannot write the folder");
+        // The journal of the in-place save goes where nobody may write it.
+        const QString journals = dir.filePath("config/Dvojstopa");
+        QVERIFY(QDir().mkpath(journals));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath("config")).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(journals).constData(), 0777) == 0);
         QVERIFY(!save());
         QCOMPARE(writeError(settings, disk + "/other.ini"), QStringLiteral("Unable to write to ") + disk + "/other.ini");
         QCOMPARE(readFile(file), before);
         QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left behind
+        QCOMPARE(QDir(journals).entryList(QDir::Files | QDir::Hidden), QStringList()); // nor a journal
 
         QVERIFY(QFile::remove(filler));
         QVERIFY(save());
