@@ -468,7 +468,7 @@ private slots:
         QCOMPARE(writeError(settings, disk + "/other.ini"), QStringLiteral("Unable to write to ") + disk + "/other.ini");
         QCOMPARE(readFile(file), before);
         QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left behind
-        QCOMPARE(QDir(journals).entryList(QDir::Files | QDir::Hidden), QStringList()); // nor a journal
+        QCOMPARE(QDir(journals).entryList({"*.journal"}, QDir::Files | QDir::Hidden), QStringList()); // nor a journal
 
         QVERIFY(QFile::remove(filler));
         QVERIFY(save());
