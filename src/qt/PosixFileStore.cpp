@@ -302,6 +302,10 @@ bool PosixFileStore::write(const std::string &path, const std::string &bytes)
         ::unlink(sidePath.c_str()); // what it gives back changes nothing: the save failed
         return false;
     }
+    // A journal that an earlier read could not complete tells nothing of
+    // the new file.
+    if (!m_journalFolder.empty())
+        ::unlink((m_journalFolder + "/" + SaveJournal::journalName(target)).c_str()); // mostly there is none
     return folderSynced(folder);
 }
 

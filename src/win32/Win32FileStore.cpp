@@ -416,5 +416,10 @@ bool Win32FileStore::write(const std::string &path, const std::string &bytes)
         DeleteFileW(newPath.c_str()); // what it gives back changes nothing: the failure is code
         return fail(code);
     }
+    // A journal that an earlier read could not complete tells nothing of
+    // the new file.
+    const std::wstring journalFile = journalPath(path);
+    if (!journalFile.empty())
+        DeleteFileW(journalFile.c_str()); // mostly there is none
     return true;
 }

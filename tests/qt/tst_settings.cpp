@@ -267,6 +267,27 @@ private slots:
         }
     }
 
+    // A journal that could not be completed (the file could not be written
+    // then) is gone after a save that replaces the file, and never applied
+    // to the new file.
+    void journalLeftByAnUnwritableFileIsDroppedByTheNextSave()
+    {
+        const QString journals = dir.filePath("journals");
+        QVERIFY(QDir().mkpath(journals));
+        const std::string file = path.toStdString();
+        const std::string before = "[Serial]\nCom=COM1\n";
+        size_t offset = 0;
+        const std::string journal = SaveJournal::make(file, before, "[Serial]\nCom=COM2\n", offset);
+        writeFile(journals + "/" + QString::fromStdString(SaveJournal::journalName(file)), QByteArray::fromStdString(journal));
+        writeFile(path, QByteArray::fromStdString(before));
+        PosixFileStore store(journals.toStdString());
+        QVERIFY(store.write(file, "[Serial]\nCom=COM3\n"));
+        std::string read;
+        QCOMPARE(store.read(file, read), FileStore::ReadResult::Read);
+        QCOMPARE(read, std::string("[Serial]\nCom=COM3\n"));
+        QCOMPARE(QDir(journals).entryList(QDir::Files), QStringList());
+    }
+
     // The new files of saves that were killed are removed at the next read,
     // but only those of processes that are gone.
     void leftoversOfKilledSavesAreRemoved()
