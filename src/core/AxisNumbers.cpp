@@ -2,6 +2,7 @@
 #include "AxisNumbers.h"
 
 #include "AxisSteps.h"
+#include "Text.h"
 
 #include <array>
 #include <charconv>
@@ -22,26 +23,6 @@ char32_t firstCodePoint(std::string_view text)
         point = (point << 6) | (static_cast<unsigned char>(text[size_t(i)]) & 0x3F);
     return point;
 }
-
-void appendUtf8(std::string &text, char32_t point)
-{
-    if (point < 0x80) {
-        text += char(point);
-    } else if (point < 0x800) {
-        text += char(0xC0 | (point >> 6));
-        text += char(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        text += char(0xE0 | (point >> 12));
-        text += char(0x80 | ((point >> 6) & 0x3F));
-        text += char(0x80 | (point & 0x3F));
-    } else {
-        text += char(0xF0 | (point >> 18));
-        text += char(0x80 | ((point >> 12) & 0x3F));
-        text += char(0x80 | ((point >> 6) & 0x3F));
-        text += char(0x80 | (point & 0x3F));
-    }
-}
-
 }
 
 std::string axisNumber(double value, const NumberSymbols &symbols)

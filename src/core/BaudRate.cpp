@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BaudRate.h"
 
+#include "Text.h"
+
 #include <array>
 
 namespace {
@@ -28,21 +30,6 @@ constexpr std::array<Speed, BaudRateCount> Speeds{{
     {"128000", 128000},
     {"256000", 256000},
 }};
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view text, std::string_view other)
-{
-    if (text.size() != other.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (asciiLower(text[i]) != asciiLower(other[i]))
-            return false;
-    return true;
-}
 }
 
 std::string baudRateToText(BaudRate rate)
@@ -53,7 +40,7 @@ std::string baudRateToText(BaudRate rate)
 BaudRate baudRateFromText(std::string_view text)
 {
     for (int i = 0; i < BaudRateCount; ++i)
-        if (equalIgnoringAsciiCase(text, Speeds[size_t(i)].text))
+        if (equalIgnoringAsciiCase(text, std::string_view(Speeds[size_t(i)].text)))
             return BaudRate(i);
     return BaudRate::Baud9600;
 }

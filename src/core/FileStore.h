@@ -18,6 +18,11 @@ public:
 
     virtual ~FileStore() = default;
 
+    // How the lines of a new text file end on this system.
+    virtual const char *newLineEnd() const { return "\n"; }
+
+    // What the file at path holds, a write that was killed on the way
+    // completed or undone first: the old content or the new one.
     virtual ReadResult read(const std::string &path, std::string &bytes) = 0;
 
     // Puts bytes into the file at path, complete or not at all, making its

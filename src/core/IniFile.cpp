@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "IniFile.h"
 
+#include "Text.h"
+
 #include <utility>
 
 namespace {
@@ -24,19 +26,9 @@ bool isLineEnd(char16_t c)
     return c == u'\n' || c == u'\r';
 }
 
-char16_t asciiLower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
-}
-
 bool sameName(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
+    return equalIgnoringAsciiCase(a, b);
 }
 
 std::u16string_view trimmed(std::u16string_view text)
@@ -108,25 +100,6 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-void appendUtf8(std::string &to, char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        to += char(codePoint);
-    } else if (codePoint < 0x800) {
-        to += char(0xC0 | (codePoint >> 6));
-        to += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        to += char(0xE0 | (codePoint >> 12));
-        to += char(0x80 | ((codePoint >> 6) & 0x3F));
-        to += char(0x80 | (codePoint & 0x3F));
-    } else {
-        to += char(0xF0 | (codePoint >> 18));
-        to += char(0x80 | ((codePoint >> 12) & 0x3F));
-        to += char(0x80 | ((codePoint >> 6) & 0x3F));
-        to += char(0x80 | (codePoint & 0x3F));
-    }
-}
-
 // One line of text: [begin, end) without its line end; next is where the
 // following line begins. A line ends in LF, CR LF or a lone CR.
 struct Line
@@ -194,10 +167,42 @@ size_t equalsSign(const std::u16string &text, const Line &line)
 }
 }
 
+// The byte order of a file in UTF-16 without a byte order mark, told as
+// Windows tells it, by the zero bytes of ASCII text (the zero-extended ASCII
+// of IsTextUnicode): the file's first two characters that are no line end
+// are ASCII with a zero byte beside them, both on the same side. Only the
+// start of the file counts: a save never changes it, so a saved file reads
+// in the encoding it was saved in.
+IniFile::Encoding IniFile::unmarkedUtf16(std::string_view bytes)
+{
+    int little = 0;
+    int big = 0;
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const unsigned char first = static_cast<unsigned char>(bytes[at]);
+        const unsigned char second = static_cast<unsigned char>(bytes[at + 1]);
+        const bool littleAscii = second == 0 && first != 0 && first < 0x80;
+        const bool bigAscii = first == 0 && second != 0 && second < 0x80;
+        if (!littleAscii && !bigAscii)
+            break;
+        if (isLineEnd(littleAscii ? first : second))
+            continue;
+        (littleAscii ? little : big) += 1;
+        if (little > 0 && big > 0)
+            break;
+        if (little == 2)
+            return Encoding::Utf16LE;
+        if (big == 2)
+            return Encoding::Utf16BE;
+    }
+    return Encoding::Bytes;
+}
+
 IniFile::IniFile(FileStore &store, std::string path)
     : m_store(store)
     , m_path(std::move(path))
 {
+    for (const char *end = m_store.newLineEnd(); *end; ++end)
+        m_lineEnd += char16_t(static_cast<unsigned char>(*end));
     std::string bytes;
     switch (m_store.read(m_path, bytes)) {
     case FileStore::ReadResult::Read:
@@ -215,30 +220,31 @@ IniFile::IniFile(FileStore &store, std::string path)
 
 void IniFile::parse(const std::string &bytes)
 {
+    size_t from = 0;
     if (startsWith(bytes, Utf16LEBom) || startsWith(bytes, Utf16BEBom)) {
-        const bool littleEndian = startsWith(bytes, Utf16LEBom);
-        m_encoding = littleEndian ? Encoding::Utf16LE : Encoding::Utf16BE;
-        if (bytes.size() % 2 != 0) { // half a character at the end: not ours to rewrite
-            m_unwritable = true;
-            return;
-        }
-        const size_t units = bytes.size() / 2 - 1;
+        m_encoding = startsWith(bytes, Utf16LEBom) ? Encoding::Utf16LE : Encoding::Utf16BE;
+        from = 2;
+    } else if (startsWith(bytes, Utf8Bom)) {
+        from = Utf8Bom.size();
+    } else {
+        m_encoding = unmarkedUtf16(bytes);
+    }
+    m_prefix = bytes.substr(0, from);
+
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
+        const bool littleEndian = m_encoding == Encoding::Utf16LE;
+        // Half a character at the end (a file cut short) stays after the
+        // text, as it was.
+        const size_t units = (bytes.size() - from) / 2;
+        m_tail = bytes.substr(from + 2 * units);
         m_text.resize(units);
         for (size_t i = 0; i < units; ++i) {
-            const char16_t first = static_cast<unsigned char>(bytes[2 + 2 * i]);
-            const char16_t second = static_cast<unsigned char>(bytes[3 + 2 * i]);
+            const char16_t first = static_cast<unsigned char>(bytes[from + 2 * i]);
+            const char16_t second = static_cast<unsigned char>(bytes[from + 2 * i + 1]);
             m_text[i] = littleEndian ? char16_t(first | (second << 8)) : char16_t((first << 8) | second);
         }
     } else {
-        const bool bom = startsWith(bytes, Utf8Bom);
-        m_encoding = bom ? Encoding::Utf8Bom : Encoding::Utf8;
-        // A NUL byte means this is no INI text: nothing in it is ours, and
-        // writing over it could lose what it holds.
-        if (bytes.find('\0') != std::string::npos) {
-            m_unwritable = true;
-            return;
-        }
-        const size_t from = bom ? Utf8Bom.size() : 0;
+        // Every byte is a unit, a NUL as much as any other.
         m_text.resize(bytes.size() - from);
         for (size_t i = from; i < bytes.size(); ++i)
             m_text[i - from] = static_cast<unsigned char>(bytes[i]);
@@ -287,7 +293,7 @@ std::u16string IniFile::toFile(std::string_view text) const
 {
     std::u16string units;
     units.reserve(text.size());
-    if (m_encoding == Encoding::Utf8 || m_encoding == Encoding::Utf8Bom) {
+    if (m_encoding == Encoding::Bytes) {
         for (const char c : text)
             units += char16_t(static_cast<unsigned char>(c));
         return units;
@@ -406,31 +412,22 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
 
 std::string IniFile::content() const
 {
-    std::string bytes;
-    switch (m_encoding) {
-    case Encoding::Utf8:
-    case Encoding::Utf8Bom:
-        if (m_encoding == Encoding::Utf8Bom)
-            bytes = Utf8Bom;
+    std::string bytes = m_prefix;
+    if (m_encoding == Encoding::Bytes) {
         bytes.reserve(bytes.size() + m_text.size());
         for (const char16_t unit : m_text)
             bytes += char(unit);
-        break;
-    case Encoding::Utf16LE:
-    case Encoding::Utf16BE: {
-        const bool littleEndian = m_encoding == Encoding::Utf16LE;
-        bytes = littleEndian ? Utf16LEBom : Utf16BEBom;
-        bytes.reserve(bytes.size() + 2 * m_text.size());
-        for (const char16_t unit : m_text) {
-            const char low = char(unit & 0xFF);
-            const char high = char(unit >> 8);
-            bytes += littleEndian ? low : high;
-            bytes += littleEndian ? high : low;
-        }
-        break;
+        return bytes;
     }
+    const bool littleEndian = m_encoding == Encoding::Utf16LE;
+    bytes.reserve(bytes.size() + 2 * m_text.size() + m_tail.size());
+    for (const char16_t unit : m_text) {
+        const char low = char(unit & 0xFF);
+        const char high = char(unit >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
     }
-    return bytes;
+    return bytes + m_tail;
 }
 
 bool IniFile::save()

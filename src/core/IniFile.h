@@ -22,13 +22,15 @@
 // other byte stays as it was: comments, blank lines, lines that are no key,
 // the letter case and spacing of names, the byte order mark and the line
 // ends. The file may be UTF-8 (with or without a byte order mark) or UTF-16
-// with its byte order mark, and is written back in its encoding. Names and
-// values are UTF-8; a value the file holds that is no valid UTF-8 is read
-// byte for byte as Latin-1.
+// (with or without it), and is written back in its encoding; a NUL is a
+// byte like any other, and half a UTF-16 character at the end stays there.
+// Names and values are UTF-8; a value the file holds that is no valid UTF-8
+// is read byte for byte as Latin-1. A new file's lines end as the store
+// says text lines end on its system.
 //
-// What the store finds unusable (no regular file, or unreadable) and a file
-// that holds a NUL byte and is no UTF-16 read as empty and are never written
-// over.
+// Whatever a file holds, it is read and may be saved. Only what the store
+// finds unusable (no regular file, or unreadable) reads as empty and is
+// never written over.
 //
 // Every operation takes time linear in the size of the file.
 class IniFile
@@ -53,7 +55,8 @@ public:
     const std::string &errorString() const { return m_errorString; }
 
 private:
-    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE };
+    // Bytes: one unit for each byte, UTF-8 or any 8-bit text.
+    enum class Encoding { Bytes, Utf16LE, Utf16BE };
     static constexpr size_t None = std::u16string::npos;
     struct Span
     {
@@ -67,6 +70,7 @@ private:
         Span value; // the value, without the blanks around it
     };
 
+    static Encoding unmarkedUtf16(std::string_view bytes);
     void parse(const std::string &bytes);
     Span findSection(std::u16string_view section) const;
     KeyLine findKey(const Span &section, std::u16string_view key) const;
@@ -83,8 +87,12 @@ private:
     // The text the file holds now, when there is a file.
     std::u16string m_fileText;
     bool m_fileExists = false;
-    Encoding m_encoding = Encoding::Utf8;
-    std::u16string m_lineEnd = u"\n";
+    Encoding m_encoding = Encoding::Bytes;
+    std::string m_prefix; // the byte order mark, as the file has it
+    std::string m_tail;   // half a UTF-16 character at the end of the file
+    // New lines end as the file's first line does, or, in a file that has
+    // none, as the store says text lines end on this system.
+    std::u16string m_lineEnd;
     bool m_unwritable = false; // something is there that must not be written over
     std::string m_errorString;
 };

@@ -150,7 +150,7 @@ private:
     // filled.
     struct Level
     {
-        Level(int shift, int lengthBits, int chunkBits) : shift(shift), spans(lengthBits + 1, chunkBits + 1) {}
+        Level(int blockBits, int lengthBits, int chunkBits) : shift(blockBits), spans(lengthBits + 1, chunkBits + 1) {}
         int shift;
         ChunkedBytes spans;
         SampleSpan open;

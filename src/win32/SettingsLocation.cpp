@@ -64,8 +64,15 @@ bool SettingsLocation::folderTakesNewFiles(const std::string &folder)
 
 std::string SettingsLocation::filePathFor(const std::string &programFolder, const std::string &fileName)
 {
-    if (!programFolder.empty() && folderTakesNewFiles(programFolder))
-        return joined(programFolder, fileName);
+    if (!programFolder.empty()) {
+        // A file that is there is used, and saved in place where the folder
+        // takes no new file.
+        const std::string beside = joined(programFolder, fileName);
+        const DWORD attributes = GetFileAttributesW(toWide(beside).c_str());
+        const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (isFile || folderTakesNewFiles(programFolder))
+            return beside;
+    }
     const std::string appData = roamingAppData();
     if (appData.empty())
         return programFolder.empty() ? std::string() : joined(programFolder, fileName);

@@ -11,9 +11,10 @@ public:
     // settings of a program that cannot write beside itself.
     static constexpr const char *AppDataFolder = "Dvojstopa";
 
-    // fileName beside the executable; or, when the executable's folder
-    // takes no new file (a program unpacked into Program Files), in
-    // "%APPDATA%\Dvojstopa". Empty when neither folder can be found.
+    // fileName beside the executable, whenever a file of that name is there
+    // or the folder takes new files; otherwise (a program unpacked into
+    // Program Files) in "%APPDATA%\Dvojstopa". Empty when neither folder
+    // can be found.
     static std::string filePath(const std::string &fileName);
     // The same for an executable in programFolder.
     static std::string filePathFor(const std::string &programFolder, const std::string &fileName);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Win32FileStore.h"
 
+#include "SaveJournal.h"
+#include "SettingsLocation.h"
 #include "SystemHandles.h"
 #include "WideText.h"
 
 #include <algorithm>
+#include <memory>
 #include <windows.h>
 
 namespace {
@@ -116,27 +119,188 @@ bool isOnDisk(const std::wstring &path, DWORD &code)
     return onDisk(file.get(), code);
 }
 
-// Writes the existing file at path in place: room for all of bytes is taken
-// first, by writing zeros past the old end (a larger end of file alone may
-// be sparse and reserve nothing), so that a full disk fails before a byte
-// of the old content changes; the file is cut to the new length only after
-// the whole new content stands.
-bool writeInPlace(const std::wstring &path, const std::string &bytes, DWORD &code)
+// Reads from the handle's position to the end as it is now, whatever the
+// size said.
+bool readAll(HANDLE file, std::string &bytes)
 {
-    KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    std::string content;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && ULONGLONG(size.QuadPart) < content.max_size())
+        content.reserve(size_t(size.QuadPart));
+    std::string chunk(ChunkBytes, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk.data(), ChunkBytes, &got, nullptr))
+            return false;
+        if (got == 0)
+            break;
+        content.append(chunk.data(), got);
+    }
+    bytes = std::move(content);
+    return true;
+}
+
+// Writes bytes at offset and makes the file end after size bytes, then
+// flushes it to the disk.
+bool writeTail(HANDLE file, ULONGLONG offset, const char *bytes, size_t count, ULONGLONG size)
+{
+    return seek(file, offset) && writeAll(file, bytes, count) && seek(file, size) && SetEndOfFile(file)
+        && FlushFileBuffers(file);
+}
+
+std::wstring joinedPath(const std::wstring &folder, const std::wstring &name)
+{
+    return folder.empty() || isSeparator(folder.back()) ? folder + name : folder + L"\\" + name;
+}
+
+// True when the process pid has ended, or never was.
+bool processIsGone(uint64_t pid)
+{
+    if (pid == 0 || pid > MAXDWORD)
+        return false;
+    const KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid)));
+    if (!process.valid())
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
+}
+
+struct FindRelease
+{
+    void operator()(HANDLE search) const { FindClose(search); }
+};
+using FindHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FindRelease>;
+
+// Removes the new files that saves of the file at path left beside it when
+// their process was killed; those of a process that runs are its own.
+void removeLeftovers(const std::wstring &path)
+{
+    const std::wstring folder = folderOf(path);
+    const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    const std::string utf8Name = toUtf8(name);
+    WIN32_FIND_DATAW found;
+    const HANDLE first = FindFirstFileW(joinedPath(folder, name + L".new-*").c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE)
+        return; // nothing there, or nothing that can be listed
+    const FindHandle search(first);
+    do {
+        uint64_t pid = 0;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            && SaveJournal::isSideName(toUtf8(found.cFileName), utf8Name, pid) && processIsGone(pid))
+            DeleteFileW(joinedPath(folder, found.cFileName).c_str()); // one that stays is tried again at the next start
+    } while (FindNextFileW(search.get(), &found));
+}
+
+// A name for a new file beside path that nothing uses yet: path
+// ".new-<process>-<n>". CREATE_NEW makes sure it is new.
+std::wstring sideName(const std::wstring &path, unsigned attempt)
+{
+    const size_t nameStart = path.find_last_of(L"\\/") + 1;
+    const std::string name = SaveJournal::sideName(toUtf8(path.substr(nameStart)), GetCurrentProcessId(), attempt);
+    return path.substr(0, nameStart) + toWide(name);
+}
+}
+
+Win32FileStore::Win32FileStore()
+{
+    const std::string appData = SettingsLocation::roamingAppData();
+    if (!appData.empty())
+        m_journalFolder = toWide(appData) + L"\\" + toWide(SettingsLocation::AppDataFolder);
+}
+
+Win32FileStore::Win32FileStore(const std::string &journalFolder)
+    : m_journalFolder(toWide(journalFolder))
+{
+}
+
+std::wstring Win32FileStore::journalPath(const std::string &path) const
+{
+    return m_journalFolder.empty() ? std::wstring() : joinedPath(m_journalFolder, toWide(SaveJournal::journalName(path)));
+}
+
+bool Win32FileStore::recover(const std::string &path, void *file, std::string &bytes)
+{
+    const std::wstring journalFile = journalPath(path);
+    if (journalFile.empty())
+        return false;
+    KernelHandle journalHandle(CreateFileW(journalFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string journal;
+    // Closed before it is deleted: an open file is deleted only when closed,
+    // and a new journal could not be made under its name until then.
+    if (!journalHandle.valid() || !readAll(journalHandle.get(), journal) || !journalHandle.reset())
+        return false;
+    SaveJournal::Completion completion;
+    switch (SaveJournal::judge(journal, path, bytes, completion)) {
+    case SaveJournal::Verdict::Other:
+        return false;
+    case SaveJournal::Verdict::Discard:
+        DeleteFileW(journalFile.c_str()); // one that stays is judged again at the next read
+        return true;
+    case SaveJournal::Verdict::Complete:
+        break;
+    }
+    bytes.resize(completion.offset);
+    bytes.append(completion.tail);
+    // Completed as the killed save would have: the journal goes only once
+    // the file holds it all; until then every read completes it again.
+    if (writeTail(file, completion.offset, completion.tail.data(), completion.tail.size(), completion.size))
+        DeleteFileW(journalFile.c_str());
+    return true;
+}
+
+// Writes the existing file at path in place, from its first changed byte,
+// with a journal on the disk before a byte changes: room for all of bytes
+// is taken first, by writing zeros past the old end (a larger end of file
+// alone may be sparse and reserve nothing), so that a full disk fails
+// before a byte of the old content changes; the file is cut to the new
+// length only after the whole new content stands.
+bool Win32FileStore::writeInPlace(const std::string &path, const std::string &bytes, unsigned long &code)
+{
+    const std::wstring widePath = toWide(path);
+    KernelHandle file(CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         code = GetLastError();
         return false;
     }
-    if (!onDisk(file.get(), code))
+    DWORD typeCode = 0;
+    if (!onDisk(file.get(), typeCode)) {
+        code = typeCode;
         return false;
-    LARGE_INTEGER oldSize;
-    if (!GetFileSizeEx(file.get(), &oldSize)) {
+    }
+    std::string old;
+    if (!readAll(file.get(), old)) {
         code = GetLastError();
         return false;
     }
-    const ULONGLONG oldBytes = ULONGLONG(oldSize.QuadPart);
+    recover(path, file.get(), old);
+    if (old == bytes)
+        return true;
+    size_t offset = 0;
+    const std::string journal = SaveJournal::make(path, old, bytes, offset);
+
+    // The journal, on the disk before a byte of the file changes; without a
+    // folder that takes it, the file is written as before there was one.
+    std::wstring journalFile = journalPath(path);
+    if (!journalFile.empty()) {
+        KernelHandle journalHandle;
+        if (makeFolder(m_journalFolder))
+            journalHandle = KernelHandle(CreateFileW(journalFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!journalHandle.valid() || !writeAll(journalHandle.get(), journal.data(), journal.size())
+            || !FlushFileBuffers(journalHandle.get()) || !journalHandle.reset()) {
+            journalHandle.reset();
+            DeleteFileW(journalFile.c_str()); // a journal cut short is discarded at the next read all the same
+            journalFile.clear();
+        }
+    }
+    const auto dropJournal = [&journalFile] {
+        if (!journalFile.empty())
+            DeleteFileW(journalFile.c_str()); // one that stays tells the next read what the file holds
+    };
+
+    const ULONGLONG oldBytes = old.size();
     const ULONGLONG newBytes = bytes.size();
     if (newBytes > oldBytes) {
         const std::string zeros(size_t(std::min<ULONGLONG>(newBytes - oldBytes, ChunkBytes)), '\0');
@@ -152,24 +316,18 @@ bool writeInPlace(const std::wstring &path, const std::string &bytes, DWORD &cod
             // Back to the old length; the old content was not touched.
             if (seek(file.get(), oldBytes))
                 SetEndOfFile(file.get());
+            dropJournal();
             return false;
         }
     }
-    if (!seek(file.get(), 0) || !writeAll(file.get(), bytes.data(), bytes.size())
-        || (newBytes < oldBytes && !SetEndOfFile(file.get())) || !FlushFileBuffers(file.get())
-        || !file.reset()) {
+    // A failure from here on leaves the journal, which completes the file
+    // at the next read.
+    if (!writeTail(file.get(), offset, bytes.data() + offset, bytes.size() - offset, newBytes) || !file.reset()) {
         code = GetLastError();
         return false;
     }
+    dropJournal();
     return true;
-}
-
-// A name for a new file beside path that nothing uses yet: path
-// ".new-<process>-<n>". CREATE_NEW makes sure it is new.
-std::wstring sideName(const std::wstring &path, unsigned attempt)
-{
-    return path + L".new-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
-}
 }
 
 bool Win32FileStore::fail(unsigned long code)
@@ -181,6 +339,7 @@ bool Win32FileStore::fail(unsigned long code)
 FileStore::ReadResult Win32FileStore::read(const std::string &path, std::string &bytes)
 {
     const std::wstring widePath = toWide(path);
+    removeLeftovers(widePath);
     DWORD code = 0;
     switch (whatIsAt(widePath, code)) {
     case Found::Nothing:
@@ -191,7 +350,11 @@ FileStore::ReadResult Win32FileStore::read(const std::string &path, std::string 
     case Found::File:
         break;
     }
-    const KernelHandle file(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    // Opened for writing too where it may be, to complete a killed save.
+    KernelHandle file(CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid())
+        file = KernelHandle(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) {
         code = GetLastError();
@@ -206,21 +369,11 @@ FileStore::ReadResult Win32FileStore::read(const std::string &path, std::string 
         return ReadResult::Unusable;
     }
     std::string content;
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 && ULONGLONG(size.QuadPart) < content.max_size())
-        content.reserve(size_t(size.QuadPart));
-    // To the end as it is now, whatever the size said.
-    std::string chunk(ChunkBytes, '\0');
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), chunk.data(), ChunkBytes, &got, nullptr)) {
-            fail(GetLastError());
-            return ReadResult::Unusable;
-        }
-        if (got == 0)
-            break;
-        content.append(chunk.data(), got);
+    if (!readAll(file.get(), content)) {
+        fail(GetLastError());
+        return ReadResult::Unusable;
     }
+    recover(path, file.get(), content);
     bytes = std::move(content);
     return ReadResult::Read;
 }
@@ -253,7 +406,7 @@ bool Win32FileStore::write(const std::string &path, const std::string &bytes)
         // The folder takes no new file: the file itself, if it may be written.
         if (found != Found::File)
             return fail(createCode);
-        return writeInPlace(widePath, bytes, code) || fail(code);
+        return writeInPlace(path, bytes, code) || fail(code);
     }
     if (!writeAll(file.get(), bytes.data(), bytes.size())
         || !FlushFileBuffers(file.get()) || !file.reset()
@@ -263,5 +416,10 @@ bool Win32FileStore::write(const std::string &path, const std::string &bytes)
         DeleteFileW(newPath.c_str()); // what it gives back changes nothing: the failure is code
         return fail(code);
     }
+    // A journal that an earlier read could not complete tells nothing of
+    // the new file.
+    const std::wstring journalFile = journalPath(path);
+    if (!journalFile.empty())
+        DeleteFileW(journalFile.c_str()); // mostly there is none
     return true;
 }

@@ -9,7 +9,8 @@
 
 // Files held in memory, for what the settings file does with their bytes.
 // A path in unusable stands for something that is no regular file; while
-// writable is false, every write fails and changes nothing.
+// writable is false, every write fails and changes nothing. New text files
+// end their lines in lineEnd.
 class MemoryFileStore : public FileStore
 {
 public:
@@ -17,6 +18,9 @@ public:
     std::set<std::string> unusable;
     bool writable = true;
     int writes = 0; // writes that were tried
+    const char *lineEnd = "\n";
+
+    const char *newLineEnd() const override { return lineEnd; }
 
     ReadResult read(const std::string &path, std::string &bytes) override
     {

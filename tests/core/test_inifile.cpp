@@ -5,15 +5,25 @@
 #include <doctest/doctest.h>
 #include <string>
 
+using namespace std::string_literals;
+
 namespace {
 const std::string Path = "settings.ini";
 
-std::string utf16LE(std::u16string_view text)
+std::string utf16LE(std::u16string_view text, std::string bytes = "\xFF\xFE")
 {
-    std::string bytes = "\xFF\xFE";
     for (const char16_t c : text) {
         bytes += char(c & 0xFF);
         bytes += char(c >> 8);
+    }
+    return bytes;
+}
+
+std::string utf16BE(std::u16string_view text, std::string bytes = "\xFE\xFF")
+{
+    for (const char16_t c : text) {
+        bytes += char(c >> 8);
+        bytes += char(c & 0xFF);
     }
     return bytes;
 }
@@ -28,7 +38,6 @@ TEST_SUITE("INI file")
             const char *name;
             std::string content;
             std::string value; // of Key in Section, "default" when missing
-            bool read = true;  // false: the file is not taken in at all
         };
         const Case cases[] = {
             {"plain", "[Section]\nKey=v\n", "v"},
@@ -52,8 +61,14 @@ TEST_SUITE("INI file")
             {"UTF-8 byte order mark", "\xEF\xBB\xBF[Section]\nKey=v\n", "v"},
             {"UTF-16", utf16LE(u"[Section]\r\nKey=\u010C\U0001F50C\r\n"), "\xC4\x8C\xF0\x9F\x94\x8C"},
             {"UTF-16 surrogate without its pair", utf16LE(u"[Section]\nKey=a\xD800z\n"), "a\xEF\xBF\xBDz"},
-            {"UTF-16 of odd length", utf16LE(u"[Section]\nKey=v\n") + 'x', "default", false},
-            {"NUL byte", std::string("[Section]\nKey=v\n\0", 17), "default", false},
+            {"UTF-16 of odd length", utf16LE(u"[Section]\nKey=v\n") + 'x', "v"},
+            {"UTF-16 LE without a byte order mark", utf16LE(u"[Section]\r\nKey=\u010C\r\n", ""), "\xC4\x8C"},
+            {"UTF-16 BE without a byte order mark", utf16BE(u"\r\n; x\n[Section]\nKey=v\n", ""), "v"},
+            {"unmarked UTF-16 cut short, with NULs", utf16LE(u"[Section]\nKey=v\n[Ot", "") + std::string(5, '\0'), "v"},
+            {"8-bit text with zeros that are no UTF-16", "[\0S\0ection]\nKey=v\n"s, "default"},
+            {"NUL bytes at the end", "[Section]\nKey=v\n\0\0\0"s, "v"},
+            {"NUL bytes before the section", "\0[Other]\nA=\0\n[Section]\nKey=v\n"s, "v"},
+            {"NUL in the value", "[Section]\nKey=a\0b\n"s, "a\0b"s},
         };
         for (const Case &c : cases) {
             INFO(std::string(c.name));
@@ -61,18 +76,15 @@ TEST_SUITE("INI file")
             store.files[Path] = c.content;
             IniFile ini(store, Path);
             CHECK(ini.value("Section", "Key", "default") == c.value);
-            if (c.read) {
-                CHECK(ini.content() == c.content);
-                // What was read, written back, changes no byte.
-                if (c.value != "default")
-                    ini.setValue("Section", "Key", c.value);
-                CHECK(ini.content() == c.content);
-            } else {
-                ini.setValue("Section", "Key", "new");
-                CHECK(!ini.save());
-                CHECK(ini.errorString() == "Unable to write to " + Path);
-                CHECK(store.writes == 0);
-            }
+            CHECK(ini.content() == c.content);
+            // What was read, written back, changes no byte.
+            if (c.value != "default")
+                ini.setValue("Section", "Key", c.value);
+            CHECK(ini.content() == c.content);
+            // A new value is saved, and reads back.
+            ini.setValue("Section", "Key", "new");
+            CHECK(ini.save());
+            CHECK(IniFile(store, Path).value("Section", "Key", "default") == "new");
         }
     }
 
@@ -103,11 +115,41 @@ TEST_SUITE("INI file")
             {"after the last key, before the notes", "[Section]\nA=1\nnote\n\n[Next]\n", "[Section]\nA=1\nKey=v\nnote\n\n[Next]\n"},
             {"first in a section of notes", "[Section]\nnote\n", "[Section]\nKey=v\nnote\n"},
             {"section at the end, with the file's line ends", "[A]\r\nB=1\r\n", "[A]\r\nB=1\r\n[Section]\r\nKey=v\r\n"},
+            {"a file of one line", "; x", "; x\n[Section]\nKey=v\n"},
+            {"after half a UTF-16 character", utf16LE(u"[A]\n") + 'x', utf16LE(u"[A]\n[Section]\nKey=v\n") + 'x'},
+            {"unmarked UTF-16 keeps its order", utf16BE(u"[A]\n", ""), utf16BE(u"[A]\n[Section]\nKey=v\n", "")},
             {"the value replaced, its blanks kept", "[Section]\nKey = old ; not a comment \n", "[Section]\nKey = v \n"},
         };
         for (const Case &c : cases) {
             INFO(std::string(c.name));
             MemoryFileStore store;
+            if (!c.before.empty())
+                store.files[Path] = c.before;
+            IniFile ini(store, Path);
+            ini.setValue("Section", "Key", "v");
+            CHECK(ini.save());
+            CHECK(store.files[Path] == c.after);
+        }
+    }
+
+    TEST_CASE("new lines end as the file's own do, or as the system's when it has none")
+    {
+        struct Case
+        {
+            const char *name;
+            std::string before; // empty: no file
+            std::string after;  // with Key=v set in Section, on a system of CR LF
+        };
+        const Case cases[] = {
+            {"no file", "", "[Section]\r\nKey=v\r\n"},
+            {"one line without its end", "; x", "; x\r\n[Section]\r\nKey=v\r\n"},
+            {"LF", "[A]\nB=1\n", "[A]\nB=1\n[Section]\nKey=v\n"},
+            {"lone CR", "[Section]\rA=1\r", "[Section]\rA=1\rKey=v\r"},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            MemoryFileStore store;
+            store.lineEnd = "\r\n";
             if (!c.before.empty())
                 store.files[Path] = c.before;
             IniFile ini(store, Path);

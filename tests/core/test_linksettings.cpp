@@ -12,9 +12,9 @@ using namespace std::string_literals;
 namespace {
 const std::string Path = "/home/user/Dvojstopa.ini";
 
-std::string utf16(std::u16string_view text, bool littleEndian)
+std::string utf16(std::u16string_view text, bool littleEndian, bool byteOrderMark = true)
 {
-    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    std::string bytes = !byteOrderMark ? "" : littleEndian ? "\xFF\xFE" : "\xFE\xFF";
     for (const char16_t c : text) {
         const char high = char(c >> 8);
         const char low = char(c & 0xFF);
@@ -141,6 +141,12 @@ TEST_SUITE("link settings")
              BaudRate::Baud300, "[Serial]\nCom=caf\xE9\nBaudRate=300\n"},
             {"value in an 8-bit encoding, changed", "[Serial]\nCom=caf\xE9\nBaudRate=300\n", "caf\xC3\xA9", BaudRate::Baud300, "/dev/\xC3\xBC",
              BaudRate::Baud300, "[Serial]\nCom=/dev/\xC3\xBC\nBaudRate=300\n"},
+            {"NUL bytes in another section and at the end", "[Serial]\nCom=COM7\n[Keep]\nThis=\0\x01\n\0\0\0"s, "COM7", BaudRate::Baud19200,
+             "COM8", BaudRate::Baud300, "[Serial]\nCom=COM8\nBaudRate=300\n[Keep]\nThis=\0\x01\n\0\0\0"s},
+            {"UTF-16 LE without a byte order mark", utf16(u"[Serial]\r\nCom=COM2\r\n", true, false), "COM2", BaudRate::Baud19200, "COM3",
+             BaudRate::Baud600, utf16(u"[Serial]\r\nCom=COM3\r\nBaudRate=600\r\n", true, false)},
+            {"UTF-16 BE without a byte order mark, cut short", utf16(u"[Serial]\nBaudRate=300\n[O", false, false) + '\0', "COM1",
+             BaudRate::Baud300, "COM4", BaudRate::Baud300, utf16(u"[Serial]\nBaudRate=300\nCom=COM4\n[O", false, false) + '\0'},
             {"random printable text", random, "COM1", BaudRate::Baud19200, "COM7", BaudRate::Baud38400,
              random + (random.back() == '\n' ? "" : "\n") + "[Serial]\nCom=COM7\nBaudRate=38400\n"},
         };
@@ -189,18 +195,17 @@ TEST_SUITE("link settings")
         CHECK(store.writes == 0);
     }
 
-    TEST_CASE("a file that is no text is neither read nor written over")
+    TEST_CASE("a file that holds any bytes is read and saved, keeping them")
     {
-        const std::string binary = "[Serial]\nCom=COM7\n\0\x01\x02[Keep]\nThis=1\n"s;
+        const std::string binary = "[Serial]\nCom=COM7\n\0\x01\x02\xFF\n[Keep]\nThis=1\n"s;
         MemoryFileStore store;
         store.files[Path] = binary;
         const LinkSettings settings = LinkSettings::read(store, Path);
-        CHECK(settings.port == "COM1");
+        CHECK(settings.port == "COM7");
         std::string error;
-        CHECK(!settings.write(store, Path, &error));
-        CHECK(error == "Unable to write to " + Path);
-        CHECK(store.writes == 0);
-        CHECK(store.files[Path] == binary);
+        CHECK((LinkSettings{"COM8", BaudRate::Baud110}.write(store, Path, &error)));
+        CHECK(error.empty());
+        CHECK(store.files[Path] == "[Serial]\nCom=COM8\nBaudRate=110\n\0\x01\x02\xFF\n[Keep]\nThis=1\n"s);
     }
 
     TEST_CASE("a save that changes no byte writes nothing, and succeeds where nothing may be written")

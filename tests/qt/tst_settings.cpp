@@ -4,7 +4,9 @@
 #include "BaudRate.h"
 #include "LinkSettings.h"
 #include "PosixFileStore.h"
+#include "SaveJournal.h"
 #include "SettingsLocation.h"
+#include "WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,10 @@
 #include <QTest>
 #include <functional>
 #include <pwd.h>
+#include <poll.h>
+#include <random>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,6 +31,13 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+// A literal's bytes, NULs included.
+template <size_t Size>
+QByteArray bytes(const char (&literal)[Size])
+{
+    return QByteArray(literal, Size - 1);
 }
 
 QByteArray readFile(const QString &path)
@@ -122,6 +135,190 @@ private slots:
         path = dir.filePath(QLatin1String(LinkSettings::FileName));
         QFile::remove(path);
         QFile::remove(dir.filePath("real.ini"));
+        // The journals of in-place saves go here, not into the user's folder.
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+    }
+
+    // Whatever bytes the file holds, the window shows what can be read of
+    // it and closes, saving every other byte as it was.
+    void fileThatHoldsAnyBytesIsReadAndTheWindowCloses_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QByteArray>("after");
+        const auto utf16 = [](const QString &text) {
+            return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QTest::newRow("NUL in another section")
+            << bytes("[Serial]\nCom=COM4\n[Other]\nA=\0\n") << "COM4" << bytes("[Serial]\nCom=COM1\nBaudRate=9600\n[Other]\nA=\0\n");
+        QTest::newRow("cut short by a crash, ending in NULs")
+            << bytes("[Serial]\nCom=COM4\nBaudRate=9600\n\0\0\0\0") << "COM4" << bytes("[Serial]\nCom=COM1\nBaudRate=9600\n\0\0\0\0");
+        QTest::newRow("UTF-16 without a byte order mark")
+            << utf16("[Serial]\r\nCom=COM4\r\n") << "COM4" << utf16("[Serial]\r\nCom=COM1\r\nBaudRate=9600\r\n");
+    }
+
+    void fileThatHoldsAnyBytesIsReadAndTheWindowCloses()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, port);
+        QFETCH(QByteArray, after);
+        WindowFixture f;
+        writeFile(f.settingsPath(), before);
+        f.start();
+        QCOMPARE(f.session->port(), port);
+        QVERIFY(f.session->choosePort(QStringLiteral("COM1")));
+        QVERIFY(f.session->chooseBaudRate(BaudRate::Baud9600));
+        QVERIFY(f.window->close());
+        QVERIFY(!f.window->isVisible());
+        QVERIFY2(f.errors.shown.isEmpty(), qPrintable(f.errors.shown.join('\n')));
+        QCOMPARE(readFile(f.settingsPath()), after);
+    }
+
+    // A save killed while it writes the file in place (the folder takes no
+    // new file): the next read finds the old file or the new one, exactly,
+    // at whatever moment the kill came.
+    void inPlaceSaveKilledAtAnyMomentLeavesTheOldFileOrTheNew()
+    {
+        const passwd *nobody = getpwnam("nobody");
+        if (!nobody || geteuid() != 0)
+            QSKIP("needs root and the user nobody, to drop to a user that cannot write the folder");
+        const QString folder = dir.filePath("locked");
+        const QString journals = dir.filePath("journals");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(journals));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(journals).constData(), 0777) == 0);
+        const std::string file = (folder + "/Dvojstopa.ini").toStdString();
+        // 4 MB, of which all but the first line moves by a save.
+        QByteArray body(4 << 20, '\0');
+        for (int i = 0; i < body.size(); ++i)
+            body[i] = (i % 61 == 60) ? '\n' : char('a' + i % 23);
+        const std::string oldContent = ("[Serial]\nCom=COM1\n" + body).toStdString();
+        const std::string newContent = ("[Serial]\nCom=/dev/ttyUSB0\n" + body).toStdString();
+        writeFile(QString::fromStdString(file), QByteArray::fromStdString(oldContent));
+        QVERIFY(::chmod(file.c_str(), 0666) == 0);
+
+        // Every write to the file and to the journal is seen here.
+        const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(changes >= 0);
+        const auto closeChanges = qScopeGuard([changes] { close(changes); });
+        QVERIFY(inotify_add_watch(changes, QFile::encodeName(folder).constData(), IN_MODIFY) >= 0);
+        QVERIFY(inotify_add_watch(changes, QFile::encodeName(journals).constData(), IN_MODIFY) >= 0);
+
+        // Saves content as nobody in a child, and kills it once the file or
+        // the journal has been written to that many times (never, when
+        // negative); true when the child started, and finished unless killed.
+        const auto save = [&](const std::string &content, int writes) {
+            int ready[2];
+            if (pipe(ready) != 0)
+                return false;
+            const pid_t child = fork();
+            if (child == 0) {
+                close(ready[0]);
+                if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                    _exit(2);
+                PosixFileStore store(journals.toStdString());
+                if (::write(ready[1], "!", 1) != 1)
+                    _exit(3);
+                _exit(store.write(file, content) ? 0 : 1);
+            }
+            close(ready[1]);
+            char byte = 0;
+            const bool started = ::read(ready[0], &byte, 1) == 1;
+            // Counts the writes until there are enough, or the child has
+            // ended (its end of the pipe closes).
+            for (int seen = 0; started && writes >= 0 && seen < writes;) {
+                pollfd watched[] = {{changes, POLLIN, 0}, {ready[0], POLLIN, 0}};
+                if (poll(watched, 2, -1) < 0 || (watched[1].revents & (POLLHUP | POLLIN)))
+                    break;
+                alignas(inotify_event) char events[4096];
+                for (ssize_t got; (got = ::read(changes, events, sizeof events)) > 0;)
+                    for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(events + at)->len)
+                        ++seen;
+            }
+            if (started && writes >= 0)
+                kill(child, SIGKILL);
+            close(ready[0]);
+            int status = 0;
+            waitpid(child, &status, 0);
+            char events[4096];
+            while (::read(changes, events, sizeof events) > 0) {
+            }
+            return started && (writes >= 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        };
+        // The folder takes no new file from nobody, and a whole save works.
+        QVERIFY(!asNobody([folder] { return QFile(folder + "/new").open(QIODevice::WriteOnly); }));
+        QVERIFY(save(newContent, -1));
+        QCOMPARE(readFile(QString::fromStdString(file)).toStdString() == newContent, true);
+
+        std::mt19937 random(20251215);
+        std::string expected = newContent;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string &other = expected == oldContent ? newContent : oldContent;
+            QVERIFY(save(other, int(random() % 12)));
+            std::string read;
+            PosixFileStore store(journals.toStdString());
+            QCOMPARE(store.read(file, read), FileStore::ReadResult::Read);
+            QVERIFY2(read == oldContent || read == newContent,
+                     qPrintable(QStringLiteral("attempt %1: %2 bytes, neither file").arg(attempt).arg(read.size())));
+            // and the file itself is complete, its journal gone
+            QVERIFY(readFile(QString::fromStdString(file)).toStdString() == read);
+            QCOMPARE(QDir(journals).entryList(QDir::Files | QDir::Hidden), QStringList());
+            expected = read;
+        }
+    }
+
+    // A journal that could not be completed (the file could not be written
+    // then) is gone after a save that replaces the file, and never applied
+    // to the new file.
+    void journalLeftByAnUnwritableFileIsDroppedByTheNextSave()
+    {
+        const QString journals = dir.filePath("journals");
+        QVERIFY(QDir().mkpath(journals));
+        const std::string file = path.toStdString();
+        const std::string before = "[Serial]\nCom=COM1\n";
+        size_t offset = 0;
+        const std::string journal = SaveJournal::make(file, before, "[Serial]\nCom=COM2\n", offset);
+        writeFile(journals + "/" + QString::fromStdString(SaveJournal::journalName(file)), QByteArray::fromStdString(journal));
+        writeFile(path, QByteArray::fromStdString(before));
+        PosixFileStore store(journals.toStdString());
+        QVERIFY(store.write(file, "[Serial]\nCom=COM3\n"));
+        std::string read;
+        QCOMPARE(store.read(file, read), FileStore::ReadResult::Read);
+        QCOMPARE(read, std::string("[Serial]\nCom=COM3\n"));
+        QCOMPARE(QDir(journals).entryList(QDir::Files), QStringList());
+    }
+
+    // The new files of saves that were killed are removed at the next read,
+    // but only those of processes that are gone.
+    void leftoversOfKilledSavesAreRemoved()
+    {
+        const pid_t gone = fork();
+        if (gone == 0)
+            _exit(0);
+        QVERIFY(waitpid(gone, nullptr, 0) == gone);
+        const std::string name = LinkSettings::FileName;
+        const QString deadOne = dir.filePath(QString::fromStdString(SaveJournal::sideName(name, uint64_t(gone), 0)));
+        const QStringList kept{
+            QString::fromStdString(SaveJournal::sideName(name, uint64_t(getpid()), 3)), // a save that runs
+            QString::fromStdString(SaveJournal::sideName("Other.ini", uint64_t(gone), 0)),
+            QString::fromStdString(name + ".new-"),
+            QString::fromStdString(name + ".new-" + std::to_string(gone) + "-x"),
+        };
+        writeFile(deadOne, "half a sav");
+        for (const QString &keep : kept)
+            writeFile(dir.filePath(keep), "mine");
+        writeFile(path, "[Serial]\nCom=COM2\n");
+        QCOMPARE(readSettings(path).port, std::string("COM2"));
+        QVERIFY(!QFile::exists(deadOne));
+        for (const QString &keep : kept)
+            QVERIFY2(QFile::exists(dir.filePath(keep)), qPrintable(keep));
+        for (const QString &keep : kept)
+            QFile::remove(dir.filePath(keep));
+        // also when the killed save was the first, and there is no file yet
+        QFile::remove(path);
+        writeFile(deadOne, "");
+        QCOMPARE(readSettings(path).port, std::string("COM1"));
+        QVERIFY(!QFile::exists(deadOne));
     }
 
     void fileOnTheDiskRoundTrips()
@@ -282,10 +479,17 @@ private slots:
         };
         if (inPlace && !getpwnam("nobody"))
             QSKIP("needs the user nobody, to drop to a user that cannot write the folder");
+        // The journal of the in-place save goes where nobody may write it.
+        const QString journals = dir.filePath("config/Dvojstopa");
+        QVERIFY(QDir().mkpath(journals));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath("config")).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(journals).constData(), 0777) == 0);
         QVERIFY(!save());
         QCOMPARE(writeError(settings, disk + "/other.ini"), QStringLiteral("Unable to write to ") + disk + "/other.ini");
         QCOMPARE(readFile(file), before);
         QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left behind
+        QCOMPARE(QDir(journals).entryList({"*.journal"}, QDir::Files | QDir::Hidden), QStringList()); // nor a journal
 
         QVERIFY(QFile::remove(filler));
         QVERIFY(save());
@@ -313,5 +517,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+QTEST_MAIN(TestSettings)
 #include "tst_settings.moc"

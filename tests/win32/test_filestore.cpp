@@ -2,6 +2,8 @@
 // The file store and the settings location on real files, in a temporary
 // folder of the Wine prefix and on a small disk (a tmpfs that
 // with-small-disk.sh mounts, seen through Wine's drive Z:).
+#include "LinkSettings.h"
+#include "SaveJournal.h"
 #include "SettingsLocation.h"
 #include "WideText.h"
 #include "Win32FileStore.h"
@@ -262,8 +264,103 @@ TEST_SUITE("file store")
     }
 }
 
+TEST_SUITE("file store")
+{
+    TEST_CASE_FIXTURE(TemporaryFolder, "a new settings file ends its lines in CR LF, an existing one keeps its own")
+    {
+        Win32FileStore store;
+        const std::string file = at("Dvojstopa.ini");
+        REQUIRE((LinkSettings{"COM3", BaudRate::Baud9600}.write(store, file)));
+        CHECK(contentOf(file) == "[Serial]\r\nCom=COM3\r\nBaudRate=9600\r\n");
+        REQUIRE(plant(file, "; mine\n[Serial]\nCom=COM1\n") == 0);
+        REQUIRE((LinkSettings{"COM3", BaudRate::Baud9600}.write(store, file)));
+        CHECK(contentOf(file) == "; mine\n[Serial]\nCom=COM3\nBaudRate=9600\n");
+    }
+
+    TEST_CASE_FIXTURE(TemporaryFolder, "a read removes the new files that killed saves left, but not those of a running process")
+    {
+        const std::string file = at("Dvojstopa.ini");
+        REQUIRE(plant(file, "[Serial]\r\nCom=COM2\r\n") == 0);
+        // No process has this number: they are multiples of 4, and far smaller.
+        const std::string gone = SaveJournal::sideName("Dvojstopa.ini", 0xFFFFFFF1u, 0);
+        const std::string running = SaveJournal::sideName("Dvojstopa.ini", GetCurrentProcessId(), 1);
+        const std::string other = SaveJournal::sideName("Other.ini", 0xFFFFFFF1u, 0);
+        for (const std::string &name : {gone, running, other})
+            REQUIRE(plant(at(name), "half a sa") == 0);
+        Win32FileStore store;
+        CHECK(LinkSettings::read(store, file).port == "COM2");
+        CHECK(namesIn(path) == std::vector<std::string>{"Dvojstopa.ini", running, other});
+        // also when the killed save was the first, and there is no file yet
+        REQUIRE(DeleteFileW(toWide(file).c_str()));
+        REQUIRE(plant(at(gone), "") == 0);
+        CHECK(LinkSettings::read(store, file).port == "COM1");
+        CHECK(namesIn(path) == std::vector<std::string>{running, other});
+    }
+
+    TEST_CASE_FIXTURE(TemporaryFolder, "the journal of a killed in-place save completes the file at the next read, or is discarded")
+    {
+        const std::string journals = at("journals");
+        REQUIRE(CreateDirectoryW(toWide(journals).c_str(), nullptr));
+        const std::string file = at("Dvojstopa.ini");
+        const std::string before = "[Serial]\r\nCom=COM1\r\n; " + std::string(5000, 'x') + "\r\n";
+        const std::string after = "[Serial]\r\nCom=COM12\r\n; " + std::string(5000, 'x') + "\r\n";
+        size_t offset = 0;
+        const std::string journal = SaveJournal::make(file, before, after, offset);
+        const std::string journalFile = journals + "\\" + SaveJournal::journalName(file);
+        struct Case
+        {
+            const char *name;
+            std::string file;    // as the kill left it
+            std::string journal; // as the kill left it
+            std::string read;
+        };
+        const Case cases[] = {
+            {"killed while the file was written", after.substr(0, 3000) + before.substr(3000), journal, after},
+            {"killed after the file was written", after, journal, after},
+            {"killed while the journal was written", before, journal.substr(0, journal.size() / 2), before},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            REQUIRE(plant(file, c.file) == 0);
+            REQUIRE(plant(journalFile, c.journal) == 0);
+            Win32FileStore store(journals);
+            std::string bytes;
+            CHECK(store.read(file, bytes) == FileStore::ReadResult::Read);
+            CHECK(bytes == c.read);
+            CHECK(contentOf(file) == c.read);
+            CHECK(namesIn(journals).empty());
+        }
+    }
+}
+
 TEST_SUITE("settings location")
 {
+    TEST_CASE("a settings file beside the program, in a folder that takes no new file, is read and saved in place there")
+    {
+        const std::string disk = smallDisk();
+        if (disk.empty()) {
+            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+            return;
+        }
+        TemporaryFolder journals;
+        Folder folder(disk);
+        const std::string file = folder.at("Dvojstopa.ini");
+        REQUIRE(plant(file, "; mine\r\n[Serial]\r\nCom=COM7\r\nBaudRate=300\r\n") == 0);
+        fillWithFiles(folder);
+        REQUIRE_FALSE(SettingsLocation::folderTakesNewFiles(folder.path));
+        const std::vector<std::string> before = namesIn(folder.path);
+
+        REQUIRE(SettingsLocation::filePathFor(folder.path, "Dvojstopa.ini") == file);
+        Win32FileStore store(journals.path);
+        const LinkSettings settings = LinkSettings::read(store, file);
+        CHECK(settings.port == "COM7");
+        CHECK(settings.baudRate == BaudRate::Baud300);
+        CHECK((LinkSettings{"COM12", BaudRate::Baud115200}.write(store, file)));
+        CHECK(contentOf(file) == "; mine\r\n[Serial]\r\nCom=COM12\r\nBaudRate=115200\r\n");
+        CHECK(namesIn(folder.path) == before);
+        CHECK(namesIn(journals.path).empty());
+    }
+
     TEST_CASE("beside the program when its folder takes new files, leaving nothing there")
     {
         const std::string program = SettingsLocation::programFolder();

@@ -93,6 +93,7 @@ std::string readFile(const std::wstring &path)
 std::string settingsFileOf(const std::string &port, BaudRate rate)
 {
     MemoryFileStore memory;
+    memory.lineEnd = "\r\n"; // a new file, as Windows writes it
     REQUIRE(LinkSettings{port, rate}.write(memory, "settings"));
     return memory.files["settings"];
 }
