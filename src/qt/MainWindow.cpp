@@ -240,15 +240,15 @@ void MainWindow::setFrozen(bool frozen)
 
 void MainWindow::copyChart()
 {
-    auto *data = new QMimeData;
+    auto *mime = new QMimeData;
     const QImage image = m_chart->picture().toImage();
-    data->setImageData(image);
+    mime->setImageData(image);
     QByteArray png;
     QBuffer buffer(&png);
     if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
-        data->setData(QStringLiteral("image/png"), png);
-    data->setText(m_chart->copyText());
-    QGuiApplication::clipboard()->setMimeData(data);
+        mime->setData(QStringLiteral("image/png"), png);
+    mime->setText(m_chart->copyText());
+    QGuiApplication::clipboard()->setMimeData(mime);
 }
 
 void MainWindow::showFailure(bool succeeded)
