@@ -511,13 +511,13 @@ bool ChartWindow::composeScene(const RECT &area, bool plain)
         // it shows over the traces and the panel alike.
         const RECT rect = deviceRect(*band);
         const int w = std::min({m_model.lineWidth(), int(rect.right - rect.left), int(rect.bottom - rect.top)});
-        const int width = rect.right - rect.left;
-        const int height = rect.bottom - rect.top;
+        const int bandWidth = rect.right - rect.left;
+        const int bandHeight = rect.bottom - rect.top;
         if (w > 0
-            && (!PatBlt(m_scene.dc(), rect.left, rect.top, width, w, DSTINVERT)
-                || !PatBlt(m_scene.dc(), rect.left, rect.bottom - w, width, w, DSTINVERT)
-                || !PatBlt(m_scene.dc(), rect.left, rect.top + w, w, height - 2 * w, DSTINVERT)
-                || !PatBlt(m_scene.dc(), rect.right - w, rect.top + w, w, height - 2 * w, DSTINVERT)))
+            && (!PatBlt(m_scene.dc(), rect.left, rect.top, bandWidth, w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.left, rect.bottom - w, bandWidth, w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.left, rect.top + w, w, bandHeight - 2 * w, DSTINVERT)
+                || !PatBlt(m_scene.dc(), rect.right - w, rect.top + w, w, bandHeight - 2 * w, DSTINVERT)))
             return false;
     }
     return true;
