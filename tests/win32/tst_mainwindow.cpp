@@ -138,12 +138,12 @@ std::wstring portTipOf(HWND window)
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND candidate, LPARAM data) -> BOOL {
-            auto &search = *reinterpret_cast<Search *>(data);
+            auto &state = *reinterpret_cast<Search *>(data);
             wchar_t name[64] = {};
             GetClassNameW(candidate, name, 64);
-            if (std::wstring(name) != TOOLTIPS_CLASSW || GetWindow(candidate, GW_OWNER) != search.owner)
+            if (std::wstring(name) != TOOLTIPS_CLASSW || GetWindow(candidate, GW_OWNER) != state.owner)
                 return TRUE;
-            search.tip = candidate;
+            state.tip = candidate;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));

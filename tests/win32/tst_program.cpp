@@ -79,14 +79,14 @@ HWND windowOf(DWORD process, const wchar_t *className)
     WindowSearch search{process, className, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto &search = *reinterpret_cast<WindowSearch *>(data);
+            auto &state = *reinterpret_cast<WindowSearch *>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
             wchar_t name[64] = {};
             GetClassNameW(window, name, 64);
-            if (owner != search.process || std::wstring(name) != search.className || !IsWindowVisible(window))
+            if (owner != state.process || std::wstring(name) != state.className || !IsWindowVisible(window))
                 return TRUE;
-            search.found = window;
+            state.found = window;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
