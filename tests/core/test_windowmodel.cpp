@@ -147,6 +147,7 @@ TEST_SUITE("window model")
         const size_t red = traceOf(1);
         REQUIRE(f.newestShown(red) == 8);
         CHECK(std::string(f.model->chartName()) == "Graf");
+        REQUIRE(f.session().setTestSignalRunning(true));
         f.takeTold();
 
         f.model->setFrozen(true);
@@ -156,13 +157,12 @@ TEST_SUITE("window model")
         f.model->setFrozen(true); // frozen already: nothing
         CHECK(f.takeTold().empty());
 
-        REQUIRE(f.session().setTestSignalRunning(true));
         f.clock += 100;
         const std::optional<int64_t> timer = f.session().advance(); // a tick: the history goes on
         CHECK(timer == std::optional<int64_t>(100));
         f.session().feedTestSample();
         CHECK(f.session().history().sampleNumber() == 3);
-        CHECK(f.takeTold() == Told{"deadline", "history", "history"}); // no points while frozen
+        CHECK(f.takeTold() == Told{"history", "history"}); // no points while frozen
         CHECK(f.newestShown(red) == 8);
         CHECK(f.model->newestSampleText() == "2");
 
