@@ -49,6 +49,9 @@ public:
         NewestSampleLabelId,
     };
 
+    // The timer at the session's deadline: set while something is due.
+    static constexpr UINT_PTR SessionTimerId = 1;
+
     // The chart's commands, as WM_COMMAND ids of its menu and of the
     // keyboard shortcuts: WindowModel::Command counted from FirstCommandId.
     static constexpr int FirstCommandId = 200;
@@ -92,7 +95,6 @@ private:
         ShowErrorsMessage = WM_APP + 1, // errors wait to be shown
         SettleSelectorMessage,          // a selector's list closed: wParam is its id
     };
-    static constexpr UINT_PTR SessionTimerId = 1;
 
     // The model's events.
     void linkChanged() override;

@@ -435,6 +435,9 @@ TEST_SUITE("main window")
             channel1 += byte < 128;
         const HWND newest = fixture.control(Id::NewestSampleLabelId);
         CHECK(pumpUntil([&] { return textOf(newest) == std::to_wstring(channel1); }));
+        // All drawn and nothing due: the timer is gone, not left running
+        // (the probe kills one that is there).
+        CHECK_FALSE(KillTimer(fixture.handle(), MainWindow::SessionTimerId));
         CHECK(textOf(fixture.control(Id::OldestSampleLabelId))
               == toWide(RangeLabels::leftText(channel1, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
         const SampleHistory &history = fixture.session().history();
