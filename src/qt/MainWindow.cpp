@@ -8,6 +8,7 @@
 #include "RangeLabels.h"
 #include "SessionDriver.h"
 #include "SpeedSelector.h"
+#include "WindowLayout.h"
 #include "WindowTexts.h"
 
 #include <QAccessible>
@@ -28,15 +29,13 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int FontPixels = 11;
-constexpr int BevelWidth = 1;
 
 QFrame *newPanel(const char *name, QWidget *parent)
 {
     auto *panel = new QFrame(parent);
     panel->setObjectName(QLatin1String(name));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(BevelWidth);
+    panel->setLineWidth(WindowLayout::BevelWidth);
     panel->setAutoFillBackground(true);
     return panel;
 }
@@ -61,6 +60,11 @@ QString text(const std::string &utf8)
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+QRect rectOf(const WindowLayout::Rect &rect)
+{
+    return QRect(rect.left, rect.top, rect.width, rect.height);
 }
 
 QColor colorOf(Rgb rgb)
@@ -90,8 +94,8 @@ MainWindow::MainWindow(SessionDriver *session, QWidget *parent)
 void MainWindow::buildWindow()
 {
     setWindowTitle(text(WindowTexts::ProgramName));
-    QFont windowFont(QStringLiteral("Tahoma"));
-    windowFont.setPixelSize(FontPixels);
+    QFont windowFont(text(WindowLayout::FontName));
+    windowFont.setPixelSize(WindowLayout::FontPixels);
     setFont(windowFont);
     resize(DesignWidth, DesignHeight);
 
@@ -106,25 +110,25 @@ void MainWindow::buildWindow()
 
     m_linkIndicator = new LinkIndicator(m_controlPanel);
     m_linkIndicator->setObjectName(QStringLiteral("linkIndicator"));
-    m_linkIndicator->setGeometry(40, 8, 25, 33);
+    m_linkIndicator->setGeometry(rectOf(WindowLayout::LinkIndicator));
     m_linkIndicator->setAccessibleDescription(text(WindowTexts::LinkDescription));
     m_portLabel = newLabel("portLabel", text(WindowTexts::PortCaption), m_controlPanel);
-    m_portLabel->move(8, 47);
+    m_portLabel->move(rectOf(WindowLayout::PortLabel).topLeft());
     m_speedLabel = newLabel("speedLabel", text(WindowTexts::SpeedCaption), m_controlPanel);
-    m_speedLabel->move(8, 93);
+    m_speedLabel->move(rectOf(WindowLayout::SpeedLabel).topLeft());
     m_connectButton = new QPushButton(m_controlPanel);
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
-    m_connectButton->setGeometry(8, 147, 81, 25);
+    m_connectButton->setGeometry(rectOf(WindowLayout::ConnectButton));
     m_connectButton->setAutoDefault(false);
     m_testSignalBox = new QCheckBox(text(WindowTexts::TestSignal), m_controlPanel);
     m_testSignalBox->setObjectName(QStringLiteral("testSignalBox"));
-    m_testSignalBox->setGeometry(10, 184, 97, 17);
+    m_testSignalBox->setGeometry(rectOf(WindowLayout::TestSignalBox));
     m_portSelector = new PortSelector(m_controlPanel);
     m_portSelector->setObjectName(QStringLiteral("portSelector"));
-    m_portSelector->setGeometry(7, 66, 82, 21);
+    m_portSelector->setGeometry(rectOf(WindowLayout::PortSelector));
     m_speedSelector = new SpeedSelector(m_controlPanel);
     m_speedSelector->setObjectName(QStringLiteral("speedSelector"));
-    m_speedSelector->setGeometry(7, 112, 82, 21);
+    m_speedSelector->setGeometry(rectOf(WindowLayout::SpeedSelector));
     // A screen reader names each list by its caption.
     m_portLabel->setBuddy(m_portSelector);
     m_speedLabel->setBuddy(m_speedSelector);

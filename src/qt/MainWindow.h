@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BaudRate.h"
+#include "WindowLayout.h"
 #include "WindowModel.h"
 
 #include <array>
@@ -32,10 +33,10 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int DesignWidth = 625;
-    static constexpr int DesignHeight = 481;
-    static constexpr int ControlPanelWidth = 113;
-    static constexpr int RangeStripHeight = 24;
+    static constexpr int DesignWidth = WindowLayout::DesignWidth;
+    static constexpr int DesignHeight = WindowLayout::DesignHeight;
+    static constexpr int ControlPanelWidth = WindowLayout::ControlPanelWidth;
+    static constexpr int RangeStripHeight = WindowLayout::RangeStripHeight;
 
     explicit MainWindow(SessionDriver *session, QWidget *parent = nullptr);
 

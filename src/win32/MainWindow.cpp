@@ -15,26 +15,11 @@
 
 namespace {
 
-// The window's font: Tahoma, 11 pixels high at 96 dots per inch.
-constexpr const wchar_t *FontName = L"Tahoma";
-constexpr int FontPixels = 11;
-// Every panel has a raised bevel one pixel wide at 96 dots per inch.
-constexpr int BevelWidth = 1;
+using WindowLayout::BevelWidth;
+using WindowLayout::FontPixels;
 // Room between the range labels' texts and the ends of their strip.
 constexpr int RangeLabelMargin = 2;
 
-// A control's place on the left panel, at 96 dots per inch.
-struct DesignRect
-{
-    int left, top, width, height;
-};
-constexpr DesignRect LinkIndicatorRect{40, 8, 25, 33};
-constexpr DesignRect PortLabelRect{8, 47, 24, 13};
-constexpr DesignRect PortSelectorRect{7, 66, 82, 21};
-constexpr DesignRect SpeedLabelRect{8, 93, 45, 13};
-constexpr DesignRect SpeedSelectorRect{7, 112, 82, 21};
-constexpr DesignRect ConnectButtonRect{8, 147, 81, 25};
-constexpr DesignRect TestSignalBoxRect{10, 184, 97, 17};
 // The open list of a selector shows this many entries.
 constexpr int SelectorListEntries = 16;
 
@@ -281,7 +266,7 @@ int MainWindow::scaled(int designPixels) const
 // Font and icons for the window's scale, and the controls laid out for it.
 bool MainWindow::applyScale()
 {
-    FontHandle newFont = createFont(FontName, scaled(FontPixels));
+    FontHandle newFont = createFont(toWide(WindowLayout::FontName).c_str(), scaled(FontPixels));
     if (!newFont)
         return false;
     for (HWND control = GetWindow(m_window, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT))
@@ -329,19 +314,19 @@ bool MainWindow::applyScale()
 
 void MainWindow::placeControls()
 {
-    const auto place = [this](HWND control, const DesignRect &rect, int extraHeight = 0) {
+    const auto place = [this](HWND control, const WindowLayout::Rect &rect, int extraHeight = 0) {
         SetWindowPos(control, nullptr, scaled(rect.left), scaled(rect.top), scaled(rect.width),
                      scaled(rect.height) + extraHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     };
-    place(m_linkIndicator.handle(), LinkIndicatorRect);
-    place(m_portLabel, PortLabelRect);
-    place(m_speedLabel, SpeedLabelRect);
-    place(m_connectButton, ConnectButtonRect);
-    place(m_testSignalBox, TestSignalBoxRect);
+    place(m_linkIndicator.handle(), WindowLayout::LinkIndicator);
+    place(m_portLabel, WindowLayout::PortLabel);
+    place(m_speedLabel, WindowLayout::SpeedLabel);
+    place(m_connectButton, WindowLayout::ConnectButton);
+    place(m_testSignalBox, WindowLayout::TestSignalBox);
     // A drop-down list's height is that of its field and its open list.
     const int listHeight = SelectorListEntries * scaled(FontPixels + 4);
-    place(m_portSelector, PortSelectorRect, listHeight);
-    place(m_speedSelector, SpeedSelectorRect, listHeight);
+    place(m_portSelector, WindowLayout::PortSelector, listHeight);
+    place(m_speedSelector, WindowLayout::SpeedSelector, listHeight);
     placeChartArea();
     InvalidateRect(m_window, nullptr, TRUE);
 }

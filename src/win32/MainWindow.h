@@ -4,6 +4,7 @@
 #include "ChartWindow.h"
 #include "GdiHandles.h"
 #include "LinkIndicator.h"
+#include "WindowLayout.h"
 #include "WindowModel.h"
 
 #include <array>
@@ -30,10 +31,10 @@ public:
     static constexpr const wchar_t *ClassName = L"DvojstopaMainWindow";
 
     // Sizes in pixels at 96 dots per inch, scaled for the monitor.
-    static constexpr int DesignClientWidth = 625;
-    static constexpr int DesignClientHeight = 481;
-    static constexpr int ControlPanelWidth = 113;
-    static constexpr int RangeStripHeight = 24;
+    static constexpr int DesignClientWidth = WindowLayout::DesignWidth;
+    static constexpr int DesignClientHeight = WindowLayout::DesignHeight;
+    static constexpr int ControlPanelWidth = WindowLayout::ControlPanelWidth;
+    static constexpr int RangeStripHeight = WindowLayout::RangeStripHeight;
 
     // The controls' ids, for GetDlgItem.
     enum ControlId : int {
