@@ -3,6 +3,14 @@
 
 namespace WindowTexts {
 
+std::string listedPortTip(std::string_view name, std::string_view description)
+{
+    std::string tip(name);
+    if (!description.empty())
+        tip.append("\n").append(description);
+    return tip;
+}
+
 std::string unlistedPortTip(std::string_view port)
 {
     return "Pripojit otevre port " + std::string(port) + ", ktery system nenabizi.";

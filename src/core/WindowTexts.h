@@ -22,7 +22,10 @@ inline constexpr const char *TestSignal = "Test";
 inline constexpr const char *LinkOpen = "Pripojeno";
 inline constexpr const char *LinkClosed = "Odpojeno";
 inline constexpr const char *LinkDescription = "Stav spojeni se seriovym portem";
-// The port selector's tip for a port in force that the system does not list.
+// The port selector's tip for a listed port: its name, and on the lines
+// below what the system knows of it; for a port in force that the system
+// does not list, a sentence that says so.
+std::string listedPortTip(std::string_view name, std::string_view description);
 std::string unlistedPortTip(std::string_view port);
 
 // The chart and its range labels.

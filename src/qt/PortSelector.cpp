@@ -29,10 +29,8 @@ void PortSelector::setPorts(const std::vector<ListedPort> &ports)
     });
     clear();
     for (const ListedPort &port : sorted) {
-        const QString name = QString::fromStdString(port.name);
-        addItem(name);
-        setItemData(count() - 1,
-                    port.description.empty() ? name : name + QLatin1Char('\n') + QString::fromStdString(port.description),
+        addItem(QString::fromStdString(port.name));
+        setItemData(count() - 1, QString::fromStdString(WindowTexts::listedPortTip(port.name, port.description)),
                     Qt::ToolTipRole);
     }
     // The open list is as wide as its longest entry, however narrow the box.

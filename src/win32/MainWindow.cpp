@@ -444,7 +444,7 @@ void MainWindow::showPortTip()
     std::wstring text;
     if (index >= 0 && size_t(index) < m_ports.size()) {
         const ListedPort &port = m_ports[size_t(index)];
-        text = toWide(port.description.empty() ? port.name : port.name + "\n" + port.description);
+        text = toWide(WindowTexts::listedPortTip(port.name, port.description));
     }
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;

@@ -221,6 +221,8 @@ TEST_SUITE("window model")
 
     TEST_CASE("the window's texts")
     {
+        CHECK(WindowTexts::listedPortTip("COM3", "") == "COM3");
+        CHECK(WindowTexts::listedPortTip("COM3", "USB-SERIAL CH340 (COM3)\nFTDI") == "COM3\nUSB-SERIAL CH340 (COM3)\nFTDI");
         CHECK(WindowTexts::unlistedPortTip("/dev/ttyV0") == "Pripojit otevre port /dev/ttyV0, ktery system nenabizi.");
         CHECK(WindowTexts::chartDescription(512) == "Poslednich 512 vzorku: kanal 1 cervene, kanal 2 zelene");
     }
