@@ -97,7 +97,7 @@ void MainWindow::buildWindow()
     QFont windowFont(text(WindowLayout::FontName));
     windowFont.setPixelSize(WindowLayout::FontPixels);
     setFont(windowFont);
-    resize(DesignWidth, DesignHeight);
+    resize(WindowLayout::DesignWidth, WindowLayout::DesignHeight);
 
     auto *columns = new QHBoxLayout(this);
     columns->setSizeConstraint(QLayout::SetNoConstraint); // no minimum size beyond Qt's own
@@ -105,7 +105,7 @@ void MainWindow::buildWindow()
     columns->setSpacing(0);
 
     m_controlPanel = newPanel("controlPanel", this);
-    m_controlPanel->setFixedWidth(ControlPanelWidth);
+    m_controlPanel->setFixedWidth(WindowLayout::ControlPanelWidth);
     columns->addWidget(m_controlPanel);
 
     m_linkIndicator = new LinkIndicator(m_controlPanel);
@@ -149,7 +149,7 @@ void MainWindow::buildWindow()
     m_chart->setAccessibleDescription(text(WindowTexts::chartDescription(SampleHistory::Length)));
     rows->addWidget(m_chart, 1);
     m_rangeStrip = newPanel("rangeStrip", m_chartPanel);
-    m_rangeStrip->setFixedHeight(RangeStripHeight);
+    m_rangeStrip->setFixedHeight(WindowLayout::RangeStripHeight);
     rows->addWidget(m_rangeStrip);
     m_oldestSampleLabel = newLabel("oldestSampleLabel", text(m_session->model().oldestSampleText()), m_rangeStrip);
     m_newestSampleLabel = newLabel("newestSampleLabel", text(m_session->model().newestSampleText()), m_rangeStrip);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "BaudRate.h"
-#include "WindowLayout.h"
 #include "WindowModel.h"
 
 #include <array>
@@ -33,11 +32,6 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int DesignWidth = WindowLayout::DesignWidth;
-    static constexpr int DesignHeight = WindowLayout::DesignHeight;
-    static constexpr int ControlPanelWidth = WindowLayout::ControlPanelWidth;
-    static constexpr int RangeStripHeight = WindowLayout::RangeStripHeight;
-
     explicit MainWindow(SessionDriver *session, QWidget *parent = nullptr);
 
     // Closes the window as its close button does, for a termination signal:

@@ -7,6 +7,7 @@
 #include "Resources.h"
 #include "WideText.h"
 #include "WindowClass.h"
+#include "WindowLayout.h"
 #include "WindowTexts.h"
 
 #include <algorithm>
@@ -91,10 +92,10 @@ bool MainWindow::create(int showCommand)
     // the monitor it landed on.
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     if (!CreateWindowExW(WS_EX_CONTROLPARENT, ClassName, toWide(WindowTexts::ProgramName).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                         DesignClientWidth, DesignClientHeight, nullptr, nullptr, instance, this))
+                         WindowLayout::DesignWidth, WindowLayout::DesignHeight, nullptr, nullptr, instance, this))
         return m_errorString.empty() ? failed(WindowTexts::CreateWindowFailed) : false;
 
-    RECT frame{0, 0, scaled(DesignClientWidth), scaled(DesignClientHeight)};
+    RECT frame{0, 0, scaled(WindowLayout::DesignWidth), scaled(WindowLayout::DesignHeight)};
     if (!AdjustWindowRectExForDpi(&frame, style, FALSE, WS_EX_CONTROLPARENT, m_dpi)
         || !SetWindowPos(m_window, nullptr, 0, 0, width(frame), height(frame),
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
@@ -335,7 +336,7 @@ RECT MainWindow::chartPanelRect() const
 {
     RECT client{};
     GetClientRect(m_window, &client);
-    client.left = std::min<LONG>(client.right, scaled(ControlPanelWidth));
+    client.left = std::min<LONG>(client.right, scaled(WindowLayout::ControlPanelWidth));
     return client;
 }
 
@@ -346,7 +347,7 @@ void MainWindow::placeChartArea()
     const int bevel = scaled(BevelWidth);
     const RECT interior = inset(chartPanelRect(), bevel);
     RECT strip = interior;
-    strip.top = std::max<LONG>(interior.top, interior.bottom - scaled(RangeStripHeight));
+    strip.top = std::max<LONG>(interior.top, interior.bottom - scaled(WindowLayout::RangeStripHeight));
     RECT labels = inset(strip, bevel);
     labels.left = std::min(labels.right, labels.left + scaled(RangeLabelMargin));
     labels.right = std::max(labels.left, labels.right - scaled(RangeLabelMargin));
@@ -374,10 +375,10 @@ void MainWindow::onPaint()
     if (!GetClientRect(m_window, &client))
         return;
     RECT controlPanel = client;
-    controlPanel.right = std::min<LONG>(client.right, scaled(ControlPanelWidth));
+    controlPanel.right = std::min<LONG>(client.right, scaled(WindowLayout::ControlPanelWidth));
     const RECT chartPanel = chartPanelRect();
     RECT strip = inset(chartPanel, scaled(BevelWidth));
-    strip.top = std::max<LONG>(strip.top, strip.bottom - scaled(RangeStripHeight));
+    strip.top = std::max<LONG>(strip.top, strip.bottom - scaled(WindowLayout::RangeStripHeight));
     // A bevel wider than a pixel is drawn as nested one-pixel edges.
     for (int i = 0; i < scaled(BevelWidth); ++i)
         for (const RECT &panel : {controlPanel, chartPanel, strip}) {

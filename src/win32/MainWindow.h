@@ -4,7 +4,6 @@
 #include "ChartWindow.h"
 #include "GdiHandles.h"
 #include "LinkIndicator.h"
-#include "WindowLayout.h"
 #include "WindowModel.h"
 
 #include <array>
@@ -29,12 +28,6 @@ class MainWindow : private WindowModelObserver
 {
 public:
     static constexpr const wchar_t *ClassName = L"DvojstopaMainWindow";
-
-    // Sizes in pixels at 96 dots per inch, scaled for the monitor.
-    static constexpr int DesignClientWidth = WindowLayout::DesignWidth;
-    static constexpr int DesignClientHeight = WindowLayout::DesignHeight;
-    static constexpr int ControlPanelWidth = WindowLayout::ControlPanelWidth;
-    static constexpr int RangeStripHeight = WindowLayout::RangeStripHeight;
 
     // The controls' ids, for GetDlgItem.
     enum ControlId : int {
