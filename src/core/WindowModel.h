@@ -98,8 +98,9 @@ public:
     const int32_t *points(size_t trace) const;
 
     // The range labels: the sample numbers at the chart's left and right
-    // ends, NoSampleNumber until the history is first shown, and the names
-    // by which a screen reader tells them.
+    // ends (the model shows the history as it is made, so a window never
+    // meets WindowTexts::NoSampleNumber but to measure it), and the names by
+    // which a screen reader tells them.
     const std::string &oldestSampleText() const { return m_oldestSampleText; }
     const std::string &newestSampleText() const { return m_newestSampleText; }
     const std::string &oldestSampleName() const { return m_oldestSampleName; }
