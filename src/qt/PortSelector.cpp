@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PortSelector.h"
 
+#include "WindowTexts.h"
+
 #include <QAbstractItemView>
 #include <QCollator>
 #include <QStyleOptionComboBox>
@@ -27,10 +29,8 @@ void PortSelector::setPorts(const std::vector<ListedPort> &ports)
     });
     clear();
     for (const ListedPort &port : sorted) {
-        const QString name = QString::fromStdString(port.name);
-        addItem(name);
-        setItemData(count() - 1,
-                    port.description.empty() ? name : name + QLatin1Char('\n') + QString::fromStdString(port.description),
+        addItem(QString::fromStdString(port.name));
+        setItemData(count() - 1, QString::fromStdString(WindowTexts::listedPortTip(port.name, port.description)),
                     Qt::ToolTipRole);
     }
     // The open list is as wide as its longest entry, however narrow the box.
@@ -43,7 +43,7 @@ void PortSelector::selectPort(const QString &port)
     // A port the system does not list (a pseudo-terminal, a name under
     // /dev/serial/by-id, a device not plugged in) is still the one in force.
     if (currentIndex() < 0 && !port.isEmpty())
-        setToolTip(QStringLiteral("Pripojit otevre port %1, ktery system nenabizi.").arg(port));
+        setToolTip(QString::fromStdString(WindowTexts::unlistedPortTip(port.toStdString())));
     else
         setToolTip(currentText());
 }

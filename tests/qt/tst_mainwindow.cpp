@@ -5,6 +5,7 @@
 #include "PaintCounter.h"
 #include "PseudoTerminal.h"
 #include "WindowFixture.h"
+#include "WindowLayout.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -102,22 +103,22 @@ private slots:
     void layoutFollowsTheWindowSize()
     {
         MainWindow &window = *f->window;
-        QCOMPARE(window.size(), QSize(MainWindow::DesignWidth, MainWindow::DesignHeight));
+        QCOMPARE(window.size(), QSize(WindowLayout::DesignWidth, WindowLayout::DesignHeight));
         window.resize(1000, 700);
         auto *controlPanel = f->find<QFrame>("controlPanel");
         auto *chartPanel = f->find<QFrame>("chartPanel");
         auto *rangeStrip = f->find<QFrame>("rangeStrip");
         QTRY_COMPARE(controlPanel->height(), 700);
 
-        QCOMPARE(controlPanel->geometry(), QRect(0, 0, MainWindow::ControlPanelWidth, 700));
+        QCOMPARE(controlPanel->geometry(), QRect(0, 0, WindowLayout::ControlPanelWidth, 700));
         QCOMPARE(f->indicator->pos(), QPoint(40, 8));
         QCOMPARE(f->connectButton->geometry(), QRect(8, 147, 81, 25));
-        QCOMPARE(chartPanel->geometry(), QRect(MainWindow::ControlPanelWidth, 0, 1000 - MainWindow::ControlPanelWidth, 700));
+        QCOMPARE(chartPanel->geometry(), QRect(WindowLayout::ControlPanelWidth, 0, 1000 - WindowLayout::ControlPanelWidth, 700));
 
         // the strip along the bottom inside the bevel, the chart above it,
         // the labels at its ends
         const QRect strip = rangeStrip->geometry();
-        QCOMPARE(strip.height(), MainWindow::RangeStripHeight);
+        QCOMPARE(strip.height(), WindowLayout::RangeStripHeight);
         QCOMPARE(strip.bottom(), chartPanel->height() - 2);
         QCOMPARE(strip.width(), chartPanel->width() - 2);
         QCOMPARE(f->chart->geometry().bottom() + 1, strip.top());
@@ -130,8 +131,8 @@ private slots:
         // whole at the strip's right end, over the oldest.
         const auto whole = [](QLabel *label) { return label->width() >= label->sizeHint().width(); };
         window.resize(140, 481);
-        QTRY_COMPARE(chartPanel->width(), 140 - MainWindow::ControlPanelWidth);
-        QCOMPARE(controlPanel->geometry(), QRect(0, 0, MainWindow::ControlPanelWidth, 481));
+        QTRY_COMPARE(chartPanel->width(), 140 - WindowLayout::ControlPanelWidth);
+        QCOMPARE(controlPanel->geometry(), QRect(0, 0, WindowLayout::ControlPanelWidth, 481));
         QCOMPARE(f->connectButton->geometry(), QRect(8, 147, 81, 25));
         QCOMPARE(f->portSelector->geometry(), QRect(7, 66, 82, 21));
         QVERIFY(f->connectButton->geometry().right() < controlPanel->contentsRect().right());
@@ -260,6 +261,7 @@ private slots:
         QVERIFY(ticks.wait(1000));
         pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
         QVERIFY(f->window->isFrozen());
+        QVERIFY(f->chart->isFrozen()); // its pause mark
         f->chart->repaint(); // the pause mark, and whatever the last tick left to paint
         const int frozenAt = int(ticks.count());
         const std::vector<int32_t> channel1 = pointsOf(f->drawnPoints("Vstup_1"));
@@ -283,6 +285,7 @@ private slots:
         f->testSignalBox->click();
         pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
         QVERIFY(!f->window->isFrozen());
+        QVERIFY(!f->chart->isFrozen());
         QCOMPARE(pointsOf(f->drawnPoints("Vstup_1")), pointsOf(f->session->history().samples(1)));
         QCOMPARE(pointsOf(f->drawnPoints("Vstup_2")), pointsOf(f->session->history().samples(2)));
         QCOMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));

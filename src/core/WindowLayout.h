@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Where the main window puts its controls, in pixels at 96 dots per inch;
+// each front-end scales them for its screen. The left panel keeps its width
+// and the chart with its strip of range labels takes the rest.
+namespace WindowLayout {
+
+struct Rect
+{
+    int left, top, width, height;
+};
+
+inline constexpr int DesignWidth = 625; // the window's inside at start
+inline constexpr int DesignHeight = 481;
+inline constexpr int ControlPanelWidth = 113;
+inline constexpr int RangeStripHeight = 24;
+// Every panel has a raised bevel this wide.
+inline constexpr int BevelWidth = 1;
+// The window's font, and its height in pixels.
+inline constexpr const char *FontName = "Tahoma";
+inline constexpr int FontPixels = 11;
+
+// The controls of the left panel.
+inline constexpr Rect LinkIndicator{40, 8, 25, 33};
+inline constexpr Rect PortLabel{8, 47, 24, 13};
+inline constexpr Rect PortSelector{7, 66, 82, 21};
+inline constexpr Rect SpeedLabel{8, 93, 45, 13};
+inline constexpr Rect SpeedSelector{7, 112, 82, 21};
+inline constexpr Rect ConnectButton{8, 147, 81, 25};
+inline constexpr Rect TestSignalBox{10, 184, 97, 17};
+
+}
