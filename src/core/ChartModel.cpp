@@ -44,7 +44,7 @@ ChartModel::ChartModel(int pointCount, const TextMeasure &measure, NumberSymbols
     : m_measure(measure)
     , m_symbols(std::move(symbols))
     , m_pointCount(pointCount)
-    , m_range{0, double(pointCount - 1), AxisMinimum, AxisMaximum}
+    , m_scale({0, double(pointCount - 1), AxisMinimum, AxisMaximum})
 {
     m_points.resize(size_t(pointCount));
     layOut();
@@ -92,11 +92,6 @@ void ChartModel::setNumberSymbols(NumberSymbols symbols)
     layOut();
 }
 
-int ChartModel::leftAxisHeight() const
-{
-    return m_plot.bottom() - m_plot.top;
-}
-
 void ChartModel::layOut()
 {
     const int textHeight = m_measure.lineHeight();
@@ -106,15 +101,16 @@ void ChartModel::layOut()
     // take their line's height.
     const int top = marginY;
     const int bottom = m_height - 1 - marginY - (AxisLineWidth - 1) - MajorTickLength - textHeight;
-    m_leftStep = AxisSteps::leftAxisStep(bottom - top, textHeight, m_range.yMin, m_range.yMax);
+    m_leftStep = AxisSteps::leftAxisStep(bottom - top, textHeight, m_scale.range().yMin, m_scale.range().yMax);
 
     int labelWidth = 0;
-    const auto [first, last] = AxisSteps::multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep.size());
+    const auto [first, last] = AxisSteps::multiplesWithin(m_scale.range().yMin, m_scale.range().yMax, m_leftStep.size());
     for (long long k = first; k <= last; ++k)
         labelWidth = std::max(labelWidth, m_measure.textWidth(axisNumber(m_leftStep.at(k), m_symbols)));
     const int left = marginX + labelWidth + LabelGap + MajorTickLength + AxisLineWidth - 1;
     const int right = m_width - 1 - marginX;
     m_plot = PixelRect::fromCorners(left, top, std::max(left + 1, right), std::max(top + 1, bottom));
+    m_scale.setPlotArea(m_plot, textHeight);
     ++m_backgroundVersion;
 }
 
@@ -141,8 +137,8 @@ int ChartModel::deviceLength(int logical) const
 
 ChartModel::TraceScale ChartModel::traceScale() const
 {
-    return {m_range.xMin, m_range.yMin, (m_plot.right() - m_plot.left) * m_ratio / (m_range.xMax - m_range.xMin),
-            (m_plot.bottom() - m_plot.top) * m_ratio / (m_range.yMax - m_range.yMin), (m_plot.bottom() - m_plot.top) * m_ratio};
+    return {m_scale.range().xMin, m_scale.range().yMin, (m_plot.right() - m_plot.left) * m_ratio / (m_scale.range().xMax - m_scale.range().xMin),
+            (m_plot.bottom() - m_plot.top) * m_ratio / (m_scale.range().yMax - m_scale.range().yMin), (m_plot.bottom() - m_plot.top) * m_ratio};
 }
 
 int ChartModel::columnOf(double point) const
@@ -155,59 +151,34 @@ int ChartModel::rowOf(double value) const
     return devicePlotArea().top + clampedPixel(traceScale().y(value));
 }
 
-PointF ChartModel::toValue(PointF pixel) const
+// The scales moved: the chart is laid out for their numbers again, and the
+// read-out follows.
+void ChartModel::rangeChanged()
 {
-    return {m_range.xMin + (pixel.x - m_plot.left) / (m_plot.right() - m_plot.left) * (m_range.xMax - m_range.xMin),
-            m_range.yMax - (pixel.y - m_plot.top) / (m_plot.bottom() - m_plot.top) * (m_range.yMax - m_range.yMin)};
-}
-
-void ChartModel::setRange(const ChartRange &range)
-{
-    m_range = range;
     layOut();
     if (m_readoutPoint >= 0)
         showReadout(m_pointer); // another point may be under the pointer now
 }
 
-void ChartModel::saveRangeOnce()
-{
-    if (!m_rangeBeforeZoom)
-        m_rangeBeforeZoom = m_range;
-}
-
 bool ChartModel::zoomTo(double left, double top, double right, double bottom)
 {
-    const PointF low = toValue({left, bottom});
-    const PointF high = toValue({right, top});
-    const ChartRange zoomed{low.x, high.x, low.y, high.y};
-    // Every picture keeps two numbers on the left axis that its decimals
-    // tell apart.
-    const AxisSteps::Step step = AxisSteps::leftAxisStep(leftAxisHeight(), m_measure.lineHeight(), zoomed.yMin, zoomed.yMax);
-    const auto [first, last] = AxisSteps::multiplesWithin(zoomed.yMin, zoomed.yMax, step.size());
-    if (!(zoomed.xMax > zoomed.xMin) || last - first + 1 < 2)
+    if (!m_scale.zoomTo(left, top, right, bottom))
         return false;
-    saveRangeOnce();
-    setRange(zoomed);
+    rangeChanged();
     return true;
 }
 
 void ChartModel::panBy(double dx, double dy)
 {
-    saveRangeOnce();
-    const ChartRange now = m_range;
-    // The traces follow the pointer: moving right shows earlier samples.
-    const double shiftX = -dx / (m_plot.right() - m_plot.left) * (now.xMax - now.xMin);
-    const double shiftY = dy / (m_plot.bottom() - m_plot.top) * (now.yMax - now.yMin);
-    setRange({now.xMin + shiftX, now.xMax + shiftX, now.yMin + shiftY, now.yMax + shiftY});
+    m_scale.panBy(dx, dy);
+    rangeChanged();
 }
 
 bool ChartModel::undoZoom()
 {
-    if (!m_rangeBeforeZoom)
+    if (!m_scale.undoZoom())
         return false;
-    const ChartRange home = *m_rangeBeforeZoom;
-    m_rangeBeforeZoom.reset();
-    setRange(home);
+    rangeChanged();
     return true;
 }
 
@@ -218,7 +189,7 @@ void ChartModel::setFrozen(bool frozen)
 
 int ChartModel::pointAt(double x) const
 {
-    const double value = toValue({x, double(m_plot.top)}).x;
+    const double value = m_scale.toValue({x, double(m_plot.top)}).x;
     if (!std::isfinite(value))
         return -1;
     const double nearest = std::round(value);
@@ -367,7 +338,7 @@ void ChartModel::paintBackground()
     // the step, three minor ticks between neighbours; on the rows where the
     // traces draw their values.
     const int labelRight = m_plot.left - AxisLineWidth + 1 - MajorTickLength - LabelGap; // logical
-    const auto [first, last] = AxisSteps::multiplesWithin(m_range.yMin, m_range.yMax, m_leftStep.size());
+    const auto [first, last] = AxisSteps::multiplesWithin(m_scale.range().yMin, m_scale.range().yMax, m_leftStep.size());
     for (long long k = first; k <= last; ++k) {
         const int y = rowOf(m_leftStep.at(k));
         gridRow(y);
@@ -384,9 +355,9 @@ void ChartModel::paintBackground()
     // Bottom axis: no numbers, ticks and grid lines as far apart as labels
     // of five blanks would stand, on the columns where the traces draw their
     // points.
-    const double pixelsPerPoint = (m_plot.right() - m_plot.left) / (m_range.xMax - m_range.xMin);
+    const double pixelsPerPoint = (m_plot.right() - m_plot.left) / (m_scale.range().xMax - m_scale.range().xMin);
     const int interval = AxisSteps::bottomTickInterval(pixelsPerPoint, m_measure.textWidth(std::string(BlankLabelLength, ' ')));
-    const auto [firstX, lastX] = AxisSteps::multiplesWithin(m_range.xMin, m_range.xMax, interval);
+    const auto [firstX, lastX] = AxisSteps::multiplesWithin(m_scale.range().xMin, m_scale.range().xMax, interval);
     for (long long k = firstX; k <= lastX; ++k) {
         const int x = columnOf(double(k * interval));
         gridColumn(x);

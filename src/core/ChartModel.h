@@ -4,6 +4,7 @@
 #include "AxisNumbers.h"
 #include "AxisSteps.h"
 #include "ChartGeometry.h"
+#include "ChartScale.h"
 #include "DisplayList.h"
 #include "Raster.h"
 #include "TextMeasure.h"
@@ -14,22 +15,8 @@
 #include <string>
 #include <vector>
 
-// The ranges of the chart's two scales.
-struct ChartRange
-{
-    double xMin = 0;
-    double xMax = 0;
-    double yMin = 0;
-    double yMax = 0;
-    bool operator==(const ChartRange &other) const
-    {
-        return xMin == other.xMin && xMax == other.xMax && yMin == other.yMin && yMax == other.yMax;
-    }
-    bool operator!=(const ChartRange &other) const { return !(*this == other); }
-};
-
-// A flat chart of line traces over one pair of axes, worked out to the
-// pixel: a vertical scale from AxisMinimum to AxisMaximum and a horizontal
+// A flat chart of line traces over one pair of axes (ChartScale), worked
+// out to the pixel and drawn as display lists: a vertical scale from AxisMinimum to AxisMaximum and a horizontal
 // scale over the pointCount sample positions, with numbers on the left axis
 // only. The traces are drawn in the order in which they were added, so the
 // last one added lies on top. Its colours are its own.
@@ -94,9 +81,9 @@ public:
 
     // The scales. A zoom, pan or undo that changes them calls for a paint of
     // the whole chart.
-    ChartRange range() const { return m_range; }
+    ChartRange range() const { return m_scale.range(); }
     // Whether a zoom or pan is in force.
-    bool isZoomed() const { return m_rangeBeforeZoom.has_value(); }
+    bool isZoomed() const { return m_scale.isZoomed(); }
     // Between two numbers of the left axis, as now shown.
     double leftAxisStep() const { return m_leftStep.size(); }
     // Zooms to the rectangle between the two corners, in logical pixels:
@@ -167,15 +154,12 @@ private:
     };
 
     void layOut();
-    int leftAxisHeight() const;
     TraceScale traceScale() const;
     // The device column of a point, and the row of a value, as the traces
     // draw them.
     int columnOf(double point) const;
     int rowOf(double value) const;
-    void setRange(const ChartRange &range);
-    void saveRangeOnce();
-    PointF toValue(PointF pixel) const;
+    void rangeChanged();
     PixelRect toDeviceRect(const PixelRect &logical) const;
     int deviceLength(int logical) const;
     int pointAt(double x) const;
@@ -194,8 +178,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     double m_ratio = 1;
-    ChartRange m_range;
-    std::optional<ChartRange> m_rangeBeforeZoom;
+    ChartScale m_scale;
     PixelRect m_plot;
     AxisSteps::Step m_leftStep;
     bool m_frozen = false;

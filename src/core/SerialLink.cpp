@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SerialLink.h"
 
-#include <cstdio>
+#include "ErrorText.h"
 
 namespace {
 const char *const OpenFailed = "Unable to open com port";
@@ -9,13 +9,6 @@ const char *const LineFailed = "SetCommState function failed";
 const char *const SignalFailed = "EscapeCommFunction function failed";
 const char *const PurgeFailed = "PurgeComm function failed";
 const char *const ReadFailed = "ReadFile function failed";
-
-std::string failureMessage(const char *step, int code)
-{
-    char message[128];
-    std::snprintf(message, sizeof message, "%s (win error code: %d)", step, code);
-    return message;
-}
 }
 
 SerialLink::SerialLink(SerialDevice &device, SerialLinkListener &listener)
@@ -34,7 +27,7 @@ SerialLink::~SerialLink()
 
 bool SerialLink::stepFailed(const char *step, int code)
 {
-    m_errorString = failureMessage(step, code);
+    m_errorString = errorWithCode(step, code);
     return false;
 }
 
@@ -113,5 +106,5 @@ void SerialLink::deviceFailed(int code)
     m_device.close();
     m_open = false;
     m_listener.linkClosed();
-    m_listener.linkFailed(failureMessage(ReadFailed, code));
+    m_listener.linkFailed(errorWithCode(ReadFailed, code));
 }

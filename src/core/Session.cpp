@@ -98,7 +98,15 @@ std::optional<int64_t> Session::nextDeadline() const
     return m_receivedRedrawAt;
 }
 
-void Session::advance()
+std::optional<int64_t> Session::timeToDeadline() const
+{
+    const std::optional<int64_t> deadline = nextDeadline();
+    if (!deadline)
+        return std::nullopt;
+    return std::max<int64_t>(*deadline - m_environment.now(), 0);
+}
+
+std::optional<int64_t> Session::advance()
 {
     const int64_t now = m_environment.now();
     if (m_testSignalRunning && now >= m_nextTick) {
@@ -109,7 +117,9 @@ void Session::advance()
     }
     if (m_receivedRedrawAt && now >= *m_receivedRedrawAt)
         redraw();
-    deadlineMayHaveChanged();
+    // The caller sets its timer from what this returns.
+    m_deadlineTold = nextDeadline();
+    return timeToDeadline();
 }
 
 void Session::deadlineMayHaveChanged()

@@ -28,7 +28,8 @@ public:
     // came first); message says why. Comes from the device's report in the
     // event loop, never from inside an operation.
     virtual void linkFailed(const std::string &message) = 0;
-    // nextDeadline() changed: the front-end sets its timer again.
+    // The deadline changed outside advance(): the front-end sets its timer
+    // again, for timeToDeadline().
     virtual void deadlineChanged() = 0;
 
 protected:
@@ -42,9 +43,11 @@ protected:
 // Time is the front-end's monotonic clock in milliseconds, read through the
 // environment. The session keeps what is due as one deadline: the test
 // signal's next tick while it runs, and the redraw of received bytes. The
-// front-end keeps one timer at nextDeadline() and calls advance() when it
-// fires; after advance() and at every deadlineChanged() it sets the timer
-// again (or stops it when there is no deadline).
+// front-end keeps one timer and calls advance() when it fires; advance()
+// returns when the timer is due next, and at every deadlineChanged() the
+// front-end sets it for timeToDeadline(). Both are counted from now on the
+// session's clock, so that the front-end needs no clock of its own; none
+// means the timer stops.
 //
 // An operation that fails returns false, and errorString() says why; a link
 // that fails by itself says so through the observer.
@@ -104,10 +107,13 @@ public:
     // When something is next due, on the environment's clock; none while
     // nothing is.
     std::optional<int64_t> nextDeadline() const;
+    // Milliseconds from now until then (0 when it has passed); none while
+    // nothing is due.
+    std::optional<int64_t> timeToDeadline() const;
     // Does what is due by now: a tick of the test signal (one, however late:
     // the ticks keep their rhythm and do not catch up) and the redraw of
-    // received bytes.
-    void advance();
+    // received bytes. Returns timeToDeadline(), for the timer.
+    [[nodiscard]] std::optional<int64_t> advance();
 
     const std::string &errorString() const { return m_errorString; }
 

@@ -4,7 +4,6 @@
 #include "ErrorText.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -42,14 +41,6 @@ QString messageText(const QString &message)
     return QString::fromStdString(errorBoxText(message.toStdString()));
 }
 
-QString applicationTitle(const QString &executablePath)
-{
-    const QString name = QFileInfo(executablePath).fileName().section(QLatin1Char('.'), 0, 0);
-    if (name.isEmpty())
-        return name;
-    return name.left(1).toUpper() + name.mid(1).toLower();
-}
-
 void writeToStandardError(const QString &caption, const QString &text)
 {
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
@@ -72,7 +63,8 @@ void closeOpenBoxes()
 
 void show(const QString &message)
 {
-    currentPresenter()(applicationTitle(QCoreApplication::applicationFilePath()), messageText(message));
+    currentPresenter()(QString::fromStdString(applicationTitle(QCoreApplication::applicationFilePath().toStdString())),
+                       messageText(message));
 }
 
 }

@@ -9,17 +9,12 @@
 // on.
 namespace ErrorBox {
 
-// Shows message: a "." is appended when its last character sorts after ".",
-// so "Unable to write to /x" gets one and "... (win error code: 2)" not; the
-// caption is the application title.
+// Shows message as errorBoxText() gives it, with the application title from
+// the executable's name as the caption.
 void show(const QString &message);
 
 // The message as shown.
 QString messageText(const QString &message);
-
-// The application title from the executable's path: the file name without its
-// folder, cut at its first ".", first character upper case, the rest lower case.
-QString applicationTitle(const QString &executablePath);
 
 // Shows caption and text. The default presents the modal box; tests put a
 // recorder in its place.

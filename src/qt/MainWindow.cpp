@@ -8,6 +8,7 @@
 #include "RangeLabels.h"
 #include "SessionDriver.h"
 #include "SpeedSelector.h"
+#include "WindowTexts.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -27,10 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The link indicator's colours, and the traces': channel 1 red over channel 2 green.
-const QColor Red(255, 0, 0);
-const QColor Lime(0, 255, 0);
-const QColor Green(0, 128, 0);
 constexpr int FontPixels = 11;
 constexpr int BevelWidth = 1;
 
@@ -55,6 +52,22 @@ void announceName(QWidget *widget, const QString &name)
     QAccessible::updateAccessibility(&event);
 }
 
+// A text of the core, UTF-8.
+QString text(const std::string &utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QColor colorOf(Rgb rgb)
+{
+    return QColor(QRgb(rgb));
+}
+
 QLabel *newLabel(const char *name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -76,7 +89,7 @@ MainWindow::MainWindow(SessionDriver *session, QWidget *parent)
 
 void MainWindow::buildWindow()
 {
-    setWindowTitle(QStringLiteral("Dvojstopa"));
+    setWindowTitle(text(WindowTexts::ProgramName));
     QFont windowFont(QStringLiteral("Tahoma"));
     windowFont.setPixelSize(FontPixels);
     setFont(windowFont);
@@ -94,16 +107,16 @@ void MainWindow::buildWindow()
     m_linkIndicator = new LinkIndicator(m_controlPanel);
     m_linkIndicator->setObjectName(QStringLiteral("linkIndicator"));
     m_linkIndicator->setGeometry(40, 8, 25, 33);
-    m_linkIndicator->setAccessibleDescription(QStringLiteral("Stav spojeni se seriovym portem"));
-    m_portLabel = newLabel("portLabel", QStringLiteral("Port:"), m_controlPanel);
+    m_linkIndicator->setAccessibleDescription(text(WindowTexts::LinkDescription));
+    m_portLabel = newLabel("portLabel", text(WindowTexts::PortCaption), m_controlPanel);
     m_portLabel->move(8, 47);
-    m_speedLabel = newLabel("speedLabel", QStringLiteral("Rychlost:"), m_controlPanel);
+    m_speedLabel = newLabel("speedLabel", text(WindowTexts::SpeedCaption), m_controlPanel);
     m_speedLabel->move(8, 93);
     m_connectButton = new QPushButton(m_controlPanel);
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     m_connectButton->setGeometry(8, 147, 81, 25);
     m_connectButton->setAutoDefault(false);
-    m_testSignalBox = new QCheckBox(QStringLiteral("Test"), m_controlPanel);
+    m_testSignalBox = new QCheckBox(text(WindowTexts::TestSignal), m_controlPanel);
     m_testSignalBox->setObjectName(QStringLiteral("testSignalBox"));
     m_testSignalBox->setGeometry(10, 184, 97, 17);
     m_portSelector = new PortSelector(m_controlPanel);
@@ -124,28 +137,30 @@ void MainWindow::buildWindow()
     m_chart = new ChartView(SampleHistory::Length, m_chartPanel);
     m_chart->setObjectName(QStringLiteral("chart"));
     m_chart->setFocusPolicy(Qt::NoFocus);
-    // Channel 2 first, so that channel 1 is drawn over it.
-    m_channel2Trace = m_chart->addTrace(QStringLiteral("Vstup_2"), Green, QStringLiteral("Kanal 2"));
-    m_channel1Trace = m_chart->addTrace(QStringLiteral("Vstup_1"), Red, QStringLiteral("Kanal 1"));
-    m_chart->setAccessibleName(QStringLiteral("Graf"));
-    m_chart->setAccessibleDescription(QStringLiteral("Poslednich %1 vzorku: kanal 1 cervene, kanal 2 zelene").arg(SampleHistory::Length));
+    for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace) {
+        const WindowModel::Trace &shown = WindowModel::Traces[trace];
+        m_traces[trace] = m_chart->addTrace(text(shown.name), colorOf(shown.color), text(shown.label));
+    }
+    m_chart->setAccessibleName(text(m_session->model().chartName()));
+    m_chart->setAccessibleDescription(text(WindowTexts::chartDescription(SampleHistory::Length)));
     rows->addWidget(m_chart, 1);
     m_rangeStrip = newPanel("rangeStrip", m_chartPanel);
     m_rangeStrip->setFixedHeight(RangeStripHeight);
     rows->addWidget(m_rangeStrip);
-    m_oldestSampleLabel = newLabel("oldestSampleLabel", QStringLiteral("N/A"), m_rangeStrip);
-    m_newestSampleLabel = newLabel("newestSampleLabel", QStringLiteral("N/A"), m_rangeStrip);
-    // As wide as the widest number they show: a new text then only repaints
+    m_oldestSampleLabel = newLabel("oldestSampleLabel", text(m_session->model().oldestSampleText()), m_rangeStrip);
+    m_newestSampleLabel = newLabel("newestSampleLabel", text(m_session->model().newestSampleText()), m_rangeStrip);
+    // As wide as the widest text they show: a new text then only repaints
     // the label, and lays nothing out again at every redraw.
     const QFontMetrics metrics(m_oldestSampleLabel->font());
-    const QSize labelSize(std::max(metrics.horizontalAdvance(QString::number(SampleHistory::SampleNumberModulus - 1)),
-                                   metrics.horizontalAdvance(m_oldestSampleLabel->text())),
-                          metrics.height());
+    int labelWidth = 0;
+    for (const std::string &widest : WindowModel::widestSampleTexts())
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(text(widest)));
+    const QSize labelSize(labelWidth, metrics.height());
     m_oldestSampleLabel->setFixedSize(labelSize);
     m_newestSampleLabel->setFixedSize(labelSize);
     m_newestSampleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_oldestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejstarsiho vzorku v grafu"));
-    m_newestSampleLabel->setAccessibleDescription(QStringLiteral("Cislo nejnovejsiho vzorku v grafu"));
+    m_oldestSampleLabel->setAccessibleDescription(text(WindowTexts::OldestSampleDescription));
+    m_newestSampleLabel->setAccessibleDescription(text(WindowTexts::NewestSampleDescription));
     // Placed at the strip's ends at each resize (eventFilter): whole, the
     // newest over the oldest when the strip is too narrow for both.
     m_newestSampleLabel->raise();
@@ -157,26 +172,47 @@ void MainWindow::buildWindow()
     m_connectButton->setFocus();
 }
 
-// What the chart offers beyond the mouse: freeze, copy and the original
-// scale, by their shortcuts anywhere in the window, and in its menu.
+// The chart's commands, by their shortcuts anywhere in the window and in
+// the chart's menu.
 void MainWindow::buildChartActions()
 {
-    m_freezeAction = new QAction(QStringLiteral("Zmrazit"), this);
-    m_freezeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(m_freezeAction, &QAction::triggered, this, [this] { setFrozen(!isFrozen()); });
-    m_copyAction = new QAction(QStringLiteral("Kopirovat"), this);
-    m_copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    connect(m_copyAction, &QAction::triggered, this, &MainWindow::copyChart);
-    m_homeAction = new QAction(QStringLiteral("Puvodni meritko"), this);
-    m_homeAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    m_homeAction->setEnabled(false);
-    connect(m_homeAction, &QAction::triggered, m_chart, &ChartView::undoZoom);
-    connect(m_chart, &ChartView::rangeChanged, m_homeAction, [this] { m_homeAction->setEnabled(m_chart->isZoomed()); });
-    addActions({m_freezeAction, m_copyAction, m_homeAction});
+    for (const WindowModel::MenuEntry &entry : m_session->model().menu()) {
+        auto *action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut.text()), QKeySequence::PortableText));
+        connect(action, &QAction::triggered, this, [this, command = entry.command] { runCommand(command); });
+        m_actions.push_back(action);
+    }
+    showMenu();
+    connect(m_chart, &ChartView::rangeChanged, this, [this] { m_session->setChartZoomed(m_chart->isZoomed()); });
+    addActions({m_actions.begin(), m_actions.end()});
 
     m_chartMenu = new QMenu(this);
-    m_chartMenu->addActions({m_freezeAction, m_copyAction, m_homeAction});
+    m_chartMenu->addActions({m_actions.begin(), m_actions.end()});
     connect(m_chart, &ChartView::menuRequested, m_chartMenu, [this](const QPoint &at) { m_chartMenu->popup(at); });
+}
+
+void MainWindow::showMenu()
+{
+    const std::vector<WindowModel::MenuEntry> entries = m_session->model().menu();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        m_actions[i]->setText(text(entries[i].text));
+        m_actions[i]->setEnabled(entries[i].enabled);
+    }
+}
+
+void MainWindow::runCommand(WindowModel::Command command)
+{
+    switch (command) {
+    case WindowModel::Command::Freeze:
+        setFrozen(!isFrozen());
+        break;
+    case WindowModel::Command::Copy:
+        copyChart();
+        break;
+    case WindowModel::Command::OriginalScale:
+        m_chart->undoZoom();
+        break;
+    }
 }
 
 void MainWindow::connectControls()
@@ -186,14 +222,16 @@ void MainWindow::connectControls()
     connect(m_portSelector, &PortSelector::portChosen, this, &MainWindow::choosePort);
     connect(m_speedSelector, &SpeedSelector::baudRateChosen, this, &MainWindow::chooseBaudRate);
     connect(m_session, &SessionDriver::linkStateChanged, this, &MainWindow::showLinkState);
-    connect(m_session, &SessionDriver::redrawDue, this, &MainWindow::redraw);
+    connect(m_session, &SessionDriver::pointsChanged, this, &MainWindow::redraw);
+    connect(m_session, &SessionDriver::frozenChanged, this, &MainWindow::showFrozen);
+    connect(m_session, &SessionDriver::menuChanged, this, &MainWindow::showMenu);
     connect(m_session, &SessionDriver::linkFailed, this, &ErrorBox::show);
 }
 
 // The session as it stands: the link, its port and speed, and the history.
 void MainWindow::showSession()
 {
-    showLinkState(m_session->isLinkOpen());
+    showLinkState();
     m_portSelector->setPorts(m_session->ports());
     m_portSelector->selectPort(m_session->port());
     m_speedSelector->selectBaudRate(m_session->baudRate());
@@ -202,40 +240,39 @@ void MainWindow::showSession()
 
 void MainWindow::redraw()
 {
-    if (isFrozen())
-        return; // the session goes on; the picture holds
-    const SampleHistory &history = m_session->history();
-    m_chart->setPoints(m_channel1Trace, history.samples(1));
-    m_chart->setPoints(m_channel2Trace, history.samples(2));
-    const int32_t number = history.sampleNumber();
+    const WindowModel &model = m_session->model();
+    for (size_t trace = 0; trace < m_traces.size(); ++trace)
+        m_chart->setPoints(m_traces[trace], model.points(trace));
     // Digits only: Latin-1 reads them as UTF-8 does, and at less cost.
-    m_oldestSampleLabel->setText(QString::fromLatin1(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
-    m_newestSampleLabel->setText(QString::fromLatin1(RangeLabels::rightText(number)));
+    m_oldestSampleLabel->setText(QString::fromLatin1(model.oldestSampleText()));
+    m_newestSampleLabel->setText(QString::fromLatin1(model.newestSampleText()));
     // A screen reader hears the numbers with what they are.
-    announceName(m_oldestSampleLabel, QStringLiteral("Vzorek vlevo: %1").arg(m_oldestSampleLabel->text()));
-    announceName(m_newestSampleLabel, QStringLiteral("Vzorek vpravo: %1").arg(m_newestSampleLabel->text()));
+    announceName(m_oldestSampleLabel, text(model.oldestSampleName()));
+    announceName(m_newestSampleLabel, text(model.newestSampleName()));
 }
 
-void MainWindow::showLinkState(bool open)
+void MainWindow::showLinkState()
 {
-    announceName(m_linkIndicator, open ? QStringLiteral("Pripojeno") : QStringLiteral("Odpojeno"));
-    m_linkIndicator->setColor(open ? Lime : Red);
-    m_connectButton->setText(open ? QStringLiteral("Odpojit") : QStringLiteral("Pripojit"));
+    const WindowModel &model = m_session->model();
+    announceName(m_linkIndicator, text(model.linkName()));
+    m_linkIndicator->setColor(colorOf(model.linkColor()));
+    m_connectButton->setText(text(model.connectText()));
 }
 
 bool MainWindow::isFrozen() const
 {
-    return m_chart->isFrozen();
+    return m_session->isFrozen();
 }
 
 void MainWindow::setFrozen(bool frozen)
 {
-    if (frozen == isFrozen())
-        return;
-    m_chart->setFrozen(frozen);
-    m_freezeAction->setText(frozen ? QStringLiteral("Rozmrazit") : QStringLiteral("Zmrazit"));
-    announceName(m_chart, frozen ? QStringLiteral("Graf, zmrazeno") : QStringLiteral("Graf"));
-    redraw();
+    m_session->setFrozen(frozen);
+}
+
+void MainWindow::showFrozen()
+{
+    m_chart->setFrozen(m_session->isFrozen());
+    announceName(m_chart, text(m_session->model().chartName()));
 }
 
 void MainWindow::copyChart()

@@ -2,8 +2,12 @@
 #pragma once
 
 #include "BaudRate.h"
+#include "WindowModel.h"
+
+#include <array>
 
 #include <QWidget>
+#include <vector>
 
 class ChartView;
 class LinkIndicator;
@@ -17,14 +21,12 @@ class QPushButton;
 class SessionDriver;
 class SpeedSelector;
 
-// The main window, a view of a session: a control panel on the left (link
-// indicator, port and speed selectors, connect button, "Test" box) and the
-// chart with its two range labels on the right. What fails is shown in the
-// error box.
-//
-// The chart's picture can be frozen (Ctrl+P) while the session goes on
-// taking samples, and copied (Ctrl+C) as an image and as text; a right click
-// on the chart offers both, and the original scale (Escape).
+// The main window, a view of the window's model (see WindowModel): a
+// control panel on the left (link indicator, port and speed selectors,
+// connect button, "Test" box) and the chart with its two range labels on the
+// right. It shows what the model holds, and runs the chart's commands, from
+// their shortcuts anywhere in the window and from the menu that a right
+// click on the chart opens. What fails is shown in the error box.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -43,12 +45,11 @@ public:
     // is refused ends the program with status 1 all the same.
     void closeUnattended();
 
-    // Holds the picture: the traces and range labels stay as they are until
-    // it is released, and are then drawn from the history at once.
+    // Holds the picture, or releases it (see WindowModel::setFrozen).
     void setFrozen(bool frozen);
     bool isFrozen() const;
     // Puts the chart on the clipboard: its picture, and its points as text
-    // with a line "x<TAB>Vstup_1<TAB>Vstup_2" and then a line a point.
+    // (ChartModel::copyText).
     void copyChart();
 
 protected:
@@ -62,7 +63,10 @@ private:
     void connectControls();
     void showSession();
     void redraw();
-    void showLinkState(bool open);
+    void showLinkState();
+    void showFrozen();
+    void showMenu();
+    void runCommand(WindowModel::Command command);
     void toggleLink();
     void choosePort(const QString &port);
     void chooseBaudRate(BaudRate rate);
@@ -82,11 +86,8 @@ private:
     QLabel *m_oldestSampleLabel = nullptr;
     QLabel *m_newestSampleLabel = nullptr;
     ChartView *m_chart = nullptr;
-    int m_channel1Trace = 0;
-    int m_channel2Trace = 0;
-    QAction *m_freezeAction = nullptr;
-    QAction *m_copyAction = nullptr;
-    QAction *m_homeAction = nullptr;
+    std::array<int, WindowModel::Traces.size()> m_traces{}; // the chart's, for the model's
+    std::vector<QAction *> m_actions; // the model's menu entries, in its order
     QMenu *m_chartMenu = nullptr;
     bool m_unattended = false; // closing for a termination signal
 };

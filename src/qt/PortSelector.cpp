@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PortSelector.h"
 
+#include "WindowTexts.h"
+
 #include <QAbstractItemView>
 #include <QCollator>
 #include <QStyleOptionComboBox>
@@ -43,7 +45,7 @@ void PortSelector::selectPort(const QString &port)
     // A port the system does not list (a pseudo-terminal, a name under
     // /dev/serial/by-id, a device not plugged in) is still the one in force.
     if (currentIndex() < 0 && !port.isEmpty())
-        setToolTip(QStringLiteral("Pripojit otevre port %1, ktery system nenabizi.").arg(port));
+        setToolTip(QString::fromStdString(WindowTexts::unlistedPortTip(port.toStdString())));
     else
         setToolTip(currentText());
 }

@@ -3,10 +3,8 @@
 
 #include "QtSerialDevice.h"
 
-#include <algorithm>
-
-// Turns what the session tells into the driver's signals and timer.
-class SessionDriver::Observer : public SessionObserver
+// Turns what the model tells into the driver's signals and timer.
+class SessionDriver::Observer : public WindowModelObserver
 {
 public:
     explicit Observer(SessionDriver &driver)
@@ -14,10 +12,13 @@ public:
     {
     }
 
-    void linkStateChanged(bool open) override { emit m_driver.linkStateChanged(open); }
-    void redrawDue() override { emit m_driver.redrawDue(); }
+    void linkChanged() override { emit m_driver.linkStateChanged(m_driver.isLinkOpen()); }
+    void historyChanged() override { emit m_driver.redrawDue(); }
+    void pointsChanged() override { emit m_driver.pointsChanged(); }
+    void frozenChanged() override { emit m_driver.frozenChanged(m_driver.isFrozen()); }
+    void menuChanged() override { emit m_driver.menuChanged(); }
     void linkFailed(const std::string &message) override { emit m_driver.linkFailed(QString::fromStdString(message)); }
-    void deadlineChanged() override { m_driver.setTimer(); }
+    void deadlineChanged() override { m_driver.setTimer(m_driver.session().timeToDeadline()); }
 
 private:
     SessionDriver &m_driver;
@@ -32,7 +33,7 @@ SessionDriver::SessionDriver(Environment environment, QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer); // never before the deadline
     connect(&m_timer, &QTimer::timeout, this, &SessionDriver::advance);
-    m_session = std::make_unique<Session>(
+    m_model = std::make_unique<WindowModel>(
         Session::Environment{*m_device, m_files, environment.settingsPath.toStdString(),
                              std::move(environment.listPorts),
                              [this] { return int64_t(m_clock.elapsed()); }},
@@ -44,52 +45,49 @@ SessionDriver::~SessionDriver() = default;
 bool SessionDriver::result(bool succeeded)
 {
     if (!succeeded)
-        m_errorString = QString::fromStdString(m_session->errorString());
+        m_errorString = QString::fromStdString(session().errorString());
     return succeeded;
 }
 
 bool SessionDriver::toggleLink()
 {
-    return result(m_session->toggleLink());
+    return result(m_model->session().toggleLink());
 }
 
 bool SessionDriver::choosePort(const QString &port)
 {
-    return result(m_session->choosePort(port.toStdString()));
+    return result(m_model->session().choosePort(port.toStdString()));
 }
 
 bool SessionDriver::chooseBaudRate(BaudRate rate)
 {
-    return result(m_session->chooseBaudRate(rate));
+    return result(m_model->session().chooseBaudRate(rate));
 }
 
 bool SessionDriver::closeLinkAndSaveSettings()
 {
-    return result(m_session->closeLinkAndSaveSettings());
+    return result(m_model->session().closeLinkAndSaveSettings());
 }
 
 bool SessionDriver::setTestSignalRunning(bool running)
 {
-    return result(m_session->setTestSignalRunning(running));
+    return result(m_model->session().setTestSignalRunning(running));
 }
 
 bool SessionDriver::feedTestSample()
 {
-    return result(m_session->feedTestSample());
+    return result(m_model->session().feedTestSample());
 }
 
-void SessionDriver::setTimer()
+void SessionDriver::setTimer(std::optional<int64_t> delay)
 {
-    const std::optional<int64_t> deadline = m_session->nextDeadline();
-    if (!deadline) {
+    if (delay)
+        m_timer.start(int(*delay));
+    else
         m_timer.stop();
-        return;
-    }
-    m_timer.start(int(std::max<int64_t>(*deadline - m_clock.elapsed(), 0)));
 }
 
 void SessionDriver::advance()
 {
-    m_session->advance();
-    setTimer(); // also when nothing was due yet
+    setTimer(m_model->session().advance());
 }

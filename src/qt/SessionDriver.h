@@ -6,7 +6,7 @@
 #include "PosixFileStore.h"
 #include "SampleHistory.h"
 #include "SerialDevice.h"
-#include "Session.h"
+#include "WindowModel.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -16,8 +16,9 @@
 #include <memory>
 #include <vector>
 
-// The session in the Qt event loop: it keeps the session's deadline with one
-// timer and says what the session tells as signals. The window is its view.
+// The window's model and its session in the Qt event loop: it keeps the
+// session's deadline with one timer and says what the model tells as
+// signals. The window is its view.
 //
 // An operation that fails returns false, and errorString() says why; a link
 // that fails by itself says so through linkFailed().
@@ -41,13 +42,16 @@ public:
     explicit SessionDriver(Environment environment, QObject *parent = nullptr);
     ~SessionDriver() override;
 
-    const SampleHistory &history() const { return m_session->history(); }
-    QString port() const { return QString::fromStdString(m_session->port()); }
-    BaudRate baudRate() const { return m_session->baudRate(); }
-    bool isLinkOpen() const { return m_session->isLinkOpen(); }
-    bool isTestSignalRunning() const { return m_session->isTestSignalRunning(); }
+    // What the window shows.
+    const WindowModel &model() const { return *m_model; }
+
+    const SampleHistory &history() const { return session().history(); }
+    QString port() const { return QString::fromStdString(session().port()); }
+    BaudRate baudRate() const { return session().baudRate(); }
+    bool isLinkOpen() const { return session().isLinkOpen(); }
+    bool isTestSignalRunning() const { return session().isTestSignalRunning(); }
     // The serial ports the user may pick from.
-    std::vector<ListedPort> ports() const { return m_session->ports(); }
+    std::vector<ListedPort> ports() const { return session().ports(); }
 
     // The session's operations (see Session).
     bool toggleLink();
@@ -57,21 +61,33 @@ public:
     bool setTestSignalRunning(bool running);
     bool feedTestSample();
 
+    // The window's (see WindowModel).
+    void setFrozen(bool frozen) { m_model->setFrozen(frozen); }
+    bool isFrozen() const { return m_model->isFrozen(); }
+    void setChartZoomed(bool zoomed) { m_model->setChartZoomed(zoomed); }
+
     QString errorString() const { return m_errorString; }
 
 signals:
     // The link opened (its modem lines set) or closed.
     void linkStateChanged(bool open);
-    // The history changed and is to be drawn now.
+    // The history took in new samples, shown or not.
     void redrawDue();
+    // The traces and range labels are to be drawn now (never while frozen).
+    void pointsChanged();
+    // The picture was frozen or released.
+    void frozenChanged(bool frozen);
+    // An entry of the chart's menu changed.
+    void menuChanged();
     // The open link failed by itself and was closed; message says why.
     void linkFailed(const QString &message);
 
 private:
     class Observer;
 
+    const Session &session() const { return m_model->session(); }
     bool result(bool succeeded);
-    void setTimer();
+    void setTimer(std::optional<int64_t> delay);
     void advance();
 
     PosixFileStore m_files;
@@ -79,6 +95,6 @@ private:
     QElapsedTimer m_clock;
     QTimer m_timer; // at the session's deadline
     std::unique_ptr<Observer> m_observer;
-    std::unique_ptr<Session> m_session; // gone before its device
+    std::unique_ptr<WindowModel> m_model; // gone before its device
     QString m_errorString;
 };

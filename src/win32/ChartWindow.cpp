@@ -3,27 +3,15 @@
 
 #include "Accessibility.h"
 #include "LocaleNumbers.h"
-#include "SampleHistory.h"
 #include "SystemHandles.h"
 #include "WideText.h"
 #include "WindowClass.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <windowsx.h>
 
 namespace {
-
-// The traces: channel 1 in red over channel 2 in green, as 0xRRGGBB.
-constexpr Rgb Red = 0xFF0000;
-constexpr Rgb Green = 0x008000;
-
-// The menu's entries, with their shortcuts after a tab.
-constexpr const wchar_t *FreezeText = L"Zmrazit\tCtrl+P";
-constexpr const wchar_t *UnfreezeText = L"Rozmrazit\tCtrl+P";
-constexpr const wchar_t *CopyText = L"Kopirovat\tCtrl+C";
-constexpr const wchar_t *OriginalScaleText = L"Puvodni meritko\tEsc";
 
 COLORREF colorOf(Rgb rgb)
 {
@@ -40,74 +28,12 @@ ButtonsHeld buttonsOf(WPARAM keys)
     return {(keys & MK_LBUTTON) != 0, (keys & MK_RBUTTON) != 0, (keys & (MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)) != 0};
 }
 
-// The core's copied text with Windows' line ends.
-std::wstring windowsLines(const std::string &text)
-{
-    const std::wstring wide = toWide(text);
-    std::wstring lines;
-    lines.reserve(wide.size() + wide.size() / 8);
-    for (const wchar_t c : wide) {
-        if (c == L'\n')
-            lines += L'\r';
-        lines += c;
-    }
-    return lines;
 }
 
-// Movable global memory of size bytes, filled by write(pointer); null on
-// failure, with GetLastError() telling why.
-template <typename Write>
-GlobalMemory globalMemory(size_t size, Write write)
-{
-    GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
-    if (!memory)
-        return memory;
-    void *data = GlobalLock(memory.get());
-    if (!data)
-        return GlobalMemory();
-    write(static_cast<unsigned char *>(data));
-    SetLastError(NO_ERROR);
-    if (!GlobalUnlock(memory.get()) && GetLastError() != NO_ERROR)
-        return GlobalMemory();
-    return memory;
-}
-
-// A device-independent bitmap of 32 bits for the clipboard, rows bottom
-// first as every program that pastes one reads it.
-GlobalMemory clipboardBitmap(const ConstPixelBuffer &picture)
-{
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = picture.width;
-    header.biHeight = picture.height;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    const size_t rowBytes = size_t(picture.width) * sizeof(uint32_t);
-    header.biSizeImage = DWORD(rowBytes * size_t(picture.height));
-    return globalMemory(sizeof header + header.biSizeImage, [&](unsigned char *data) {
-        std::memcpy(data, &header, sizeof header);
-        unsigned char *rows = data + sizeof header;
-        for (int y = 0; y < picture.height; ++y)
-            std::memcpy(rows + size_t(picture.height - 1 - y) * rowBytes, picture.row(y), rowBytes);
-    });
-}
-
-GlobalMemory clipboardText(const std::wstring &text)
-{
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    return globalMemory(bytes, [&](unsigned char *data) { std::memcpy(data, text.c_str(), bytes); });
-}
-
-}
-
-ChartWindow::ChartWindow()
-    : m_model(SampleHistory::Length, m_axisFont, localeNumberSymbols())
+ChartWindow::ChartWindow(int pointCount)
+    : m_model(pointCount, m_axisFont, localeNumberSymbols())
     , m_pointer(m_model)
 {
-    // Channel 2 first, so that channel 1 is drawn over it.
-    m_channel2Trace = m_model.addTrace("Vstup_2", Green, "Kanal 2");
-    m_channel1Trace = m_model.addTrace("Vstup_1", Red, "Kanal 1");
 }
 
 ChartWindow::~ChartWindow()
@@ -121,7 +47,7 @@ bool ChartWindow::create(HWND parent, int id)
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!registerOwnedWindowClass<ChartWindow>(ClassName))
         return false;
-    if (!CreateWindowExW(0, ClassName, Name, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+    if (!CreateWindowExW(0, ClassName, m_name.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(INT_PTR(id)), instance, this))
         return false;
     setDpi(GetDpiForWindow(m_window));
@@ -132,15 +58,6 @@ bool ChartWindow::create(HWND parent, int id)
         return false;
     }
     return true;
-}
-
-AcceleratorHandle ChartWindow::shortcuts()
-{
-    ACCEL keys[] = {
-        {FVIRTKEY | FCONTROL, 'P', FreezeCommand},
-        {FVIRTKEY | FCONTROL, 'C', CopyCommand},
-    };
-    return AcceleratorHandle(CreateAcceleratorTableW(keys, int(std::size(keys))));
 }
 
 LRESULT ChartWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -271,29 +188,17 @@ void ChartWindow::invalidatePlotArea()
 
 // What the chart shows.
 
-bool ChartWindow::showHistory(const SampleHistory &history)
+int ChartWindow::addTrace(std::string name, Rgb color, std::string label)
 {
-    if (isFrozen())
-        return false;
-    m_model.setPoints(m_channel1Trace, history.samples(1));
-    m_model.setPoints(m_channel2Trace, history.samples(2));
+    const int trace = m_model.addTrace(std::move(name), color, std::move(label));
     invalidatePlotArea();
-    return true;
+    return trace;
 }
 
-bool ChartWindow::runCommand(int command)
+void ChartWindow::setPoints(int trace, const int32_t *values)
 {
-    switch (command) {
-    case FreezeCommand:
-        setFrozen(!isFrozen());
-        return true;
-    case CopyCommand:
-        return copyToClipboard();
-    case OriginalScaleCommand:
-        showOriginalScale();
-        return true;
-    }
-    return true;
+    m_model.setPoints(trace, values);
+    invalidatePlotArea();
 }
 
 void ChartWindow::setFrozen(bool frozen)
@@ -302,10 +207,17 @@ void ChartWindow::setFrozen(bool frozen)
         return;
     m_model.setFrozen(frozen);
     invalidatePlotArea();
+}
+
+void ChartWindow::setName(const std::wstring &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
     // A name that cannot be set leaves the old one: the pause mark still
     // shows the state.
     if (m_window)
-        announceName(m_window, frozen ? FrozenName : Name);
+        announceName(m_window, m_name.c_str());
 }
 
 void ChartWindow::showOriginalScale()
@@ -379,7 +291,7 @@ void ChartWindow::respond(const PointerResponse &response, LPARAM position)
     else if (!response.repaint.isEmpty())
         invalidate(deviceRect(response.repaint));
     if (response.menuRequested)
-        openMenu(position);
+        requestMenu(position);
 }
 
 // The zoom rectangle is painted with the rest: where it was and where it is
@@ -396,20 +308,13 @@ void ChartWindow::showBand()
     m_bandShown = band;
 }
 
-// The chart's menu at the pointer; the parent gets the chosen command.
-void ChartWindow::openMenu(LPARAM position)
+// The chart's menu is its parent's: it is asked for as Windows asks for a
+// context menu, with the pointer's place on the screen.
+void ChartWindow::requestMenu(LPARAM position)
 {
     POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
-    MenuHandle menu(CreatePopupMenu());
-    if (!menu || !ClientToScreen(m_window, &at))
-        return;
-    if (!AppendMenuW(menu.get(), MF_STRING, FreezeCommand, isFrozen() ? UnfreezeText : FreezeText)
-        || !AppendMenuW(menu.get(), MF_STRING, CopyCommand, CopyText)
-        || !AppendMenuW(menu.get(), MF_STRING | (m_model.isZoomed() ? MF_ENABLED : MF_GRAYED), OriginalScaleCommand,
-                        OriginalScaleText))
-        return;
-    TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, GetParent(m_window),
-                     nullptr);
+    if (ClientToScreen(m_window, &at))
+        SendMessageW(GetParent(m_window), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_window), MAKELPARAM(at.x, at.y));
 }
 
 // Painting.
@@ -547,54 +452,4 @@ bool ChartWindow::paintList(HDC dc, const DisplayList &list) const
             return false;
     }
     return true;
-}
-
-// The clipboard.
-
-bool ChartWindow::copyToClipboard()
-{
-    GlobalMemory text = clipboardText(windowsLines(m_model.copyText()));
-    if (!text)
-        return failed("Nelze pripravit text grafu pro schranku");
-    // A chart with no room to show anything has the text only.
-    RECT client{};
-    GlobalMemory bitmap;
-    if (GetClientRect(m_window, &client) && !IsRectEmpty(&client)) {
-        const ConstPixelBuffer shown = picture(true);
-        if (!shown.pixels)
-            return failed("Nelze vykreslit obrazek grafu pro schranku");
-        bitmap = clipboardBitmap(shown);
-        if (!bitmap)
-            return failed("Nelze pripravit obrazek grafu pro schranku");
-    }
-
-    if (!OpenClipboard(m_window))
-        return failed("Nelze otevrit schranku");
-    // Once the clipboard holds a block of memory, it is the system's.
-    const char *failure = nullptr;
-    if (!EmptyClipboard()) {
-        failure = "Nelze vyprazdnit schranku";
-    } else if (bitmap && !SetClipboardData(CF_DIB, bitmap.get())) {
-        failure = "Nelze vlozit obrazek grafu do schranky";
-    } else {
-        static_cast<void>(bitmap.release());
-        if (!SetClipboardData(CF_UNICODETEXT, text.get()))
-            failure = "Nelze vlozit text grafu do schranky";
-        else
-            static_cast<void>(text.release());
-    }
-    const DWORD error = GetLastError();
-    if (!CloseClipboard() && !failure)
-        return failed("Nelze zavrit schranku");
-    if (failure) {
-        SetLastError(error);
-        return failed(failure);
-    }
-    return true;
-}
-
-bool ChartWindow::failed(const char *what)
-{
-    m_errorString = std::string(what) + " (win error code: " + std::to_string(GetLastError()) + ")";
-    return false;
 }

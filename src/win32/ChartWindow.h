@@ -11,41 +11,28 @@
 #include <string>
 #include <windows.h>
 
-class SampleHistory;
-
 // The chart in the right part of the main window: the core's ChartModel in
 // a child window of its own class, which its parent places. It hands the
 // model its size, scale and the user's number symbols, turns mouse messages
 // into ChartPointer inputs, and paints what the model computes with GDI; the
 // rules (scales, axes, zoom, pan, the read-out, the pause mark) are the
-// model's. Channel 1 is drawn in red over channel 2 in green.
+// model's.
 //
 // The background (panel, frame, axes, grid and numbers) is painted once per
 // size, scale and range into a cached bitmap; a paint copies it, has the
 // core draw the traces over its plot area, and adds the read-out, the pause
-// mark and the zoom rectangle. A new history repaints the plot area only.
+// mark and the zoom rectangle. New points repaint the plot area only.
 //
-// Its commands (freeze, copy, the original scale) come from its parent,
-// which owns the keyboard: the chart's menu sends them to the parent as
-// WM_COMMAND, and the parent hands them to runCommand(). Assistive
-// technology knows the chart by its window text, "Graf", or "Graf,
-// zmrazeno" while the picture is frozen.
+// A right click asks the parent for the chart's menu with WM_CONTEXTMENU
+// (wParam the chart, lParam the pointer on the screen). Assistive technology
+// knows the chart by its window text (setName).
 class ChartWindow
 {
 public:
     static constexpr const wchar_t *ClassName = L"DvojstopaChart";
-    static constexpr const wchar_t *Name = L"Graf";
-    static constexpr const wchar_t *FrozenName = L"Graf, zmrazeno";
 
-    // The commands, as WM_COMMAND ids of the chart's menu and of the
-    // parent's keyboard shortcuts (shortcuts()).
-    enum Command : int {
-        FreezeCommand = 200, // Ctrl+P: freeze the picture, or release it
-        CopyCommand,         // Ctrl+C: the picture and the points to the clipboard
-        OriginalScaleCommand // Escape: undo every zoom and pan
-    };
-
-    ChartWindow();
+    // A chart of pointCount points a trace.
+    explicit ChartWindow(int pointCount);
     ~ChartWindow();
     ChartWindow(const ChartWindow &) = delete;
     ChartWindow &operator=(const ChartWindow &) = delete;
@@ -56,32 +43,20 @@ public:
     bool create(HWND parent, int id);
     HWND handle() const { return m_window; }
 
-    // The keyboard shortcuts of the commands but Escape, which the dialog
-    // manager of the parent turns into IDCANCEL: Ctrl+P and Ctrl+C, for
-    // TranslateAcceleratorW. Null on failure.
-    static AcceleratorHandle shortcuts();
-
-    // The history changed: the chart shows it, and repaints its plot area.
-    // False, and nothing changes, while the picture is frozen.
-    bool showHistory(const SampleHistory &history);
-
-    // Runs one of the commands. False when it failed (only a copy can),
-    // with errorString() telling why; true for an id that is none of them.
-    bool runCommand(int command);
-    // Holds the picture (showHistory changes nothing) and shows the pause
-    // mark, or releases it; the window's name says which.
+    // Adds a trace of pointCount points, all 0, drawn in color over the
+    // traces added before, called label in the read-out and name in the
+    // copied text; returns its number, counted from 0.
+    int addTrace(std::string name, Rgb color, std::string label);
+    // Replaces all points of trace, and repaints the plot area.
+    void setPoints(int trace, const int32_t *values);
+    // Shows the pause mark, or not.
     void setFrozen(bool frozen);
     bool isFrozen() const { return m_model.isFrozen(); }
-    // Puts the chart on the clipboard in one go: its picture as shown,
-    // without the read-out, the pause mark and the zoom rectangle (CF_DIB),
-    // and its points as text with Windows' line ends (CF_UNICODETEXT); a
-    // chart of no size, the text only. False on failure, with errorString()
-    // telling why.
-    bool copyToClipboard();
+    // The window's text, by which assistive technology knows the chart; a
+    // change is announced to it.
+    void setName(const std::wstring &name);
     // Undoes every zoom and pan.
     void showOriginalScale();
-    const std::string &errorString() const { return m_errorString; }
-
     // The scale of the monitor, in dots per inch: the whole chart is laid
     // out and painted again for it. The window follows WM_DPICHANGED of its
     // parent by itself (WM_DPICHANGED_AFTERPARENT); a parent that lays
@@ -112,7 +87,7 @@ private:
     PixelPoint logicalPoint(LPARAM position) const;
     void respond(const PointerResponse &response, LPARAM position = 0);
     void showBand();
-    void openMenu(LPARAM position);
+    void requestMenu(LPARAM position);
 
     // Painting.
     void layOut();
@@ -123,20 +98,16 @@ private:
     bool composeScene(const RECT &area, bool plain);
     bool paintList(HDC dc, const DisplayList &list) const;
 
-    bool failed(const char *what);
-
     HWND m_window = nullptr;
     UINT m_dpi = USER_DEFAULT_SCREEN_DPI;
     AxisFont m_axisFont;
     ChartModel m_model;
     ChartPointer m_pointer;
-    int m_channel1Trace = 0;
-    int m_channel2Trace = 0;
+    std::wstring m_name;
     DibCanvas m_background;            // everything but the traces, at the model's scale
     unsigned m_backgroundVersion = 0;  // the model's, when it was painted
     bool m_backgroundPainted = false;
     DibCanvas m_scene;                 // what the window shows, made at each paint
     std::optional<RECT> m_bandShown;   // the zoom rectangle as last painted, in device pixels
     bool m_trackingLeave = false;      // WM_MOUSELEAVE is asked for
-    std::string m_errorString;
 };

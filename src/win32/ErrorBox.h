@@ -7,7 +7,8 @@
 #include <windows.h>
 
 // The error box: how the program shows what went wrong. A message is shown
-// in a modal box owned by a window, with the program's name as caption, the
+// in a modal box owned by a window, with the application title from the
+// executable's name (applicationTitle) as caption, the
 // stop icon and one OK button, and the program goes on.
 namespace ErrorBox {
 

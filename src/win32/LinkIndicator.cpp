@@ -8,19 +8,21 @@
 
 bool LinkIndicator::create(HWND parent, int id)
 {
-    m_window = CreateWindowExW(0, L"STATIC", ClosedName, WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, parent,
+    m_window = CreateWindowExW(0, L"STATIC", m_name.c_str(), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, parent,
                                reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
-    m_open = false;
     return m_window != nullptr;
 }
 
-void LinkIndicator::showLink(bool open)
+void LinkIndicator::showLink(Rgb colour, const std::wstring &name)
 {
-    if (open == m_open)
+    if (colour == m_colour && name == m_name)
         return;
-    m_open = open;
+    m_colour = colour;
+    m_name = name;
+    if (!m_window)
+        return;
     // Setting the name repaints the control, and the new colour with it.
-    if (!announceName(m_window, open ? OpenName : ClosedName))
+    if (!announceName(m_window, m_name.c_str()))
         InvalidateRect(m_window, nullptr, FALSE);
 }
 

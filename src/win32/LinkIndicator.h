@@ -3,34 +3,32 @@
 
 #include <windows.h>
 
+#include "ChartGeometry.h"
+
+#include <string>
+
 // The round indicator of the serial link: a filled circle with a black
-// outline, as large as fits its window, red while the link is closed and
-// lime while it is open. It is an owner-drawn static control, so that
-// assistive technology reads it as a text: "Odpojeno" or "Pripojeno". Its
-// parent hands it WM_DRAWITEM.
+// outline, as large as fits its window, in the colour it is given. It is an
+// owner-drawn static control, so that assistive technology reads its name
+// as a text. Its parent hands it WM_DRAWITEM.
 class LinkIndicator
 {
 public:
-    static constexpr COLORREF ClosedColour = RGB(255, 0, 0);
-    static constexpr COLORREF OpenColour = RGB(0, 255, 0);
-    static constexpr const wchar_t *ClosedName = L"Odpojeno";
-    static constexpr const wchar_t *OpenName = L"Pripojeno";
-
-    // Makes the control as a child of parent with the id; it shows the link
-    // closed. False on failure, with GetLastError() telling why.
+    // Makes the control as a child of parent with the id, showing what
+    // showLink() gave it. False on failure, with GetLastError() telling why.
     bool create(HWND parent, int id);
     HWND handle() const { return m_window; }
 
-    // Shows the link open or closed: colour and name, repainted only when
-    // they change.
-    void showLink(bool open);
-    bool showsOpen() const { return m_open; }
-    COLORREF colour() const { return m_open ? OpenColour : ClosedColour; }
+    // Shows the link in colour (0xRRGGBB) with the name: repainted, and the
+    // name announced, only when they change.
+    void showLink(Rgb colour, const std::wstring &name);
+    COLORREF colour() const { return RGB((m_colour >> 16) & 0xFF, (m_colour >> 8) & 0xFF, m_colour & 0xFF); }
 
     // Paints the control for the WM_DRAWITEM its parent got.
     void paint(const DRAWITEMSTRUCT &item) const;
 
 private:
     HWND m_window = nullptr;
-    bool m_open = false;
+    Rgb m_colour = 0;
+    std::wstring m_name;
 };

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainWindow.h"
 
+#include "ChartClipboard.h"
 #include "ErrorBox.h"
-#include "ProgramName.h"
+#include "ErrorText.h"
 #include "Resources.h"
-#include "RangeLabels.h"
 #include "WideText.h"
 #include "WindowClass.h"
+#include "WindowTexts.h"
 
 #include <algorithm>
 #include <commctrl.h>
-#include <cwchar>
+#include <windowsx.h>
 
 namespace {
 
@@ -36,11 +37,6 @@ constexpr DesignRect ConnectButtonRect{8, 147, 81, 25};
 constexpr DesignRect TestSignalBoxRect{10, 184, 97, 17};
 // The open list of a selector shows this many entries.
 constexpr int SelectorListEntries = 16;
-
-constexpr const wchar_t *ConnectText = L"Pripojit";
-constexpr const wchar_t *DisconnectText = L"Odpojit";
-// What the range labels show before the first redraw.
-constexpr const wchar_t *NoSampleNumberText = L"N/A";
 
 std::wstring windowText(HWND window)
 {
@@ -84,8 +80,14 @@ RECT inset(RECT rect, int by)
 }
 
 MainWindow::MainWindow(Session::Environment environment)
-    : m_session(std::move(environment), *this)
+    : m_chart(SampleHistory::Length)
+    , m_model(std::move(environment), *this)
 {
+    for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace) {
+        const WindowModel::Trace &shown = WindowModel::Traces[trace];
+        m_traces[trace] = m_chart.addTrace(shown.name, shown.color, shown.label);
+    }
+    m_chart.setName(toWide(m_model.chartName()));
 }
 
 MainWindow::~MainWindow()
@@ -98,30 +100,30 @@ bool MainWindow::create(int showCommand)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!registerOwnedWindowClass<MainWindow>(ClassName, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)))
-        return failed("Nelze zaregistrovat tridu okna");
+        return failed(WindowTexts::RegisterWindowClassFailed);
 
     // Made at the system's default place and then sized for the scale of
     // the monitor it landed on.
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    if (!CreateWindowExW(WS_EX_CONTROLPARENT, ClassName, ProgramName, style, CW_USEDEFAULT, CW_USEDEFAULT,
+    if (!CreateWindowExW(WS_EX_CONTROLPARENT, ClassName, toWide(WindowTexts::ProgramName).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                          DesignClientWidth, DesignClientHeight, nullptr, nullptr, instance, this))
-        return m_errorString.empty() ? failed("Nelze vytvorit okno") : false;
+        return m_errorString.empty() ? failed(WindowTexts::CreateWindowFailed) : false;
 
     RECT frame{0, 0, scaled(DesignClientWidth), scaled(DesignClientHeight)};
     if (!AdjustWindowRectExForDpi(&frame, style, FALSE, WS_EX_CONTROLPARENT, m_dpi)
         || !SetWindowPos(m_window, nullptr, 0, 0, width(frame), height(frame),
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
-        return failed("Nelze nastavit velikost okna");
+        return failed(WindowTexts::SizeWindowFailed);
     ShowWindow(m_window, showCommand); // answers whether it was visible before
     if (!UpdateWindow(m_window))
-        return failed("Nelze vykreslit okno");
+        return failed(WindowTexts::PaintWindowFailed);
     m_created = true;
     return true;
 }
 
 bool MainWindow::failed(const char *what)
 {
-    m_errorString = std::string(what) + " (win error code: " + std::to_string(GetLastError()) + ")";
+    m_errorString = errorWithCode(what, GetLastError());
     return false;
 }
 
@@ -141,6 +143,11 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) != m_chart.handle())
+            break;
+        openChartMenu(lParam);
         return 0;
     case WM_DRAWITEM:
         onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
@@ -191,15 +198,21 @@ bool MainWindow::onCreate()
     if (!m_dpi)
         m_dpi = USER_DEFAULT_SCREEN_DPI;
     if (!createControls()) {
-        failed("Nelze vytvorit ovladaci prvky okna");
+        failed(WindowTexts::CreateControlsFailed);
         return false;
     }
     if (!applyScale()) {
-        failed("Nelze vytvorit pismo okna");
+        failed(WindowTexts::CreateFontFailed);
         return false;
     }
-    // Without its shortcuts the chart still has its menu.
-    m_chartShortcuts = ChartWindow::shortcuts();
+    // The shortcuts with Control; Escape comes from the dialog manager as
+    // IDCANCEL. Without them the chart still has its menu.
+    std::vector<ACCEL> keys;
+    for (const WindowModel::MenuEntry &entry : m_model.menu()) {
+        if (entry.shortcut.control)
+            keys.push_back({FVIRTKEY | FCONTROL, WORD(entry.shortcut.key), WORD(FirstCommandId + int(entry.command))});
+    }
+    m_chartShortcuts = AcceleratorHandle(CreateAcceleratorTableW(keys.data(), int(keys.size())));
     showSession();
     m_lastFocus = m_connectButton;
     return true;
@@ -216,22 +229,26 @@ bool MainWindow::createControls()
     // The order of creation is the Tab order: the button, "Test", the port
     // and the speed. Each selector's caption comes just before it, which
     // gives the selector its name for assistive technology.
+    m_linkIndicator.showLink(m_model.linkColor(), toWide(m_model.linkName()));
     if (!m_linkIndicator.create(m_window, LinkIndicatorId))
         return false;
-    m_connectButton = createControl(L"BUTTON", ConnectText, WS_TABSTOP | BS_PUSHBUTTON, ConnectButtonId);
-    m_testSignalBox = createControl(L"BUTTON", L"Test", WS_TABSTOP | BS_AUTOCHECKBOX, TestSignalBoxId);
-    m_portLabel = createControl(L"STATIC", L"Port:", SS_LEFT | SS_NOPREFIX, PortLabelId);
+    m_connectButton = createControl(L"BUTTON", toWide(m_model.connectText()).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+                                    ConnectButtonId);
+    m_testSignalBox = createControl(L"BUTTON", toWide(WindowTexts::TestSignal).c_str(), WS_TABSTOP | BS_AUTOCHECKBOX,
+                                    TestSignalBoxId);
+    m_portLabel = createControl(L"STATIC", toWide(WindowTexts::PortCaption).c_str(), SS_LEFT | SS_NOPREFIX, PortLabelId);
     m_portSelector = createControl(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, PortSelectorId);
-    m_speedLabel = createControl(L"STATIC", L"Rychlost:", SS_LEFT | SS_NOPREFIX, SpeedLabelId);
+    m_speedLabel = createControl(L"STATIC", toWide(WindowTexts::SpeedCaption).c_str(), SS_LEFT | SS_NOPREFIX,
+                                 SpeedLabelId);
     m_speedSelector = createControl(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, SpeedSelectorId);
     if (!m_connectButton || !m_testSignalBox || !m_portLabel || !m_portSelector || !m_speedLabel || !m_speedSelector)
         return false;
     if (!m_chart.create(m_window, ChartId))
         return false;
-    m_oldestSampleLabel = createControl(L"STATIC", NoSampleNumberText, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX,
-                                        OldestSampleLabelId);
-    m_newestSampleLabel = createControl(L"STATIC", NoSampleNumberText, SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX,
-                                        NewestSampleLabelId);
+    m_oldestSampleLabel = createControl(L"STATIC", toWide(m_model.oldestSampleText()).c_str(),
+                                        SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, OldestSampleLabelId);
+    m_newestSampleLabel = createControl(L"STATIC", toWide(m_model.newestSampleText()).c_str(),
+                                        SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, NewestSampleLabelId);
     if (!m_oldestSampleLabel || !m_newestSampleLabel)
         return false;
 
@@ -276,9 +293,10 @@ bool MainWindow::applyScale()
     m_rangeLabelWidth = 0;
     if (const HDC dc = GetDC(m_window)) {
         const Selection selected(dc, m_font.get());
-        for (const wchar_t *text : {L"9999", NoSampleNumberText}) {
+        for (const std::string &widest : WindowModel::widestSampleTexts()) {
+            const std::wstring text = toWide(widest);
             SIZE size{};
-            if (selected.valid() && GetTextExtentPoint32W(dc, text, int(std::wcslen(text)), &size))
+            if (selected.valid() && GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size))
                 m_rangeLabelWidth = std::max(m_rangeLabelWidth, int(size.cx));
         }
         ReleaseDC(m_window, dc);
@@ -412,13 +430,13 @@ void MainWindow::onSetFocus()
 
 void MainWindow::showSession()
 {
-    linkStateChanged(m_session.isLinkOpen());
+    linkChanged();
     fillPortSelector();
     fillSpeedSelector();
     showSelections();
-    redrawDue();
-    SendMessageW(m_testSignalBox, BM_SETCHECK, m_session.isTestSignalRunning() ? BST_CHECKED : BST_UNCHECKED, 0);
-    scheduleTimer();
+    pointsChanged();
+    SendMessageW(m_testSignalBox, BM_SETCHECK, session().isTestSignalRunning() ? BST_CHECKED : BST_UNCHECKED, 0);
+    setTimer(session().timeToDeadline());
 }
 
 // The entries in the order listed (CB_ADDSTRING of a list that is not
@@ -426,7 +444,7 @@ void MainWindow::showSession()
 void MainWindow::fillPortSelector()
 {
     SendMessageW(m_portSelector, CB_RESETCONTENT, 0, 0);
-    m_ports = m_session.ports();
+    m_ports = session().ports();
     for (const ListedPort &port : m_ports)
         SendMessageW(m_portSelector, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(port.name).c_str()));
 }
@@ -463,21 +481,13 @@ void MainWindow::fillSpeedSelector()
 // letter case; none when it is not listed) and its speed.
 void MainWindow::showSelections()
 {
-    const std::wstring port = toWide(m_session.port());
+    const std::wstring port = toWide(session().port());
     const LRESULT portIndex = port.empty()
         ? CB_ERR
         : SendMessageW(m_portSelector, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(port.c_str()));
     SendMessageW(m_portSelector, CB_SETCURSEL, portIndex == CB_ERR ? WPARAM(-1) : WPARAM(portIndex), 0);
-    SendMessageW(m_speedSelector, CB_SETCURSEL, WPARAM(int(m_session.baudRate())), 0);
+    SendMessageW(m_speedSelector, CB_SETCURSEL, WPARAM(int(session().baudRate())), 0);
     showPortTip();
-}
-
-void MainWindow::showRangeLabels()
-{
-    const int32_t number = m_session.history().sampleNumber();
-    setText(m_oldestSampleLabel,
-            toWide(RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus)));
-    setText(m_newestSampleLabel, toWide(RangeLabels::rightText(number)));
 }
 
 void MainWindow::onDrawItem(const DRAWITEMSTRUCT &item)
@@ -486,23 +496,35 @@ void MainWindow::onDrawItem(const DRAWITEMSTRUCT &item)
         m_linkIndicator.paint(item);
 }
 
-// The session's events.
+// The model's events.
 
-void MainWindow::linkStateChanged(bool open)
+void MainWindow::linkChanged()
 {
     if (!m_window)
         return;
-    m_linkIndicator.showLink(open);
-    setText(m_connectButton, open ? DisconnectText : ConnectText);
+    m_linkIndicator.showLink(m_model.linkColor(), toWide(m_model.linkName()));
+    setText(m_connectButton, toWide(m_model.connectText()));
 }
 
-void MainWindow::redrawDue()
+void MainWindow::pointsChanged()
 {
     if (!m_window)
         return;
-    // A frozen chart holds its picture, and the labels theirs.
-    if (m_chart.showHistory(m_session.history()))
-        showRangeLabels();
+    for (size_t trace = 0; trace < m_traces.size(); ++trace)
+        m_chart.setPoints(m_traces[trace], m_model.points(trace));
+    setText(m_oldestSampleLabel, toWide(m_model.oldestSampleText()));
+    setText(m_newestSampleLabel, toWide(m_model.newestSampleText()));
+}
+
+void MainWindow::frozenChanged()
+{
+    m_chart.setFrozen(m_model.isFrozen());
+    m_chart.setName(toWide(m_model.chartName()));
+}
+
+void MainWindow::menuChanged()
+{
+    // The menu is made from the model each time it opens.
 }
 
 void MainWindow::linkFailed(const std::string &message)
@@ -512,31 +534,28 @@ void MainWindow::linkFailed(const std::string &message)
 
 void MainWindow::deadlineChanged()
 {
-    scheduleTimer();
+    setTimer(session().timeToDeadline());
 }
 
-// The session's clock: one timer, set for the session's next deadline.
+// The session's clock: one timer, set for the delay the session gives.
 
-void MainWindow::scheduleTimer()
+void MainWindow::setTimer(std::optional<int64_t> delay)
 {
     if (!m_window)
         return;
-    const std::optional<int64_t> deadline = m_session.nextDeadline();
-    if (!deadline) {
+    if (!delay) {
         KillTimer(m_window, SessionTimerId);
         return;
     }
     // A timer that comes early finds nothing due, and is set again.
-    const int64_t delay = *deadline - int64_t(GetTickCount64());
-    const UINT ms = UINT(std::clamp<int64_t>(delay, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+    const UINT ms = UINT(std::clamp<int64_t>(*delay, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
     if (!SetTimer(m_window, SessionTimerId, ms, nullptr))
-        showError("Nelze spustit casovac (win error code: " + std::to_string(GetLastError()) + ")");
+        showError(errorWithCode(WindowTexts::StartTimerFailed, GetLastError()));
 }
 
 void MainWindow::onTimer()
 {
-    m_session.advance();
-    scheduleTimer();
+    setTimer(session().advance());
 }
 
 // The user's actions.
@@ -550,30 +569,63 @@ void MainWindow::onCommand(int id, int code)
         break;
     case TestSignalBoxId:
         if (code == BN_CLICKED)
-            reportFailure(m_session.setTestSignalRunning(SendMessageW(m_testSignalBox, BM_GETCHECK, 0, 0) == BST_CHECKED));
+            reportFailure(session().setTestSignalRunning(SendMessageW(m_testSignalBox, BM_GETCHECK, 0, 0) == BST_CHECKED));
         break;
     case PortSelectorId:
     case SpeedSelectorId:
         selectorNotified(id, code);
         break;
-    case ChartWindow::FreezeCommand:
-    case ChartWindow::CopyCommand:
-    case ChartWindow::OriginalScaleCommand:
-        runChartCommand(id);
-        break;
     case IDCANCEL: // Escape, from the dialog manager
-        runChartCommand(ChartWindow::OriginalScaleCommand);
+        runChartCommand(WindowModel::Command::OriginalScale);
+        break;
+    default:
+        for (const WindowModel::MenuEntry &entry : m_model.menu()) {
+            if (id == FirstCommandId + int(entry.command))
+                runChartCommand(entry.command);
+        }
         break;
     }
 }
 
 // A command of the chart, from its menu or a shortcut.
-void MainWindow::runChartCommand(int command)
+void MainWindow::runChartCommand(WindowModel::Command command)
 {
-    if (!m_chart.runCommand(command))
-        showError(m_chart.errorString());
-    if (command == ChartWindow::FreezeCommand)
-        redrawDue(); // released, the chart shows the history at once
+    switch (command) {
+    case WindowModel::Command::Freeze:
+        m_model.runCommand(command);
+        break;
+    case WindowModel::Command::Copy:
+        copyChart();
+        break;
+    case WindowModel::Command::OriginalScale:
+        m_chart.showOriginalScale();
+        break;
+    }
+}
+
+void MainWindow::copyChart()
+{
+    std::string error;
+    if (!copyChartToClipboard(m_chart, m_window, error))
+        showError(error);
+}
+
+// The chart's menu at screenPosition, as the model has it now; the chosen
+// command comes back as WM_COMMAND.
+void MainWindow::openChartMenu(LPARAM screenPosition)
+{
+    m_model.setChartZoomed(m_chart.model().isZoomed());
+    MenuHandle menu(CreatePopupMenu());
+    if (!menu)
+        return;
+    for (const WindowModel::MenuEntry &entry : m_model.menu()) {
+        const std::wstring text = toWide(entry.text + "\t" + entry.shortcut.text());
+        if (!AppendMenuW(menu.get(), MF_STRING | (entry.enabled ? MF_ENABLED : MF_GRAYED),
+                         UINT_PTR(FirstCommandId + int(entry.command)), text.c_str()))
+            return;
+    }
+    TrackPopupMenuEx(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, GET_X_LPARAM(screenPosition),
+                     GET_Y_LPARAM(screenPosition), m_window, nullptr);
 }
 
 bool MainWindow::translateKeys(MSG &message)
@@ -587,7 +639,7 @@ bool MainWindow::translateKeys(MSG &message)
 
 void MainWindow::toggleLink()
 {
-    reportFailure(m_session.toggleLink());
+    reportFailure(session().toggleLink());
 }
 
 // A selector's choice is the user's: a selection changed in the closed
@@ -632,7 +684,7 @@ void MainWindow::applyChoice(int id)
     if (index == CB_ERR)
         return;
     if (id == SpeedSelectorId) {
-        reportFailure(m_session.chooseBaudRate(BaudRate(index)));
+        reportFailure(session().chooseBaudRate(BaudRate(index)));
         return;
     }
     const LRESULT length = SendMessageW(selector, CB_GETLBTEXTLEN, WPARAM(index), 0);
@@ -643,8 +695,8 @@ void MainWindow::applyChoice(int id)
     if (copied == CB_ERR)
         return;
     port.resize(size_t(copied));
-    showPortTip();
-    reportFailure(m_session.choosePort(toUtf8(port)));
+    reportFailure(session().choosePort(toUtf8(port)));
+    showSelections(); // a choice that failed shows the port in force
 }
 
 // Closing: the link is closed and the settings saved; a close whose save
@@ -652,8 +704,8 @@ void MainWindow::applyChoice(int id)
 // close request has been answered.
 void MainWindow::onClose()
 {
-    if (!m_session.closeLinkAndSaveSettings()) {
-        showError(m_session.errorString());
+    if (!session().closeLinkAndSaveSettings()) {
+        showError(session().errorString());
         return;
     }
     DestroyWindow(m_window);
@@ -665,7 +717,7 @@ void MainWindow::onEndSession(bool ending)
 {
     if (!ending)
         return;
-    m_session.closeLinkAndSaveSettings();
+    session().closeLinkAndSaveSettings();
     DestroyWindow(m_window);
 }
 
@@ -681,7 +733,7 @@ void MainWindow::onDestroy()
 void MainWindow::reportFailure(bool succeeded)
 {
     if (!succeeded)
-        showError(m_session.errorString());
+        showError(session().errorString());
 }
 
 void MainWindow::showError(const std::string &message)

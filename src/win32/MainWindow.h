@@ -4,23 +4,27 @@
 #include "ChartWindow.h"
 #include "GdiHandles.h"
 #include "LinkIndicator.h"
-#include "Session.h"
+#include "WindowModel.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
 
-// The main window, a view of a session: a control panel on the left (link
-// indicator, port and speed selectors, connect button, "Test" box) and the
-// chart with its two range labels on the right. Windows' own controls, laid
-// out for the monitor's scale; the left panel keeps its width and the chart
-// takes the rest.
+// The main window, a view of the window's model (see WindowModel): a control
+// panel on the left (link indicator, port and speed selectors, connect
+// button, "Test" box) and the chart with its two range labels on the right.
+// Windows' own controls, laid out for the monitor's scale; the left panel
+// keeps its width and the chart takes the rest.
 //
-// The window turns the user's actions into the session's operations, shows
-// what the session tells it, and drives the session's clock with one timer.
-// What fails is shown in the error box, always from a message of its own
-// once the handler that found the failure has returned.
-class MainWindow : private SessionObserver
+// The window turns the user's actions into the operations of the model and
+// its session, shows what the model tells it, and drives the session's clock
+// with one timer. It runs the chart's commands, from their shortcuts and
+// from the chart's menu, which it opens when the chart asks. What fails is
+// shown in the error box, always from a message of its own once the handler
+// that found the failure has returned.
+class MainWindow : private WindowModelObserver
 {
 public:
     static constexpr const wchar_t *ClassName = L"DvojstopaMainWindow";
@@ -44,6 +48,10 @@ public:
         OldestSampleLabelId,
         NewestSampleLabelId,
     };
+
+    // The chart's commands, as WM_COMMAND ids of its menu and of the
+    // keyboard shortcuts: WindowModel::Command counted from FirstCommandId.
+    static constexpr int FirstCommandId = 200;
 
     // The window's session, over the environment's device and files, which
     // outlive the window. The settings are read now; the window is made by
@@ -69,7 +77,8 @@ public:
     // when message was one of them and has been handled.
     bool translateKeys(MSG &message);
 
-    Session &session() { return m_session; }
+    Session &session() { return m_model.session(); }
+    const WindowModel &model() const { return m_model; }
     const LinkIndicator &linkIndicator() const { return m_linkIndicator; }
     ChartWindow &chart() { return m_chart; }
     // The scale the window is laid out for, in dots per inch.
@@ -85,9 +94,11 @@ private:
     };
     static constexpr UINT_PTR SessionTimerId = 1;
 
-    // The session's events.
-    void linkStateChanged(bool open) override;
-    void redrawDue() override;
+    // The model's events.
+    void linkChanged() override;
+    void pointsChanged() override;
+    void frozenChanged() override;
+    void menuChanged() override;
     void linkFailed(const std::string &message) override;
     void deadlineChanged() override;
 
@@ -96,7 +107,9 @@ private:
     void onSize();
     void onPaint();
     void onCommand(int id, int code);
-    void runChartCommand(int command);
+    void runChartCommand(WindowModel::Command command);
+    void openChartMenu(LPARAM screenPosition);
+    void copyChart();
     void onDrawItem(const DRAWITEMSTRUCT &item);
     void onTimer();
     void onClose();
@@ -131,13 +144,12 @@ private:
     void applyChoice(int id);
 
     // The session's clock.
-    void scheduleTimer();
+    void setTimer(std::optional<int64_t> delay);
 
     // Errors: kept, then shown from ShowErrorsMessage.
     void reportFailure(bool succeeded);
     bool failed(const char *what);
 
-    Session m_session;
     HWND m_window = nullptr;
     UINT m_dpi = USER_DEFAULT_SCREEN_DPI;
     FontHandle m_font;
@@ -145,6 +157,7 @@ private:
     IconHandle m_smallIcon;
     LinkIndicator m_linkIndicator;
     ChartWindow m_chart;
+    std::array<int, WindowModel::Traces.size()> m_traces{}; // the chart's, for the model's
     AcceleratorHandle m_chartShortcuts;
     HWND m_connectButton = nullptr;
     HWND m_testSignalBox = nullptr;
@@ -167,4 +180,5 @@ private:
     std::vector<std::string> m_pendingErrors;
     bool m_showingError = false;
     std::string m_errorString;
+    WindowModel m_model; // last: it tells the window from its first moment
 };

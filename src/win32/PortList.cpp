@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PortList.h"
 
+#include "ErrorText.h"
 #include "SystemHandles.h"
 #include "WideText.h"
+#include "WindowTexts.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <devguid.h>
 #include <memory>
 #include <setupapi.h>
 #include <type_traits>
 
 namespace {
-constexpr char RegistryFailed[] = "Registry error";
-constexpr char ErrorCodeFormat[] = " (win error code: %d)";
-
 // The text of a REG_SZ or REG_EXPAND_SZ value's data, which need not end
 // in a NUL.
 std::wstring textOf(const std::vector<wchar_t> &data, DWORD bytes)
@@ -95,10 +93,7 @@ bool PortList::sortsBefore(const std::wstring &a, const std::wstring &b)
 bool PortList::fail(LONG code)
 {
     m_ports.clear();
-    m_errorString = RegistryFailed;
-    char number[32];
-    snprintf(number, sizeof number, ErrorCodeFormat, int(code));
-    m_errorString += number;
+    m_errorString = errorWithCode(WindowTexts::RegistryFailed, code);
     return false;
 }
 

@@ -25,7 +25,7 @@ public:
 
     // Reads the list anew from the values under root\subKey and looks up
     // the ports' friendly names. False when the registry failed, with
-    // errorString() "Registry error (win error code: N)" and an empty list.
+    // errorString() (errorWithCode, the registry's step) and an empty list.
     bool read(HKEY root = HKEY_LOCAL_MACHINE, const wchar_t *subKey = PortsKey);
 
     const std::vector<Port> &ports() const { return m_ports; }

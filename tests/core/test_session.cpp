@@ -56,11 +56,13 @@ struct Fixture : SessionObserver
 
     LinkSettings saved() { return LinkSettings::read(store, Path); }
 
-    // The front-end's timer fires at ms.
+    // The front-end's timer fires at ms, and is set again for what the
+    // session returns.
+    std::optional<int64_t> timer;
     void advanceTo(int64_t ms)
     {
         clock = ms;
-        session->advance();
+        timer = session->advance();
     }
 
     void linkStateChanged(bool open) override
@@ -186,7 +188,8 @@ TEST_SUITE("session")
         f.advanceTo(1100);
         CHECK(f.redraws == 1);
         CHECK(f.session->nextDeadline() == Deadline());
-        CHECK(f.deadlineChanges == 2);
+        CHECK(f.timer == Deadline()); // advance() says so itself, not through the observer
+        CHECK(f.deadlineChanges == 1);
         f.advanceTo(1300);
         CHECK(f.redraws == 1); // once only
 
@@ -244,18 +247,26 @@ TEST_SUITE("session")
         CHECK(f.session->nextDeadline() == Deadline(1100));
         CHECK(f.deadlineChanges == 1);
 
-        f.advanceTo(1099); // early: nothing
+        f.advanceTo(1099); // early: nothing, and the timer is set again
         CHECK(f.redraws == 0);
         CHECK(f.session->nextDeadline() == Deadline(1100));
+        CHECK(f.timer == Deadline(1));
         f.advanceTo(1100); // byte 0
         CHECK(f.session->nextDeadline() == Deadline(1200));
+        CHECK(f.timer == Deadline(100));
         f.advanceTo(1230); // late: byte 8, and the rhythm holds
         CHECK(f.session->nextDeadline() == Deadline(1300));
+        CHECK(f.timer == Deadline(70));
+        CHECK(f.session->timeToDeadline() == Deadline(70));
         CHECK(f.redraws == 2);
+        f.clock = 1350; // a timer that came late: due at once
+        CHECK(f.session->timeToDeadline() == Deadline(0));
+        f.clock = 1230;
         CHECK(f.session->setTestSignalRunning(false));
         CHECK_FALSE(f.session->isTestSignalRunning());
         CHECK(f.session->nextDeadline() == Deadline());
         f.advanceTo(1500);
+        CHECK(f.timer == Deadline()); // the timer stops
         CHECK(f.redraws == 2);
         CHECK(tail(f.session->history(), 1, 2) == Samples{0, 8});
 

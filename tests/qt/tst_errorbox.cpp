@@ -11,22 +11,6 @@ class TestErrorBox : public QObject
     Q_OBJECT
 
 private slots:
-    void titleComesFromTheExecutableName_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/usr/local/bin/dvojstopa" << "Dvojstopa";
-        QTest::newRow("dotted upper case") << "C:/Tools/TOOL.V2.EXE" << "Tool";
-        QTest::newRow("mixed case") << "/opt/dVOJstopa" << "Dvojstopa";
-    }
-
-    void titleComesFromTheExecutableName()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, title);
-        QCOMPARE(ErrorBox::applicationTitle(path), title);
-    }
-
     void showGivesTheTextItsFullStopAndTheTitleAsCaption()
     {
         QStringList shown;

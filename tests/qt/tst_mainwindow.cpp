@@ -260,6 +260,7 @@ private slots:
         QVERIFY(ticks.wait(1000));
         pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
         QVERIFY(f->window->isFrozen());
+        QVERIFY(f->chart->isFrozen()); // its pause mark
         f->chart->repaint(); // the pause mark, and whatever the last tick left to paint
         const int frozenAt = int(ticks.count());
         const std::vector<int32_t> channel1 = pointsOf(f->drawnPoints("Vstup_1"));
@@ -283,6 +284,7 @@ private slots:
         f->testSignalBox->click();
         pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_P));
         QVERIFY(!f->window->isFrozen());
+        QVERIFY(!f->chart->isFrozen());
         QCOMPARE(pointsOf(f->drawnPoints("Vstup_1")), pointsOf(f->session->history().samples(1)));
         QCOMPARE(pointsOf(f->drawnPoints("Vstup_2")), pointsOf(f->session->history().samples(2)));
         QCOMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));

@@ -4,6 +4,7 @@
 // assistive technology; alone in a window of the test, and in the main
 // window over a session, with its keyboard shortcuts, the freeze and the
 // test signal. The error box is replaced by a recorder.
+#include "ChartClipboard.h"
 #include "ChartWindow.h"
 #include "DibCanvas.h"
 #include "ErrorBox.h"
@@ -14,6 +15,7 @@
 #include "WideText.h"
 #include "Win32FileStore.h"
 #include "Win32SerialDevice.h"
+#include "WindowModel.h"
 
 #include <doctest/doctest.h>
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <windowsx.h>
 
 namespace {
 
@@ -161,20 +164,22 @@ struct ChartGeometry
     }
 };
 
-// The test's own window, which records the commands it gets.
+// The test's own window, which records where the chart asks for its menu.
 struct ChartHost
 {
     static constexpr const wchar_t *ClassName = L"DvojstopaTestHost";
-    static std::vector<int> commands;
+    static std::vector<POINT> menuRequests; // on the screen
 
     HWND window = nullptr;
-    ChartWindow chart;
+    ChartWindow chart{Points};
     ChartGeometry geometry{chart};
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_COMMAND)
-            commands.push_back(LOWORD(wParam));
+        if (message == WM_CONTEXTMENU) {
+            menuRequests.push_back({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     }
 
@@ -182,7 +187,7 @@ struct ChartHost
     // at its design size, at dpi.
     explicit ChartHost(UINT dpi = USER_DEFAULT_SCREEN_DPI)
     {
-        commands.clear();
+        menuRequests.clear();
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = procedure;
@@ -192,6 +197,8 @@ struct ChartHost
         window = CreateWindowExW(0, ClassName, L"Host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 1200,
                                  1000, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         REQUIRE(window);
+        for (const WindowModel::Trace &trace : WindowModel::Traces)
+            chart.addTrace(trace.name, trace.color, trace.label);
         REQUIRE(chart.create(window, 1));
         chart.setDpi(dpi);
         const int r = int(dpi / USER_DEFAULT_SCREEN_DPI);
@@ -209,7 +216,21 @@ struct ChartHost
     HWND handle() const { return chart.handle(); }
     void send(UINT message, WPARAM keys, LPARAM position) { SendMessageW(handle(), message, keys, position); }
 };
-std::vector<int> ChartHost::commands;
+std::vector<POINT> ChartHost::menuRequests;
+
+// Shows each channel of history in its trace, as the main window does.
+bool showHistory(ChartWindow &chart, const SampleHistory &history)
+{
+    for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace)
+        chart.setPoints(int(trace), history.samples(WindowModel::Traces[trace].channel));
+    return true;
+}
+
+// Copies the chart as the main window's Ctrl+C does; error says why not.
+bool copy(ChartHost &host, std::string &error)
+{
+    return copyChartToClipboard(host.chart, host.window, error);
+}
 
 ChartRange homeRange()
 {
@@ -425,15 +446,15 @@ void CALLBACK readMenu(HWND, UINT, UINT_PTR timer, DWORD)
 }
 
 // A right click at position on the chart, and what its menu showed.
-MenuSeen rightClick(ChartHost &host, LPARAM position, int choose = -1)
+MenuSeen rightClick(HWND chart, LPARAM position, int choose = -1)
 {
     MenuSeen seen;
     seen.choose = choose;
     menuSeen = &seen;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, readMenu);
     REQUIRE(timer);
-    host.send(WM_RBUTTONDOWN, MK_RBUTTON, position);
-    host.send(WM_RBUTTONUP, 0, position); // returns once the menu has closed
+    SendMessageW(chart, WM_RBUTTONDOWN, MK_RBUTTON, position);
+    SendMessageW(chart, WM_RBUTTONUP, 0, position); // returns once the menu has closed
     pumpWaiting();
     KillTimer(nullptr, timer);
     menuSeen = nullptr;
@@ -453,13 +474,13 @@ TEST_SUITE("chart window")
             CHECK(host.chart.model().devicePixelRatio() == dpi / 96.0);
             CHECK(host.chart.model().deviceWidth() == 510 * g.r());
 
-            REQUIRE(host.chart.showHistory(flatHistory(64, 64)));
+            REQUIRE(showHistory(host.chart, flatHistory(64, 64)));
             Picture picture = printed(host.handle());
             const int x = g.r() * (g.plot().left + g.plot().width / 2);
             CHECK(picture.rowsOf(x, Red) == run(g.rowOf(64), g.w()));
             CHECK(picture.rowsOf(x, Green).empty());
 
-            REQUIRE(host.chart.showHistory(flatHistory(64, 30))); // apart, both show
+            REQUIRE(showHistory(host.chart, flatHistory(64, 30))); // apart, both show
             picture = printed(host.handle());
             CHECK(picture.rowsOf(x, Red) == run(g.rowOf(64), g.w()));
             CHECK(picture.rowsOf(x, Green) == run(g.rowOf(30), g.w()));
@@ -479,11 +500,11 @@ TEST_SUITE("chart window")
     {
         ChartHost host;
         const ChartGeometry &g = host.geometry;
-        REQUIRE(host.chart.showHistory(flatHistory(10, 10)));
+        REQUIRE(showHistory(host.chart, flatHistory(10, 10)));
         UpdateWindow(host.handle());
         REQUIRE(ValidateRect(host.handle(), nullptr));
 
-        REQUIRE(host.chart.showHistory(flatHistory(100, 50)));
+        REQUIRE(showHistory(host.chart, flatHistory(100, 50)));
         RECT update{};
         REQUIRE(GetUpdateRect(host.handle(), &update, FALSE));
         const PixelRect plot = host.chart.model().devicePlotArea();
@@ -549,7 +570,7 @@ TEST_SUITE("chart window")
         CHECK(panned.yMin == doctest::Approx(ChartModel::AxisMinimum));
         host.send(WM_RBUTTONUP, 0, g.at(0.6, 0.5));
         CHECK(GetCapture() == nullptr);
-        CHECK(ChartHost::commands.empty()); // a drag, not a click: no menu
+        CHECK(ChartHost::menuRequests.empty()); // a drag, not a click: no menu
         host.send(WM_MOUSEMOVE, 0, g.at(0.3, 0.3));
         CHECK(host.chart.model().range() == panned);
     }
@@ -558,7 +579,7 @@ TEST_SUITE("chart window")
     {
         ChartHost host;
         const ChartGeometry &g = host.geometry;
-        REQUIRE(host.chart.showHistory(flatHistory(64, 30)));
+        REQUIRE(showHistory(host.chart, flatHistory(64, 30)));
 
         SUBCASE("zoom")
         {
@@ -583,7 +604,7 @@ TEST_SUITE("chart window")
             host.send(WM_MOUSEMOVE, MK_RBUTTON, g.at(0.7, 0.5)); // the button is held again, with no press
             CHECK(host.chart.model().range() == panned);
             host.send(WM_RBUTTONUP, 0, g.at(0.7, 0.5));
-            CHECK(ChartHost::commands.empty());
+            CHECK(ChartHost::menuRequests.empty());
         }
         host.send(WM_MOUSEMOVE, 0, g.at(0.4, 0.4));
         CHECK(host.chart.model().readoutPoint() >= 0);
@@ -594,7 +615,7 @@ TEST_SUITE("chart window")
     {
         ChartHost host;
         const ChartGeometry &g = host.geometry;
-        REQUIRE(host.chart.showHistory(flatHistory(64, 30)));
+        REQUIRE(showHistory(host.chart, flatHistory(64, 30)));
         const Picture plain = printed(host.handle());
         const PixelRect area = host.chart.model().devicePlotArea();
         CHECK(plain.count(MarkGrey, area) == 0);
@@ -618,7 +639,7 @@ TEST_SUITE("chart window")
         CHECK(printed(host.handle()) == plain);
     }
 
-    TEST_CASE("a frozen chart holds its picture; its name says so, and assistive technology hears it")
+    TEST_CASE("the chart's name is its window text; a new one is announced to assistive technology, once")
     {
         static std::vector<HWND> nameChanges;
         nameChanges.clear();
@@ -629,52 +650,34 @@ TEST_SUITE("chart window")
         REQUIRE(hook);
         {
             ChartHost host;
-            REQUIRE(host.chart.showHistory(flatHistory(64, 30)));
+            host.chart.setName(L"Graf");
             CHECK(textOf(host.handle()) == L"Graf");
-            REQUIRE(host.chart.runCommand(ChartWindow::FreezeCommand));
-            CHECK(host.chart.isFrozen());
+            pumpWaiting();
+            nameChanges.clear();
+            host.chart.setName(L"Graf, zmrazeno");
             CHECK(textOf(host.handle()) == L"Graf, zmrazeno");
+            host.chart.setName(L"Graf, zmrazeno"); // the same again: nothing to announce
             pumpWaiting();
             CHECK(std::count(nameChanges.begin(), nameChanges.end(), host.handle()) == 1);
-            const Picture frozen = Picture(host.chart.picture(true));
-
-            CHECK_FALSE(host.chart.showHistory(flatHistory(100, 100)));
-            CHECK(Picture(host.chart.picture(true)) == frozen);
-            CHECK(host.chart.model().points(1)[0] == 64);
-
-            REQUIRE(host.chart.runCommand(ChartWindow::FreezeCommand));
-            CHECK(textOf(host.handle()) == L"Graf");
+            host.chart.setName(L"Graf");
             pumpWaiting();
             CHECK(std::count(nameChanges.begin(), nameChanges.end(), host.handle()) == 2);
-            CHECK(host.chart.showHistory(flatHistory(100, 100)));
-            CHECK_FALSE(Picture(host.chart.picture(true)) == frozen);
         }
         UnhookWinEvent(hook);
     }
 
-    TEST_CASE("a right click opens the menu, whose choice goes to the parent; the original scale only when zoomed")
+    TEST_CASE("a right click asks the parent for the menu at the pointer")
     {
         ChartHost host;
         const ChartGeometry &g = host.geometry;
-        MenuSeen menu = rightClick(host, g.at(0.5, 0.5));
-        REQUIRE(menu.seen);
-        CHECK(menu.texts == std::vector<std::wstring>{L"Zmrazit\tCtrl+P", L"Kopirovat\tCtrl+C", L"Puvodni meritko\tEsc"});
-        CHECK(menu.enabled == std::vector<bool>{true, true, false});
-        CHECK(ChartHost::commands.empty());
-
-        host.send(WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
-        host.send(WM_LBUTTONUP, 0, g.at(0.6, 0.6));
-        REQUIRE(host.chart.model().isZoomed());
-        host.chart.setFrozen(true);
-        menu = rightClick(host, g.at(0.5, 0.5), 2);
-        REQUIRE(menu.seen);
-        CHECK(menu.texts[0] == L"Rozmrazit\tCtrl+P");
-        CHECK(menu.enabled == std::vector<bool>{true, true, true});
-        CHECK(ChartHost::commands == std::vector<int>{ChartWindow::OriginalScaleCommand});
-
-        // The parent runs it.
-        REQUIRE(host.chart.runCommand(ChartHost::commands[0]));
-        CHECK(host.chart.model().range() == homeRange());
+        const LPARAM position = g.at(0.5, 0.5);
+        host.send(WM_RBUTTONDOWN, MK_RBUTTON, position);
+        host.send(WM_RBUTTONUP, 0, position);
+        POINT expected{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+        REQUIRE(ClientToScreen(host.handle(), &expected));
+        REQUIRE(ChartHost::menuRequests.size() == 1);
+        CHECK(ChartHost::menuRequests[0].x == expected.x);
+        CHECK(ChartHost::menuRequests[0].y == expected.y);
     }
 
     TEST_CASE("copy puts the plain picture as a bitmap and the 512 points as text on the clipboard")
@@ -684,12 +687,13 @@ TEST_SUITE("chart window")
         emptyClipboard();
         SampleHistory history = flatHistory(64, 30);
         history.addSample(7); // channel 1's newest differs
-        REQUIRE(host.chart.showHistory(history));
+        REQUIRE(showHistory(host.chart, history));
         host.chart.setFrozen(true);
         host.send(WM_MOUSEMOVE, 0, g.at(0.5, 0.5)); // read-out and pause mark show, but are not copied
         REQUIRE(host.chart.model().readoutPoint() >= 0);
 
-        REQUIRE_MESSAGE(host.chart.runCommand(ChartWindow::CopyCommand), host.chart.errorString());
+        std::string error;
+        REQUIRE_MESSAGE(copy(host, error), error);
         const ClipboardContents clipboard;
         REQUIRE(clipboard.opened);
         REQUIRE(clipboard.hasText);
@@ -703,6 +707,10 @@ TEST_SUITE("chart window")
 
         CHECK(clipboard.header.biBitCount == 32);
         CHECK(clipboard.header.biCompression == BI_RGB);
+        // Opaque for a program that reads the fourth byte as alpha.
+        REQUIRE(clipboard.bottomUpPixels.size() == size_t(clipboard.header.biWidth) * size_t(clipboard.header.biHeight));
+        CHECK(std::all_of(clipboard.bottomUpPixels.begin(), clipboard.bottomUpPixels.end(),
+                          [](uint32_t pixel) { return pixel >> 24 == 0xFF; }));
         RECT client{};
         GetClientRect(host.handle(), &client);
         REQUIRE(clipboard.header.biWidth == client.right);
@@ -719,8 +727,9 @@ TEST_SUITE("chart window")
     {
         ChartHost host;
         const ClipboardHolder holder;
-        CHECK_FALSE(host.chart.runCommand(ChartWindow::CopyCommand));
-        CHECK(host.chart.errorString().rfind("Nelze otevrit schranku (win error code: ", 0) == 0);
+        std::string error;
+        CHECK_FALSE(copy(host, error));
+        CHECK(error.rfind("Nelze otevrit schranku (win error code: ", 0) == 0);
     }
 
     TEST_CASE("a chart of no size copies its text alone")
@@ -729,7 +738,8 @@ TEST_SUITE("chart window")
         REQUIRE(SetWindowPos(host.handle(), nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE));
         pumpWaiting();
         emptyClipboard();
-        REQUIRE_MESSAGE(host.chart.runCommand(ChartWindow::CopyCommand), host.chart.errorString());
+        std::string error;
+        REQUIRE_MESSAGE(copy(host, error), error);
         const ClipboardContents clipboard;
         CHECK(clipboard.lines().size() == 513);
         CHECK_FALSE(IsClipboardFormatAvailable(CF_DIB));
@@ -838,6 +848,33 @@ TEST_SUITE("chart in the main window")
         CHECK(f.errors.shown.empty());
     }
 
+    TEST_CASE("a right click on the chart opens the window's menu; the original scale only when zoomed")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        MenuSeen menu = rightClick(chart.handle(), g.at(0.5, 0.5));
+        REQUIRE(menu.seen);
+        CHECK(menu.texts == std::vector<std::wstring>{L"Zmrazit\tCtrl+P", L"Kopirovat\tCtrl+C", L"Puvodni meritko\tEsc"});
+        CHECK(menu.enabled == std::vector<bool>{true, true, false});
+
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));
+        REQUIRE(chart.model().isZoomed());
+        menu = rightClick(chart.handle(), g.at(0.5, 0.5), 0); // freezes
+        REQUIRE(menu.seen);
+        CHECK(menu.enabled == std::vector<bool>{true, true, true});
+        f.pumpWaiting();
+        CHECK(chart.isFrozen());
+        menu = rightClick(chart.handle(), g.at(0.5, 0.5), 2); // the original scale
+        REQUIRE(menu.seen);
+        CHECK(menu.texts[0] == L"Rozmrazit\tCtrl+P");
+        f.pumpWaiting();
+        CHECK(chart.model().range() == homeRange());
+        CHECK(chart.isFrozen());
+        CHECK(f.errors.shown.empty());
+    }
+
     TEST_CASE("Escape undoes the zoom and Ctrl+C copies, wherever the focus is in the window")
     {
         MainWindowFixture f;
@@ -889,7 +926,7 @@ TEST_SUITE("chart in the main window")
         CHECK(std::abs(chart.model().deviceWidth() - client.right) <= 1);
 
         const ChartGeometry g{chart};
-        REQUIRE(chart.showHistory(flatHistory(64, 30)));
+        REQUIRE(showHistory(chart, flatHistory(64, 30)));
         const Picture picture = printed(chart.handle());
         const int x = g.r() * (g.plot().left + g.plot().width / 2);
         CHECK(picture.rowsOf(x, Red) == run(g.rowOf(64), 2));

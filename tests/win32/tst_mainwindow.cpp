@@ -4,6 +4,7 @@
 // serves as a COM port, the settings file on disk, and the close sequence.
 // The error box is replaced by a recorder, so that no box waits for a click.
 #include "ErrorBox.h"
+#include "FakeDevice.h"
 #include "LinkSettings.h"
 #include "MainWindow.h"
 #include "MemoryFileStore.h"
@@ -456,7 +457,8 @@ TEST_SUITE("main window")
         REQUIRE(fixture.errorShown());
         pumpWaiting();
         CHECK(fixture.errors.shown == std::vector<std::wstring>{L"Unable to open com port (win error code: 2)"});
-        CHECK(fixture.errors.captions == std::vector<std::wstring>{L"Dvojstopa"});
+        // The title from the name of this test's executable.
+        CHECK(fixture.errors.captions == std::vector<std::wstring>{L"Tst_mainwindow"});
         CHECK(textOf(fixture.control(Id::ConnectButtonId)) == L"Pripojit");
         CHECK(middlePixel(fixture.control(Id::LinkIndicatorId)) == RGB(255, 0, 0));
     }
@@ -553,6 +555,39 @@ TEST_SUITE("main window")
             CHECK(readFile(fixture.settingsPath) == "(no file)");
         }
         CHECK(fixture.errors.shown.empty());
+    }
+
+    // The close before the reopening fails (a fake device: no real port here
+    // fails to purge): the link is closed on the old port, which the list
+    // shows again.
+    TEST_CASE("a port choice whose close fails shows the port in force")
+    {
+        ErrorRecorder errors;
+        TemporaryFolder folder;
+        const std::wstring settingsPath = folder.path + L"\\Dvojstopa.ini";
+        Win32FileStore files;
+        REQUIRE(files.write(toUtf8(settingsPath), settingsNaming("COM1")));
+        FakeDevice device;
+        {
+            MainWindow window(Session::Environment{device, files, toUtf8(settingsPath),
+                                                   [] { return std::vector<ListedPort>{{"COM1", ""}, {"COM2", ""}}; },
+                                                   [] { return int64_t(GetTickCount64()); }});
+            REQUIRE(window.create(SW_SHOWNORMAL));
+            pumpWaiting();
+            const HWND ports = GetDlgItem(window.handle(), Id::PortSelectorId);
+            click(GetDlgItem(window.handle(), Id::ConnectButtonId));
+            REQUIRE(window.session().isLinkOpen());
+
+            device.purgeError = 5;
+            SendMessageW(ports, WM_KEYDOWN, VK_DOWN, 0); // COM2, chosen in the closed field
+            REQUIRE(pumpUntil([&] { return !errors.shown.empty(); }));
+            CHECK(errors.shown == std::vector<std::wstring>{L"PurgeComm function failed (win error code: 5)"});
+            CHECK_FALSE(window.session().isLinkOpen());
+            CHECK(window.session().port() == "COM1");
+            CHECK(selectedText(ports) == L"COM1");
+            CHECK(readFile(settingsPath) == settingsNaming("COM1"));
+        }
+        pumpWaiting(); // the quit message of the window's end
     }
 
     TEST_CASE("closing closes the link and writes the settings file as the core writes it")

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <doctest/doctest.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -100,7 +101,11 @@ struct ProgramRun
     PROCESS_INFORMATION process{};
     HWND window = nullptr;
 
-    explicit ProgramRun(const std::string &settings)
+    std::wstring exeName;
+
+    // The program copied into a folder of its own as exeName.
+    explicit ProgramRun(const std::string &settings, std::wstring exe = L"Dvojstopa.exe")
+        : exeName(std::move(exe))
     {
         wchar_t base[MAX_PATH + 1] = {};
         REQUIRE(GetTempPathW(MAX_PATH + 1, base) > 0);
@@ -109,7 +114,7 @@ struct ProgramRun
             + std::to_wstring(++counter);
         REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
         settingsPath = folder + L"\\Dvojstopa.ini";
-        REQUIRE(CopyFileW(programPath.c_str(), (folder + L"\\Dvojstopa.exe").c_str(), TRUE));
+        REQUIRE(CopyFileW(programPath.c_str(), (folder + L"\\" + exeName).c_str(), TRUE));
         if (!settings.empty()) {
             Win32FileStore store;
             REQUIRE(store.write(toUtf8(settingsPath), settings));
@@ -128,13 +133,13 @@ struct ProgramRun
         }
         RemoveDirectoryW(settingsPath.c_str());
         DeleteFileW(settingsPath.c_str());
-        DeleteFileW((folder + L"\\Dvojstopa.exe").c_str());
+        DeleteFileW((folder + L"\\" + exeName).c_str());
         RemoveDirectoryW(folder.c_str());
     }
 
     void start()
     {
-        std::wstring commandLine = L"\"" + folder + L"\\Dvojstopa.exe\"";
+        std::wstring commandLine = L"\"" + folder + L"\\" + exeName + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         REQUIRE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
@@ -215,28 +220,34 @@ TEST_SUITE("program")
 
     TEST_CASE("a settings file that cannot be written keeps the window open with the error box; the next close ends")
     {
-        ProgramRun run("");
-        REQUIRE(CreateDirectoryW(run.settingsPath.c_str(), nullptr));
-        run.start();
+        // The box's caption is the title of the executable's name.
+        const std::pair<const wchar_t *, const wchar_t *> names[] = {{L"Dvojstopa.exe", L"Dvojstopa"},
+                                                                     {L"MERAK.V2.EXE", L"Merak"}};
+        for (const auto &[exe, caption] : names) {
+            INFO(toUtf8(exe));
+            ProgramRun run("", exe);
+            REQUIRE(CreateDirectoryW(run.settingsPath.c_str(), nullptr));
+            run.start();
 
-        PostMessageW(run.window, WM_CLOSE, 0, 0);
-        HWND box = nullptr;
-        REQUIRE(waitUntil([&] { return (box = windowOf(run.process.dwProcessId, L"#32770")) != nullptr; }));
-        CHECK(textOf(box) == L"Dvojstopa");
-        // The box's text is its static control 0xFFFF.
-        CHECK(textOf(GetDlgItem(box, 0xFFFF)) == L"Unable to write to " + run.settingsPath + L".");
-        CHECK(GetWindow(box, GW_OWNER) == run.window);
-        CHECK_FALSE(run.ended());
-        CHECK(IsWindowVisible(run.window));
+            PostMessageW(run.window, WM_CLOSE, 0, 0);
+            HWND box = nullptr;
+            REQUIRE(waitUntil([&] { return (box = windowOf(run.process.dwProcessId, L"#32770")) != nullptr; }));
+            CHECK(textOf(box) == caption);
+            // The box's text is its static control 0xFFFF.
+            CHECK(textOf(GetDlgItem(box, 0xFFFF)) == L"Unable to write to " + run.settingsPath + L".");
+            CHECK(GetWindow(box, GW_OWNER) == run.window);
+            CHECK_FALSE(run.ended());
+            CHECK(IsWindowVisible(run.window));
 
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        REQUIRE(waitUntil([&] { return !IsWindow(box); }));
-        CHECK_FALSE(run.ended());
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            REQUIRE(waitUntil([&] { return !IsWindow(box); }));
+            CHECK_FALSE(run.ended());
 
-        REQUIRE(RemoveDirectoryW(run.settingsPath.c_str()));
-        PostMessageW(run.window, WM_CLOSE, 0, 0);
-        CHECK(run.exitCode() == 0);
-        CHECK(readFile(run.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
+            REQUIRE(RemoveDirectoryW(run.settingsPath.c_str()));
+            PostMessageW(run.window, WM_CLOSE, 0, 0);
+            CHECK(run.exitCode() == 0);
+            CHECK(readFile(run.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
+        }
     }
 
     TEST_CASE("the program carries its icon, version and manifest")

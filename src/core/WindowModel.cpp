@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WindowModel.h"
+
+#include "RangeLabels.h"
+#include "WindowTexts.h"
+
+#include <algorithm>
+
+std::string WindowModel::Shortcut::text() const
+{
+    if (key == Escape)
+        return "Esc";
+    return (control ? "Ctrl+" : "") + std::string(1, key);
+}
+
+WindowModel::WindowModel(Session::Environment environment, WindowModelObserver &observer)
+    : m_observer(observer)
+    , m_session(std::move(environment), *this)
+    , m_oldestSampleText(WindowTexts::NoSampleNumber)
+    , m_newestSampleText(WindowTexts::NoSampleNumber)
+{
+    showHistory();
+}
+
+const int32_t *WindowModel::points(size_t trace) const
+{
+    return m_frozen ? m_frozenPoints[trace].data() : m_session.history().samples(Traces[trace].channel);
+}
+
+std::vector<std::string> WindowModel::widestSampleTexts()
+{
+    return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber};
+}
+
+Rgb WindowModel::linkColor() const
+{
+    return isLinkOpen() ? LinkOpenColor : LinkClosedColor;
+}
+
+const char *WindowModel::linkName() const
+{
+    return isLinkOpen() ? WindowTexts::LinkOpen : WindowTexts::LinkClosed;
+}
+
+const char *WindowModel::connectText() const
+{
+    return isLinkOpen() ? WindowTexts::Disconnect : WindowTexts::Connect;
+}
+
+void WindowModel::setFrozen(bool frozen)
+{
+    if (frozen == m_frozen)
+        return;
+    if (frozen) {
+        for (size_t trace = 0; trace < Traces.size(); ++trace) {
+            const int32_t *shown = points(trace);
+            std::copy(shown, shown + SampleHistory::Length, m_frozenPoints[trace].begin());
+        }
+    }
+    m_frozen = frozen;
+    m_observer.frozenChanged();
+    m_observer.menuChanged();
+    if (!frozen)
+        showHistory(); // the history as it stands now, at once
+}
+
+const char *WindowModel::chartName() const
+{
+    return m_frozen ? WindowTexts::FrozenChartName : WindowTexts::ChartName;
+}
+
+void WindowModel::setChartZoomed(bool zoomed)
+{
+    if (zoomed == m_chartZoomed)
+        return;
+    m_chartZoomed = zoomed;
+    m_observer.menuChanged();
+}
+
+WindowModel::MenuEntry WindowModel::menuEntry(Command command) const
+{
+    switch (command) {
+    case Command::Freeze:
+        return {command, m_frozen ? WindowTexts::Unfreeze : WindowTexts::Freeze, {true, 'P'}, true};
+    case Command::Copy:
+        return {command, WindowTexts::Copy, {true, 'C'}, true};
+    case Command::OriginalScale:
+        break;
+    }
+    return {Command::OriginalScale, WindowTexts::OriginalScale, {false, Shortcut::Escape}, m_chartZoomed};
+}
+
+std::vector<WindowModel::MenuEntry> WindowModel::menu() const
+{
+    return {menuEntry(Command::Freeze), menuEntry(Command::Copy), menuEntry(Command::OriginalScale)};
+}
+
+bool WindowModel::runCommand(Command command)
+{
+    if (command != Command::Freeze)
+        return false;
+    setFrozen(!m_frozen);
+    return true;
+}
+
+void WindowModel::showHistory()
+{
+    const SampleHistory &history = m_session.history();
+    const int32_t number = history.sampleNumber();
+    m_oldestSampleText = RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus);
+    m_newestSampleText = RangeLabels::rightText(number);
+    // Made in place: a redraw allocates nothing once they have their room.
+    m_oldestSampleName.assign(WindowTexts::OldestSampleName).append(m_oldestSampleText);
+    m_newestSampleName.assign(WindowTexts::NewestSampleName).append(m_newestSampleText);
+    m_observer.pointsChanged();
+}
+
+void WindowModel::linkStateChanged(bool)
+{
+    m_observer.linkChanged();
+}
+
+void WindowModel::redrawDue()
+{
+    m_observer.historyChanged();
+    if (!m_frozen) // the session goes on; the picture holds
+        showHistory();
+}
+
+void WindowModel::linkFailed(const std::string &message)
+{
+    m_observer.linkFailed(message);
+}
+
+void WindowModel::deadlineChanged()
+{
+    m_observer.deadlineChanged();
+}

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Every text the user meets in the main window, its menu and its error boxes
+// but the link's own messages (SerialLink) and the settings file's
+// (LinkSettings), in UTF-8. The front-ends show them as they stand: Qt wraps
+// them, Win32 widens them.
+namespace WindowTexts {
+
+// The program's name, the window's caption.
+inline constexpr const char *ProgramName = "Dvojstopa";
+
+// The control panel.
+inline constexpr const char *PortCaption = "Port:";
+inline constexpr const char *SpeedCaption = "Rychlost:";
+inline constexpr const char *Connect = "Pripojit";
+inline constexpr const char *Disconnect = "Odpojit";
+inline constexpr const char *TestSignal = "Test";
+inline constexpr const char *LinkOpen = "Pripojeno";
+inline constexpr const char *LinkClosed = "Odpojeno";
+inline constexpr const char *LinkDescription = "Stav spojeni se seriovym portem";
+// The port selector's tip for a port in force that the system does not list.
+std::string unlistedPortTip(std::string_view port);
+
+// The chart and its range labels.
+inline constexpr const char *ChartName = "Graf";
+inline constexpr const char *FrozenChartName = "Graf, zmrazeno";
+std::string chartDescription(int sampleCount);
+inline constexpr const char *NoSampleNumber = "N/A";
+// What a screen reader calls the range labels: these, then the number.
+inline constexpr const char *OldestSampleName = "Vzorek vlevo: ";
+inline constexpr const char *NewestSampleName = "Vzorek vpravo: ";
+inline constexpr const char *OldestSampleDescription = "Cislo nejstarsiho vzorku v grafu";
+inline constexpr const char *NewestSampleDescription = "Cislo nejnovejsiho vzorku v grafu";
+
+// The chart's menu.
+inline constexpr const char *Freeze = "Zmrazit";
+inline constexpr const char *Unfreeze = "Rozmrazit";
+inline constexpr const char *Copy = "Kopirovat";
+inline constexpr const char *OriginalScale = "Puvodni meritko";
+
+// Steps of the Windows front-end that may fail, for errorWithCode().
+inline constexpr const char *RegisterWindowClassFailed = "Nelze zaregistrovat tridu okna";
+inline constexpr const char *CreateWindowFailed = "Nelze vytvorit okno";
+inline constexpr const char *SizeWindowFailed = "Nelze nastavit velikost okna";
+inline constexpr const char *PaintWindowFailed = "Nelze vykreslit okno";
+inline constexpr const char *CreateControlsFailed = "Nelze vytvorit ovladaci prvky okna";
+inline constexpr const char *CreateFontFailed = "Nelze vytvorit pismo okna";
+inline constexpr const char *StartTimerFailed = "Nelze spustit casovac";
+inline constexpr const char *PrepareCopiedTextFailed = "Nelze pripravit text grafu pro schranku";
+inline constexpr const char *PaintCopiedPictureFailed = "Nelze vykreslit obrazek grafu pro schranku";
+inline constexpr const char *PrepareCopiedPictureFailed = "Nelze pripravit obrazek grafu pro schranku";
+inline constexpr const char *OpenClipboardFailed = "Nelze otevrit schranku";
+inline constexpr const char *EmptyClipboardFailed = "Nelze vyprazdnit schranku";
+inline constexpr const char *PutPictureFailed = "Nelze vlozit obrazek grafu do schranky";
+inline constexpr const char *PutTextFailed = "Nelze vlozit text grafu do schranky";
+inline constexpr const char *CloseClipboardFailed = "Nelze zavrit schranku";
+inline constexpr const char *RegistryFailed = "Registry error";
+
+}

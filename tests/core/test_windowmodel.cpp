@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window as the model has it, whatever front-end paints it: on a
+// fake device, the settings in memory, time on a clock the test sets.
+#include "FakeDevice.h"
+#include "MemoryFileStore.h"
+#include "WindowModel.h"
+#include "WindowTexts.h"
+
+#include <doctest/doctest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A window model with what it told its front-end, each call by name.
+struct Fixture : WindowModelObserver
+{
+    FakeDevice device;
+    MemoryFileStore store;
+    int64_t clock = 1000;
+    std::vector<std::string> told;
+    std::unique_ptr<WindowModel> model;
+
+    Fixture()
+    {
+        model = std::make_unique<WindowModel>(
+            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, *this);
+    }
+
+    Session &session() { return model->session(); }
+    std::vector<std::string> takeTold() { return std::exchange(told, {}); }
+    // The newest point of a trace as the window shows it.
+    int32_t newestShown(size_t trace) const { return model->points(trace)[SampleHistory::Length - 1]; }
+
+    void linkChanged() override { told.push_back("link"); }
+    void historyChanged() override { told.push_back("history"); }
+    void pointsChanged() override { told.push_back("points"); }
+    void frozenChanged() override { told.push_back("frozen"); }
+    void menuChanged() override { told.push_back("menu"); }
+    void linkFailed(const std::string &message) override { told.push_back("failed: " + message); }
+    void deadlineChanged() override { told.push_back("deadline"); }
+};
+
+using Told = std::vector<std::string>;
+
+// The index in Traces of the trace of a channel.
+size_t traceOf(int channel)
+{
+    for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace)
+        if (WindowModel::Traces[trace].channel == channel)
+            return trace;
+    FAIL("no trace shows channel " << channel);
+    return 0;
+}
+
+}
+
+TEST_SUITE("window model")
+{
+    TEST_CASE("two traces: channel 1 in red drawn over channel 2 in green, each with its name and label")
+    {
+        const auto &traces = WindowModel::Traces;
+        REQUIRE(traces.size() == 2);
+        // In drawing order: the last lies on top.
+        CHECK(traces[0].channel == 2);
+        CHECK(std::string(traces[0].name) == "Vstup_2");
+        CHECK(traces[0].color == 0x008000);
+        CHECK(std::string(traces[0].label) == "Kanal 2");
+        CHECK(traces[1].channel == 1);
+        CHECK(std::string(traces[1].name) == "Vstup_1");
+        CHECK(traces[1].color == 0xFF0000);
+        CHECK(std::string(traces[1].label) == "Kanal 1");
+
+        // Each trace shows its own channel's history.
+        Fixture f;
+        REQUIRE(f.session().feedTestSample()); // 0 to channel 1
+        f.session().feedTestSample(); // 8
+        f.session().feedTestSample(); // 219: channel 2, 91
+        CHECK(f.newestShown(traceOf(1)) == 8);
+        CHECK(f.newestShown(traceOf(2)) == 91);
+    }
+
+    TEST_CASE("range labels: the sample numbers at the chart's ends from the first moment, with their names")
+    {
+        struct Case
+        {
+            int channel1Samples;
+            const char *oldest;
+            const char *newest;
+        };
+        const Case cases[] = {
+            {0, "9487", "0"},
+            {1, "9488", "1"},
+            {511, "9998", "511"},
+            {512, "0", "512"},
+            {600, "88", "600"},
+        };
+        for (const Case &c : cases) {
+            INFO(c.channel1Samples);
+            Fixture f;
+            f.session().setTestSignalRunning(false);
+            std::vector<uint8_t> bytes(size_t(c.channel1Samples), 5);
+            f.session().toggleLink();
+            f.device.deliver(bytes);
+            f.clock += Session::ReceivedRedrawMs;
+            static_cast<void>(f.session().advance());
+            CHECK(f.model->oldestSampleText() == c.oldest);
+            CHECK(f.model->newestSampleText() == c.newest);
+            CHECK(f.model->oldestSampleName() == std::string("Vzorek vlevo: ") + c.oldest);
+            CHECK(f.model->newestSampleName() == std::string("Vzorek vpravo: ") + c.newest);
+        }
+        // The labels are made wide enough for the widest number and for the
+        // text before any.
+        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A"});
+    }
+
+    TEST_CASE("the link indicator and the connect button follow the link")
+    {
+        Fixture f;
+        CHECK_FALSE(f.model->isLinkOpen());
+        CHECK(f.model->linkColor() == WindowModel::LinkClosedColor);
+        CHECK(f.model->linkColor() == 0xFF0000);
+        CHECK(std::string(f.model->linkName()) == "Odpojeno");
+        CHECK(std::string(f.model->connectText()) == "Pripojit");
+        f.takeTold();
+
+        REQUIRE(f.session().toggleLink());
+        CHECK(f.takeTold() == Told{"link"});
+        CHECK(f.model->linkColor() == 0x00FF00);
+        CHECK(std::string(f.model->linkName()) == "Pripojeno");
+        CHECK(std::string(f.model->connectText()) == "Odpojit");
+
+        f.device.breakDown(5);
+        CHECK(f.takeTold() == Told{"link", "failed: ReadFile function failed (win error code: 5)"});
+        CHECK(std::string(f.model->linkName()) == "Odpojeno");
+        CHECK(std::string(f.model->connectText()) == "Pripojit");
+    }
+
+    TEST_CASE("a frozen picture holds while the session goes on; the release shows the history at once")
+    {
+        Fixture f;
+        f.session().feedTestSample(); // 0
+        f.session().feedTestSample(); // 8
+        const size_t red = traceOf(1);
+        REQUIRE(f.newestShown(red) == 8);
+        CHECK(std::string(f.model->chartName()) == "Graf");
+        REQUIRE(f.session().setTestSignalRunning(true));
+        f.takeTold();
+
+        f.model->setFrozen(true);
+        CHECK(f.model->isFrozen());
+        CHECK(f.takeTold() == Told{"frozen", "menu"});
+        CHECK(std::string(f.model->chartName()) == "Graf, zmrazeno");
+        f.model->setFrozen(true); // frozen already: nothing
+        CHECK(f.takeTold().empty());
+
+        f.clock += 100;
+        const std::optional<int64_t> timer = f.session().advance(); // a tick: the history goes on
+        CHECK(timer == std::optional<int64_t>(100));
+        f.session().feedTestSample();
+        CHECK(f.session().history().sampleNumber() == 3);
+        CHECK(f.takeTold() == Told{"history", "history"}); // no points while frozen
+        CHECK(f.newestShown(red) == 8);
+        CHECK(f.model->newestSampleText() == "2");
+
+        CHECK(f.model->runCommand(WindowModel::Command::Freeze)); // released
+        CHECK_FALSE(f.model->isFrozen());
+        CHECK(f.takeTold() == Told{"frozen", "menu", "points"});
+        CHECK(f.newestShown(red) == f.session().history().at(1, SampleHistory::Length - 1));
+        CHECK(f.model->newestSampleText() == "3");
+        CHECK(std::string(f.model->chartName()) == "Graf");
+    }
+
+    TEST_CASE("the chart's menu: its texts, shortcuts, and the original scale only while zoomed")
+    {
+        using Command = WindowModel::Command;
+        struct Case
+        {
+            bool frozen;
+            bool zoomed;
+            const char *freezeText;
+        };
+        for (const Case &c : {Case{false, false, "Zmrazit"}, Case{true, false, "Rozmrazit"}, Case{false, true, "Zmrazit"},
+                              Case{true, true, "Rozmrazit"}}) {
+            INFO("frozen " << c.frozen << ", zoomed " << c.zoomed);
+            Fixture f;
+            f.model->setFrozen(c.frozen);
+            f.model->setChartZoomed(c.zoomed);
+            const std::vector<WindowModel::MenuEntry> menu = f.model->menu();
+            REQUIRE(menu.size() == 3);
+            CHECK(menu[0].command == Command::Freeze);
+            CHECK(menu[0].text == c.freezeText);
+            CHECK(menu[0].shortcut.text() == "Ctrl+P");
+            CHECK(menu[0].enabled);
+            CHECK(menu[1].command == Command::Copy);
+            CHECK(menu[1].text == "Kopirovat");
+            CHECK(menu[1].shortcut.text() == "Ctrl+C");
+            CHECK(menu[1].enabled);
+            CHECK(menu[2].command == Command::OriginalScale);
+            CHECK(menu[2].text == "Puvodni meritko");
+            CHECK(menu[2].shortcut.text() == "Esc");
+            CHECK(menu[2].shortcut.key == WindowModel::Shortcut::Escape);
+            CHECK_FALSE(menu[2].shortcut.control);
+            CHECK(menu[2].enabled == c.zoomed);
+        }
+
+        Fixture f;
+        f.takeTold();
+        f.model->setChartZoomed(true);
+        CHECK(f.takeTold() == Told{"menu"});
+        f.model->setChartZoomed(true);
+        CHECK(f.takeTold().empty());
+        // Copy and the original scale are the front-end's to run.
+        CHECK_FALSE(f.model->runCommand(Command::Copy));
+        CHECK_FALSE(f.model->runCommand(Command::OriginalScale));
+        CHECK(f.takeTold().empty());
+    }
+
+    TEST_CASE("the window's texts")
+    {
+        CHECK(WindowTexts::unlistedPortTip("/dev/ttyV0") == "Pripojit otevre port /dev/ttyV0, ktery system nenabizi.");
+        CHECK(WindowTexts::chartDescription(512) == "Poslednich 512 vzorku: kanal 1 cervene, kanal 2 zelene");
+    }
+}
