@@ -150,7 +150,7 @@ private:
     // filled.
     struct Level
     {
-        Level(int shift, int lengthBits, int chunkBits) : shift(shift), spans(lengthBits + 1, chunkBits + 1) {}
+        Level(int blockShift, int lengthBits, int chunkBits) : shift(blockShift), spans(lengthBits + 1, chunkBits + 1) {}
         int shift;
         ChunkedBytes spans;
         SampleSpan open;
