@@ -21,9 +21,12 @@ void TraceShape::build(const SampleRing &ring, int64_t first, int64_t last, int 
     const int64_t firstKept = ring.read(first, last, m_samples);
     // The view's samples from its left edge to its right edge; a view of one
     // sample stands at the right edge, where the newest stands.
-    const double step = width > 1 ? double(columnCount - 1) / double(width - 1) : 0;
-    const double offset = width > 1 ? 0 : double(columnCount - 1);
+    const int64_t across = columnCount - 1;
     points.reserve(m_samples.size());
-    for (size_t i = 0; i < m_samples.size(); ++i)
-        points.push_back({offset + double(firstKept - first + int64_t(i)) * step, scale.row(m_samples[i])});
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        const int64_t at = firstKept - first + int64_t(i);
+        // Exact at both ends: the last sample at across itself.
+        const double x = width > 1 ? double(at * across) / double(width - 1) : double(across);
+        points.push_back({x, scale.row(m_samples[i])});
+    }
 }
