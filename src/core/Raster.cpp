@@ -92,6 +92,12 @@ void drawColumns(const PixelBuffer &image, const ColumnRows *columns, int count,
         const int firstRow = std::max(top, 0);
         const int endRow = std::min(bottom + width, image.height);
         const int right = std::min(x + width, image.width);
+        if (right - x == 1) {
+            uint32_t *at = image.row(firstRow) + x;
+            for (int row = firstRow; row < endRow; ++row, at += image.stride)
+                *at = pixel;
+            continue;
+        }
         for (int row = firstRow; row < endRow; ++row)
             std::fill(image.row(row) + x, image.row(row) + right, pixel);
     }
