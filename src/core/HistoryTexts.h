@@ -12,6 +12,10 @@
 // labels and the mark of where it stands, the read-out under the pointer,
 // and the text of a copy.
 //
+// In the default view the chart keeps its own read-out and copy (the 512
+// entries of each channel, as ever); readoutLines and copyText are for every
+// other view.
+//
 // A position is written as the samples back from the newest, as a negative
 // number ("-524288"; the newest is "0"), counted on the view's label channel:
 // it names the same sample for the user whatever the zoom.

@@ -5,7 +5,7 @@
 #include <cmath>
 
 HistoryView::HistoryView(const SampleRing &channel1, const SampleRing &channel2)
-    : m_channel1(channel1), m_channel2(channel2), m_seen{channel1.count(), channel2.count()}
+    : m_channel1(&channel1), m_channel2(&channel2), m_seen{channel1.count(), channel2.count()}
 {
 }
 
@@ -21,12 +21,12 @@ int64_t HistoryView::back(int channel, int64_t index) const
 
 int HistoryView::labelChannel() const
 {
-    return m_channel1.kept() == 0 && m_channel2.kept() > 0 ? 2 : 1;
+    return m_channel1->kept() == 0 && m_channel2->kept() > 0 ? 2 : 1;
 }
 
 int HistoryView::longerChannel() const
 {
-    return m_channel2.kept() > m_channel1.kept() ? 2 : 1;
+    return m_channel2->kept() > m_channel1->kept() ? 2 : 1;
 }
 
 int64_t HistoryView::widest() const
@@ -48,7 +48,7 @@ void HistoryView::anchor()
 {
     if (!m_live)
         return;
-    m_last = {m_channel1.count(), m_channel2.count()};
+    m_last = {m_channel1->count(), m_channel2->count()};
     m_live = false;
 }
 
@@ -71,7 +71,7 @@ void HistoryView::moveBy(int64_t samples)
         if (r.kept() > 0 && m_last[size_t(channel - 1)] >= r.count())
             m_live = true;
     }
-    if (m_channel1.kept() == 0 && m_channel2.kept() == 0)
+    if (m_channel1->kept() == 0 && m_channel2->kept() == 0)
         m_live = true;
 }
 
@@ -160,7 +160,7 @@ bool HistoryView::reset()
 
 bool HistoryView::samplesAdded()
 {
-    const std::array<int64_t, 2> counts{m_channel1.count(), m_channel2.count()};
+    const std::array<int64_t, 2> counts{m_channel1->count(), m_channel2->count()};
     const bool arrived = counts != m_seen;
     m_seen = counts;
     if (m_live)

@@ -28,8 +28,10 @@
 // DefaultWidth samples wide and live.
 //
 // Every operation returns whether the view changed: its width, or the
-// samples it shows. The rings must outlive the view; the view is a value,
-// so that a copy of it can be returned to (an undo).
+// samples it shows. The rings must outlive the view. The view is a value:
+// a copy of it kept for an undo can be assigned back, and shows the same
+// samples then (or the oldest kept ones, after samplesAdded, if they are
+// gone).
 class HistoryView
 {
 public:
@@ -44,8 +46,8 @@ public:
 
     HistoryView(const SampleRing &channel1, const SampleRing &channel2);
 
-    const SampleRing &channel1() const { return m_channel1; }
-    const SampleRing &channel2() const { return m_channel2; }
+    const SampleRing &channel1() const { return *m_channel1; }
+    const SampleRing &channel2() const { return *m_channel2; }
     int64_t width() const { return m_width; }
     bool isLive() const { return m_live; }
     // The view of today's chart: DefaultWidth samples, live.
@@ -101,7 +103,7 @@ private:
             return width == other.width && live == other.live && (live || last == other.last);
         }
     };
-    const SampleRing &ring(int channel) const { return channel == 2 ? m_channel2 : m_channel1; }
+    const SampleRing &ring(int channel) const { return channel == 2 ? *m_channel2 : *m_channel1; }
     State state() const { return {m_width, m_live, m_last}; }
     bool changedFrom(const State &before) const { return !(state() == before); }
     int64_t stepLength() const;
@@ -115,8 +117,8 @@ private:
     void moveBy(int64_t samples);
     void setWidth(int64_t width);
 
-    const SampleRing &m_channel1;
-    const SampleRing &m_channel2;
+    const SampleRing *m_channel1;
+    const SampleRing *m_channel2;
     int64_t m_width = DefaultWidth;
     bool m_live = true;
     // Anchored: one past the last index shown, per channel.

@@ -231,3 +231,18 @@ TEST_CASE("a rectangle over the plot shows that part of the view")
     CHECK(rings.view.isLive());
     CHECK(rings.view.width() == 256);
 }
+
+TEST_CASE("a view kept for an undo shows its samples again when assigned back")
+{
+    Rings rings(3000, 3000);
+    REQUIRE(rings.view.panBy(-700));
+    const HistoryView saved = rings.view;
+    REQUIRE(rings.view.zoomToFractions(0.1, 0.3));
+    rings.add(20, 20);
+    rings.view.samplesAdded();
+    rings.view = saved;
+    CHECK(rings.view.samplesAdded() == false);
+    CHECK(rings.view.width() == HistoryView::DefaultWidth);
+    CHECK(rings.view.last(1) == 2300);
+    CHECK(rings.view.last(2) == 2300);
+}
