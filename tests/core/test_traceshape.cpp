@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "HistoryView.h"
 #include "Raster.h"
 #include "SampleRing.h"
 #include "TraceShape.h"
@@ -178,10 +179,18 @@ TEST_CASE("one sample that differs from a million around it is in the picture at
     const ValueScale scale{-1, 1, Height - 2};
     const int spikeRow = roundToPixel(scale.row(Loud));
 
-    const int64_t widths[] = {Count, 1 << 18, 65536, 4096, Columns + 1, Columns, 100, 8};
+    // The widths of a table, then the view zoomed out by the wheel as far
+    // as it goes: the whole history.
+    const SampleRing none(4);
+    HistoryView whole(ring, none);
+    while (whole.zoomAround(0.5, -5)) {
+    }
+    REQUIRE(whole.width() == Count);
+    const int64_t widths[] = {Count, 1 << 18, 65536, 4096, Columns + 1, Columns, 100, 8, 0};
     for (int64_t width : widths) {
+        const int64_t first = width ? std::clamp<int64_t>(Spike - width / 3, 0, Count - width) : whole.first(1);
+        width = width ? width : whole.width();
         CAPTURE(width);
-        const int64_t first = std::clamp<int64_t>(Spike - width / 3, 0, Count - width);
         TraceShape shape;
         shape.build(ring, first, first + width, Columns, scale);
         Picture picture(Columns, Height);
