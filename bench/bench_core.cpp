@@ -12,10 +12,13 @@
 #include "SampleHistory.h"
 #include "SampleRing.h"
 #include "SessionDriver.h"
+#include "TraceShape.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <fstream>
@@ -288,6 +291,48 @@ BENCHMARK_CAPTURE(BM_SettingsReadAndSave, UnclosedSections, unclosedSections)
     ->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SettingsReadAndSave, LinesWithoutKeys, linesWithoutKeys)
     ->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// Both channels' traces of a view of range(0) samples over a plot 1000
+// device columns wide and 400 high, from two full rings of pseudo-random
+// samples: the spans of each column (or, at 512, the points of today's
+// polyline) worked out and drawn. The cost of a redraw of the plot at every
+// depth of the history.
+void BM_HistoryTraces(benchmark::State &state)
+{
+    static const std::unique_ptr<std::array<SampleRing, 2>> rings = [] {
+        auto full = std::make_unique<std::array<SampleRing, 2>>();
+        uint32_t random = 7;
+        for (SampleRing &ring : *full)
+            for (int64_t i = 0; i < ring.capacity(); ++i) {
+                random = random * 1103515245u + 12345u;
+                ring.add(uint8_t((random >> 16) & 0x7F));
+            }
+        return full;
+    }();
+    constexpr int Columns = 1000;
+    constexpr int Rows = 400;
+    std::vector<uint32_t> pixels(size_t(Columns) * Rows);
+    const PixelBuffer image{pixels.data(), Columns, Rows, Columns};
+    const ValueScale scale{-1, double(Rows - 1) / 129, double(Rows - 1)};
+    const int64_t span = state.range(0);
+    std::array<TraceShape, 2> shapes;
+    const long long before = Allocations.load();
+    for (auto _ : state) {
+        std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
+        for (size_t c = 0; c < 2; ++c) {
+            const SampleRing &ring = (*rings)[c];
+            TraceShape &shape = shapes[c];
+            shape.build(ring, ring.count() - span, ring.count(), Columns, scale);
+            const uint32_t ink = c == 0 ? 0xFF008000u : 0xFFFF0000u;
+            Raster::drawColumns(image, shape.columns.data(), int(shape.columns.size()), ink);
+            for (size_t i = 0; i + 1 < shape.points.size(); ++i)
+                Raster::drawLine(image, shape.points[i], shape.points[i + 1], ink);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_HistoryTraces)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 }
 

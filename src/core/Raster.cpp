@@ -62,4 +62,45 @@ void drawLine(const PixelBuffer &image, PointF a, PointF b, uint32_t pixel, int 
     }
 }
 
+void drawColumns(const PixelBuffer &image, const ColumnRows *columns, int count, uint32_t pixel, int width)
+{
+    if (width < 1)
+        return;
+    const int lastColumn = std::min(count, image.width);
+    bool joined = false; // whether the column before was drawn
+    int previousTop = 0;
+    int previousBottom = 0;
+    for (int x = 0; x < lastColumn; ++x) {
+        const ColumnRows &column = columns[x];
+        if (column.empty() || !std::isfinite(column.top) || !std::isfinite(column.bottom)) {
+            joined = false;
+            continue;
+        }
+        // Far outside rows are held just outside, where they cost nothing.
+        const double limit = double(image.height) + double(width);
+        int top = roundToPixel(std::clamp(column.top, -limit, limit));
+        int bottom = roundToPixel(std::clamp(column.bottom, -limit, limit));
+        const int ownTop = top;
+        const int ownBottom = bottom;
+        if (joined) {
+            top = std::min(top, previousBottom);
+            bottom = std::max(bottom, previousTop);
+        }
+        previousTop = ownTop;
+        previousBottom = ownBottom;
+        joined = true;
+        const int firstRow = std::max(top, 0);
+        const int endRow = std::min(bottom + width, image.height);
+        const int right = std::min(x + width, image.width);
+        if (right - x == 1) {
+            uint32_t *at = image.row(firstRow) + x;
+            for (int row = firstRow; row < endRow; ++row, at += image.stride)
+                *at = pixel;
+            continue;
+        }
+        for (int row = firstRow; row < endRow; ++row)
+            std::fill(image.row(row) + x, image.row(row) + right, pixel);
+    }
+}
+
 }

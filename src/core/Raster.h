@@ -31,6 +31,16 @@ struct ConstPixelBuffer
     const uint32_t *row(int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * stride; }
 };
 
+// The rows a column of a trace covers, in pixels from the top of the
+// picture: from top (its greatest value) down to bottom (its least). A
+// column without samples is empty.
+struct ColumnRows
+{
+    double top = 0;
+    double bottom = -1;
+    bool empty() const { return bottom < top; }
+};
+
 // Line drawing straight into a picture's pixels: far cheaper than a painter's
 // line for the short segments of a trace.
 namespace Raster {
@@ -42,5 +52,13 @@ namespace Raster {
 // scale. Ends that are not finite draw nothing; ends far outside cost no
 // more than ends inside.
 void drawLine(const PixelBuffer &image, PointF a, PointF b, uint32_t pixel, int width = 1);
+
+// Draws a trace of one vertical span a column: columns[c] at column c,
+// from the row of its top to the row of its bottom (rounded as points are),
+// each pixel a square of width × width pixels as drawLine's are, clipped to
+// the image. Each span is extended to meet the span of the column before
+// it, so that the trace has no gaps; an empty column (or one whose rows are
+// not finite) is not drawn and joins nothing.
+void drawColumns(const PixelBuffer &image, const ColumnRows *columns, int count, uint32_t pixel, int width = 1);
 
 }

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HistoryTexts.h"
+
+#include "RangeLabels.h"
+#include "SampleHistory.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace HistoryTexts {
+
+namespace {
+const SampleRing &ringOf(const HistoryView &view, int channel)
+{
+    return channel == 1 ? view.channel1() : view.channel2();
+}
+
+std::string valueText(const SampleSpan &span)
+{
+    if (span.empty())
+        return NoSample;
+    if (span.least == span.greatest)
+        return std::to_string(span.least);
+    return std::to_string(span.least) + Through + std::to_string(span.greatest);
+}
+}
+
+std::string leftOutLine(int64_t lines, int64_t oldestBack, int64_t newestBack)
+{
+    return "Vynechano " + std::to_string(lines) + " starsich radku (x od " + positionText(oldestBack) + " do " +
+           positionText(newestBack) + ")\n";
+}
+
+std::string positionText(int64_t back)
+{
+    return std::to_string(-back);
+}
+
+RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber)
+{
+    if (view.isDefault())
+        return {RangeLabels::leftText(sampleNumber, SampleHistory::Length, SampleHistory::SampleNumberModulus),
+                RangeLabels::rightText(sampleNumber), {}};
+    const int channel = view.labelChannel();
+    return {positionText(view.back(channel, view.first(channel))), positionText(view.back(channel, view.last(channel) - 1)),
+            view.isLive() ? LiveMark : HistoryMark};
+}
+
+std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, int column,
+                                      const std::array<std::string, 2> &labels)
+{
+    if (columnCount <= 0)
+        return {};
+    column = std::clamp(column, 0, columnCount - 1);
+    const int64_t width = view.width();
+    // The column's samples as offsets from the view's left end: the same
+    // split as the drawing's (SampleRing::columns), or the nearest sample.
+    int64_t from = 0;
+    int64_t to = 0;
+    if (width > columnCount) {
+        from = int64_t(column) * width / columnCount;
+        to = int64_t(column + 1) * width / columnCount;
+    } else {
+        from = columnCount > 1 ? int64_t(std::llround(double(column) * double(width - 1) / double(columnCount - 1))) : width - 1;
+        to = from + 1;
+    }
+    const int labelChannel = view.labelChannel();
+    const int64_t labelFirst = view.first(labelChannel);
+    std::string x = "x: " + positionText(view.back(labelChannel, labelFirst + from));
+    if (to - from > 1)
+        x += Through + positionText(view.back(labelChannel, labelFirst + to - 1));
+    std::vector<std::string> lines{x};
+    for (int channel : {1, 2}) {
+        const int64_t first = view.first(channel);
+        lines.push_back(labels[size_t(channel - 1)] + ": " + valueText(ringOf(view, channel).span(first + from, first + to)));
+    }
+    return lines;
+}
+
+std::string copyText(const HistoryView &view, const std::array<std::string, 2> &names, int64_t lineLimit)
+{
+    std::string text = "x\t" + names[0] + "\t" + names[1] + "\n";
+    const int64_t width = view.width();
+    const int64_t skipped = std::max<int64_t>(0, width - std::max<int64_t>(lineLimit, 0));
+    // The offsets from the view's left end that the text holds, per channel.
+    std::array<std::vector<uint8_t>, 2> values;
+    std::array<int64_t, 2> firstKept{};
+    for (int channel : {1, 2}) {
+        const int64_t first = view.first(channel);
+        firstKept[size_t(channel - 1)] =
+            ringOf(view, channel).read(first + skipped, first + width, values[size_t(channel - 1)]) - first;
+    }
+    const int labelChannel = view.labelChannel();
+    const int64_t labelFirst = view.first(labelChannel);
+    text.reserve(text.size() + size_t(width - skipped) * 14);
+    for (int64_t offset = skipped; offset < width; ++offset) {
+        std::string line;
+        bool any = false;
+        for (size_t c = 0; c < 2; ++c) {
+            line += '\t';
+            const int64_t at = offset - firstKept[c];
+            if (at >= 0 && at < int64_t(values[c].size())) {
+                line += std::to_string(values[c][size_t(at)]);
+                any = true;
+            }
+        }
+        if (any)
+            text += positionText(view.back(labelChannel, labelFirst + offset)) + line + "\n";
+    }
+    if (skipped > 0)
+        text += leftOutLine(skipped, view.back(labelChannel, labelFirst), view.back(labelChannel, labelFirst + skipped - 1));
+    return text;
+}
+
+}

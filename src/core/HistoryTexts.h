@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "HistoryView.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the chart says about a view of the history (HistoryView): its range
+// labels and the mark of where it stands, the read-out under the pointer,
+// and the text of a copy.
+//
+// In the default view the chart keeps its own read-out and copy (the 512
+// entries of each channel, as ever); readoutLines and copyText are for every
+// other view.
+//
+// A position is written as the samples back from the newest, as a negative
+// number ("-524288"; the newest is "0"), counted on the view's label channel:
+// it names the same sample for the user whatever the zoom.
+namespace HistoryTexts {
+
+// The mark beside the range labels outside the default view: the view
+// follows the newest samples, or stays on older ones.
+constexpr const char *LiveMark = "Zive";
+constexpr const char *HistoryMark = "Historie";
+// Between the least and the greatest of a column, or its first and last
+// position, in the read-out.
+constexpr const char *Through = " az ";
+// A read-out value where the channel has no sample.
+constexpr const char *NoSample = "bez vzorku";
+
+// A copy holds at most this many lines of samples. 100,000 lines are about
+// 1.5 MB of text: a spreadsheet takes them whole, and they are written in a
+// few milliseconds; the 16,777,216 samples of a full history would be some
+// 250 MB. Of a wider view the newest are copied.
+constexpr int64_t CopyLineLimit = 100000;
+
+// The line that ends a copy that left out the lines of older samples:
+// "Vynechano 16677216 starsich radku (x od -16777215 do -100000)".
+std::string leftOutLine(int64_t lines, int64_t oldestBack, int64_t newestBack);
+
+// A position, samples back from the newest: "-12", "0".
+std::string positionText(int64_t back);
+
+struct RangeTexts
+{
+    std::string left;
+    std::string right;
+    // Empty in the default view.
+    std::string mark;
+};
+
+// The range labels and the mark. In the default view the labels are those
+// of the chart as it always was (RangeLabels: the sample number of the
+// newest channel 1 sample, sampleNumber, and that of the view's left end)
+// and there is no mark. Outside it the labels give the positions of the
+// view's ends and the mark says whether it is live.
+RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber);
+
+// The read-out of device column column of a plot columnCount columns wide:
+// a line "x: " with the position, then a line for channel 1 and one for
+// channel 2, each "label: " and the value. Where the column holds more than
+// one sample of the view, the first and the last position and each
+// channel's least and greatest ("x: -2047 az -1024", "Vstup 1: 3 az 120",
+// one value where they are equal); "bez vzorku" where a channel has none.
+// labels are those of channel 1 and channel 2.
+std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, int column,
+                                      const std::array<std::string, 2> &labels);
+
+// The samples in view as text: a line "x", then the names of channel 1 and
+// channel 2; then a line for each position that holds a sample of either
+// channel, oldest first: the position and the value of each channel (empty
+// where it has none); tabs between the columns, and every line ends in
+// "\n". A view of more than lineLimit positions gives its newest lineLimit
+// and ends with leftOutLine.
+std::string copyText(const HistoryView &view, const std::array<std::string, 2> &names,
+                     int64_t lineLimit = CopyLineLimit);
+
+}

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HistoryView.h"
+#include "Raster.h"
+#include "SampleRing.h"
+#include "TraceShape.h"
+
+#include <doctest/doctest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr uint32_t Ink = 0xFFFF0000;
+constexpr uint32_t Paper = 0xFFFFFFFF;
+constexpr uint32_t Guard = 0xFF123456;
+
+using Pixels = std::set<std::pair<int, int>>; // (x, y)
+
+// A picture of paper inside a margin in which nothing may be drawn.
+class Picture
+{
+public:
+    static constexpr int Margin = 4;
+
+    Picture(int width, int height)
+        : m_width(width), m_height(height), m_memory(size_t((width + 2 * Margin) * (height + 2 * Margin)), Guard)
+    {
+        for (int y = 0; y < height; ++y)
+            std::fill_n(buffer().row(y), width, Paper);
+    }
+    PixelBuffer buffer() { return {m_memory.data() + Margin * stride() + Margin, m_width, m_height, stride()}; }
+    bool inked(int x, int y) { return buffer().row(y)[x] == Ink; }
+    Pixels inked()
+    {
+        Pixels pixels;
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                if (inked(x, y))
+                    pixels.insert({x, y});
+        return pixels;
+    }
+    bool marginUntouched() const
+    {
+        int guards = 0;
+        for (uint32_t p : m_memory)
+            guards += p == Guard;
+        return guards == int(m_memory.size()) - m_width * m_height;
+    }
+    // The rows inked in column x, as (first, last) runs.
+    std::vector<std::pair<int, int>> runs(int x)
+    {
+        std::vector<std::pair<int, int>> found;
+        for (int y = 0; y < m_height; ++y) {
+            if (!inked(x, y))
+                continue;
+            if (!found.empty() && found.back().second == y - 1)
+                found.back().second = y;
+            else
+                found.push_back({y, y});
+        }
+        return found;
+    }
+
+private:
+    int stride() const { return m_width + 2 * Margin; }
+    int m_width;
+    int m_height;
+    std::vector<uint32_t> m_memory;
+};
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+}
+
+TEST_CASE("a span a column, each joined to the column before it, clipped to the picture")
+{
+    struct Column
+    {
+        int x, top, bottom;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<ColumnRows> columns;
+        int width;
+        std::vector<Column> expected; // the inked rows of each column
+    };
+    const Case cases[] = {
+        {"one column, rounded rows", {{2.6, 5.4}}, 1, {{0, 3, 5}}},
+        {"a span below the one before reaches up to it", {{2, 3}, {10, 12}}, 1, {{0, 2, 3}, {1, 3, 12}}},
+        {"a span above the one before reaches down to it", {{10, 12}, {2, 3}}, 1, {{0, 10, 12}, {1, 2, 10}}},
+        {"overlapping spans keep their own rows", {{2, 8}, {5, 12}}, 1, {{0, 2, 8}, {1, 5, 12}}},
+        {"an empty column breaks the trace", {{2, 3}, {}, {10, 12}}, 1, {{0, 2, 3}, {2, 10, 12}}},
+        {"rows that are not finite draw nothing and join nothing", {{2, 3}, {NaN, 4}, {10, 12}}, 1, {{0, 2, 3}, {2, 10, 12}}},
+        {"two pixels wide", {{3, 3}, {6, 6}}, 2, {{0, 3, 4}, {1, 3, 7}, {2, 3, 7}}},
+        {"far outside rows are clipped", {{-1e9, 1e9}, {1e12, 2e12}}, 1, {{0, 0, 19}}},
+    };
+    for (const Case &c : cases) {
+        CAPTURE(std::string(c.name));
+        Picture picture(5, 20);
+        Raster::drawColumns(picture.buffer(), c.columns.data(), int(c.columns.size()), Ink, c.width);
+        Pixels expected;
+        for (const Column &column : c.expected)
+            for (int y = column.top; y <= column.bottom; ++y)
+                expected.insert({column.x, y});
+        CHECK(picture.inked() == expected);
+        CHECK(picture.marginUntouched());
+    }
+    Picture narrow(3, 20);
+    const std::vector<ColumnRows> wide(6, ColumnRows{1, 2});
+    Raster::drawColumns(narrow.buffer(), wide.data(), int(wide.size()), Ink, 2);
+    CHECK(narrow.marginUntouched());
+}
+
+TEST_CASE("a trace is a span per column where the view holds more samples than columns, else today's points")
+{
+    SampleRing ring(10);
+    for (int i = 0; i < 20; ++i)
+        ring.add(uint8_t(i * 5));
+    const ValueScale scale{-1, 2, 300};
+    TraceShape shape;
+
+    SUBCASE("more samples than columns: the least and greatest of each, none before the oldest")
+    {
+        shape.build(ring, -4, 20, 6, scale); // 4 samples a column
+        CHECK(shape.points.empty());
+        REQUIRE(shape.columns.size() == 6);
+        CHECK(shape.columns[0].empty());
+        for (int c = 1; c < 6; ++c) {
+            CAPTURE(c);
+            const int least = (c - 1) * 4 * 5;
+            CHECK(shape.columns[size_t(c)].bottom == scale.row(least));
+            CHECK(shape.columns[size_t(c)].top == scale.row(least + 15));
+        }
+    }
+    SUBCASE("no more samples than columns: the samples from the left edge to the right edge")
+    {
+        shape.build(ring, 10, 20, 19, scale);
+        CHECK(shape.columns.empty());
+        REQUIRE(shape.points.size() == 10);
+        for (size_t i = 0; i < 10; ++i) {
+            CHECK(shape.points[i].x == double(2 * i));
+            CHECK(shape.points[i].y == scale.row(double((10 + i) * 5)));
+        }
+    }
+    SUBCASE("fewer kept samples than the view: they stand at its right end")
+    {
+        shape.build(ring, -20, 20, 40, scale);
+        REQUIRE(shape.points.size() == 20);
+        CHECK(shape.points.front().x == doctest::Approx(20.0 * 39 / 39));
+        CHECK(shape.points.back().x == doctest::Approx(39.0));
+    }
+    SUBCASE("one sample in view stands at the right edge")
+    {
+        shape.build(ring, 19, 20, 10, scale);
+        REQUIRE(shape.points.size() == 1);
+        CHECK(shape.points[0].x == 9.0);
+    }
+}
+
+TEST_CASE("one sample that differs from a million around it is in the picture at every zoom")
+{
+    constexpr int64_t Count = 1000000;
+    constexpr int64_t Spike = 654321;
+    constexpr uint8_t Quiet = 10;
+    constexpr uint8_t Loud = 120;
+    static const SampleRing ring = [] {
+        SampleRing filled(20);
+        for (int64_t i = 0; i < Count; ++i)
+            filled.add(i == Spike ? Loud : Quiet);
+        return filled;
+    }();
+    constexpr int Columns = 1000;
+    constexpr int Height = 131;
+    const ValueScale scale{-1, 1, Height - 2};
+    const int spikeRow = roundToPixel(scale.row(Loud));
+
+    // The widths of a table, then the view zoomed out by the wheel as far
+    // as it goes: the whole history.
+    const SampleRing none(4);
+    HistoryView whole(ring, none);
+    while (whole.zoomAround(0.5, -5)) {
+    }
+    REQUIRE(whole.width() == Count);
+    const int64_t widths[] = {Count, 1 << 18, 65536, 4096, Columns + 1, Columns, 100, 8, 0};
+    for (int64_t width : widths) {
+        const int64_t first = width ? std::clamp<int64_t>(Spike - width / 3, 0, Count - width) : whole.first(1);
+        width = width ? width : whole.width();
+        CAPTURE(width);
+        TraceShape shape;
+        shape.build(ring, first, first + width, Columns, scale);
+        Picture picture(Columns, Height);
+        if (!shape.columns.empty())
+            Raster::drawColumns(picture.buffer(), shape.columns.data(), int(shape.columns.size()), Ink);
+        for (size_t i = 0; i + 1 < shape.points.size(); ++i)
+            Raster::drawLine(picture.buffer(), shape.points[i], shape.points[i + 1], Ink);
+        // The spike's column, as the split into columns or the points place it.
+        const int64_t offset = Spike - first;
+        const int column = width > Columns ? int(((offset + 1) * Columns - 1) / width)
+                                           : roundToPixel(double(offset) * (Columns - 1) / double(width - 1));
+        CHECK(picture.inked(column, spikeRow));
+        int inkedInRow = 0;
+        for (int x = 0; x < Columns; ++x)
+            inkedInRow += picture.inked(x, spikeRow);
+        CHECK(inkedInRow <= 3); // the spike, and the edges that join it
+        // The trace runs along the whole plot: no column without it.
+        for (int x = 0; x < Columns; ++x)
+            if (picture.runs(x).empty()) {
+                FAIL_CHECK("gap at column " << x);
+                break;
+            }
+    }
+}
