@@ -15,8 +15,9 @@ int64_t channel1Bytes(const uint8_t *data, size_t size)
 }
 }
 
-RecordingLoader::RecordingLoader(SampleHistory &history, RecordingSource &source, int64_t fileSize)
-    : m_history(history), m_source(source), m_fileSize(std::max<int64_t>(fileSize, 0))
+RecordingLoader::RecordingLoader(SampleHistory &history, RecordingSource &source, int64_t fileSize, size_t chunkBytes)
+    : m_history(history), m_source(source), m_fileSize(std::max<int64_t>(fileSize, 0)),
+      m_chunkBytes(std::max<int64_t>(int64_t(chunkBytes), 1))
 {
     m_history.clear();
     // No channel of a file no longer than what the history keeps of one has
@@ -32,7 +33,7 @@ bool RecordingLoader::step()
 {
     if (m_phase == Phase::Done || m_phase == Phase::Failed)
         return false;
-    const size_t length = size_t(std::min<int64_t>(int64_t(ChunkBytes), m_fileSize - m_offset));
+    const size_t length = size_t(std::min(m_chunkBytes, m_fileSize - m_offset));
     m_chunk.resize(length);
     std::string error;
     if (!m_source.read(m_offset, m_chunk.data(), length, error)) {
@@ -106,14 +107,14 @@ void RecordingLoader::planFeed()
     // feed passes over what is left to pass over of each channel.
     size_t chunk = 0;
     for (; chunk < m_channel1PerChunk.size(); ++chunk) {
-        const int64_t length = std::min<int64_t>(int64_t(ChunkBytes), m_fileSize - int64_t(chunk) * int64_t(ChunkBytes));
+        const int64_t length = std::min(m_chunkBytes, m_fileSize - int64_t(chunk) * m_chunkBytes);
         const int64_t channel1 = m_channel1PerChunk[chunk];
         if (channel1 > m_toSkip[0] || length - channel1 > m_toSkip[1])
             break;
         m_toSkip[0] -= channel1;
         m_toSkip[1] -= length - channel1;
     }
-    m_feedFrom = int64_t(chunk) * int64_t(ChunkBytes);
+    m_feedFrom = int64_t(chunk) * m_chunkBytes;
     m_offset = m_feedFrom;
     m_phase = m_offset < m_fileSize ? Phase::Feed : Phase::Done;
 }

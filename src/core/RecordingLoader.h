@@ -46,9 +46,9 @@ public:
     // The reason when the file's bytes changed between the two passes.
     static constexpr const char *ChangedReason = "soubor se behem cteni zmenil";
 
-    // fileSize is the file's length in bytes. history and source outlive
-    // the loader.
-    RecordingLoader(SampleHistory &history, RecordingSource &source, int64_t fileSize);
+    // fileSize is the file's length in bytes; the file is read chunkBytes
+    // at a time (at least 1). history and source outlive the loader.
+    RecordingLoader(SampleHistory &history, RecordingSource &source, int64_t fileSize, size_t chunkBytes = ChunkBytes);
 
     // Does the next chunk's work; false when there is no more to do: the
     // load is done, failed or cancelled.
@@ -74,6 +74,7 @@ private:
     SampleHistory &m_history;
     RecordingSource &m_source;
     int64_t m_fileSize;
+    int64_t m_chunkBytes;
     Phase m_phase = Phase::Feed;
     bool m_counting = false;
     int64_t m_offset = 0;
