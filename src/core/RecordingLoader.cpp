@@ -4,14 +4,25 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+// Bytes below Channel2Flag (0x80): eight at a time, their top bits added
+// up by one multiplication.
 int64_t channel1Bytes(const uint8_t *data, size_t size)
 {
-    int64_t count = 0;
-    for (size_t i = 0; i < size; ++i)
-        count += data[i] < SampleHistory::Channel2Flag;
-    return count;
+    constexpr uint64_t TopBits = 0x8080808080808080u;
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    int64_t channel2 = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        channel2 += int64_t((((word & TopBits) >> 7) * Ones) >> 56);
+    }
+    for (; i < size; ++i)
+        channel2 += data[i] >= SampleHistory::Channel2Flag;
+    return int64_t(size) - channel2;
 }
 }
 
