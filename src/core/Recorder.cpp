@@ -110,6 +110,16 @@ void RecordingQueue::waitUntilDone()
 
 Recorder::Recorder(FailureHandler failed) : m_failed(std::move(failed)) {}
 
+Recorder::~Recorder()
+{
+    if (!m_queue)
+        return;
+    std::string whyNot;
+    if (!m_batch.empty())
+        m_queue->push(std::move(m_batch), whyNot);
+    m_queue->close();
+}
+
 void Recorder::start(std::string path, std::shared_ptr<RecordingQueue> queue)
 {
     stop();

@@ -122,6 +122,11 @@ public:
     using FailureHandler = std::function<void(const std::string &path, const std::string &reason)>;
 
     explicit Recorder(FailureHandler failed = {});
+    // Hands over the last batch and closes the queue, as stop() does, but
+    // tells nothing: the writer finishes the file on its own.
+    ~Recorder();
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
 
     // Starts recording into the file at path (UTF-8, for what the window
     // shows and the failure says) through queue, whose writer the front-end

@@ -267,6 +267,20 @@ TEST_SUITE("recorder")
         CHECK(recorder.unfinished().empty());
     }
 
+    TEST_CASE("a recorder that ends while recording leaves the writer the last batch and the end")
+    {
+        auto queue = std::make_shared<RecordingQueue>();
+        MemoryRecordingFile file;
+        {
+            Recorder recorder;
+            recorder.start("/tmp/konec.bin", queue);
+            recorder.append(pattern(300).data(), 300);
+        }
+        CHECK_FALSE(queue->writeQueued(file));
+        CHECK(file.bytes() == pattern(300));
+        CHECK(file.finishes == 1);
+    }
+
     TEST_CASE("the error box's text names the file and the reason")
     {
         CHECK(recordingStoppedText("C:\\data\\zaznam.bin", "disk full") ==
