@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the program's hot paths: taking in a sample, redrawing the chart,
-// and handling a receive notification; and of reading and saving a large
-// settings file. Each reports the allocations made per
-// operation, Qt's included.
+// and handling a receive notification; of recording, opening a recording
+// and its CSV text; and of reading and saving a large settings file. Each
+// reports the allocations made per operation, Qt's included.
 #include "AllocationCounter.h"
 #include "ChartView.h"
+#include "CsvExport.h"
 #include "LinkSettings.h"
 #include "MainWindow.h"
 #include "MemoryDevice.h"
 #include "PosixFileStore.h"
+#include "Recorder.h"
+#include "RecordingLoader.h"
 #include "SampleHistory.h"
 #include "SampleRing.h"
 #include "SessionDriver.h"
@@ -21,6 +24,7 @@
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <unistd.h>
@@ -242,6 +246,108 @@ void BM_HistoryFill(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * BytesToFillHistory);
 }
 BENCHMARK(BM_HistoryFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Recording at the fastest line rate, 25,600 bytes a second as the line
+// hands them over, 26 bytes a millisecond, the window handing the batch
+// to the writer at every redraw (100 ms): the core's whole part, the
+// window's thread and the writer's, with a file that writes nowhere. The
+// cost a byte, and the share of a core at that rate.
+struct NullRecordingFile : RecordingFile
+{
+    bool append(const uint8_t *, size_t, std::string &) override { return true; }
+    bool finish(std::string &) override { return true; }
+};
+
+void BM_RecordAtLineRate(benchmark::State &state)
+{
+    constexpr int BytesPerMs = 26;
+    constexpr int MsPerRedraw = 100;
+    constexpr double LineRate = 25600;
+    std::vector<uint8_t> read(BytesPerMs);
+    for (int i = 0; i < BytesPerMs; ++i)
+        read[size_t(i)] = uint8_t(i * 11);
+    NullRecordingFile file;
+    auto queue = std::make_shared<RecordingQueue>();
+    Recorder recorder;
+    recorder.start("bench.bin", queue);
+    const long long before = Allocations.load();
+    for (auto _ : state) {
+        for (int ms = 0; ms < MsPerRedraw; ++ms)
+            recorder.append(read.data(), read.size());
+        recorder.handOver();
+        queue->writeQueued(file);
+    }
+    reportAllocations(state, before);
+    const double bytes = double(state.iterations()) * BytesPerMs * MsPerRedraw;
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["ns/byte"] = benchmark::Counter(bytes / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent"] =
+        benchmark::Counter(bytes / (100.0 * LineRate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    recorder.stop();
+    queue->writeQueued(file);
+}
+BENCHMARK(BM_RecordAtLineRate);
+
+// A recording of state.range(0) MB opened into a new full-size history,
+// from memory: a file of random-looking bytes of both channels. Beyond the
+// 2 x 2^24 samples a history keeps, a file costs its count pass only.
+struct PatternSource : RecordingSource
+{
+    std::vector<uint8_t> pattern = std::vector<uint8_t>(RecordingLoader::ChunkBytes);
+    PatternSource()
+    {
+        uint32_t x = 12345;
+        for (uint8_t &byte : pattern) {
+            x = x * 1103515245u + 12345u;
+            byte = uint8_t(x >> 24);
+        }
+    }
+    bool read(int64_t offset, uint8_t *out, size_t size, std::string &) override
+    {
+        const size_t at = size_t(offset) % pattern.size();
+        std::memcpy(out, pattern.data() + at, size); // chunks start at chunk multiples
+        return true;
+    }
+};
+
+void BM_OpenRecording(benchmark::State &state)
+{
+    PatternSource source;
+    const int64_t size = state.range(0) << 20;
+    SampleHistory history;
+    for (auto _ : state) {
+        RecordingLoader loader(history, source, size);
+        if (!loader.loadAll()) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_OpenRecording)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The CSV text of state.range(0) samples a channel, a block at a time.
+void BM_CsvExport(benchmark::State &state)
+{
+    SampleHistory history;
+    for (int64_t i = 0; i < 2 * state.range(0); ++i)
+        history.addSample(int32_t((i * 37) % 256));
+    const std::array<std::string, 2> names = {"Vstup_1", "Vstup_2"};
+    int64_t textBytes = 0;
+    std::string text;
+    for (auto _ : state) {
+        CsvExport csv(history.kept(1), history.kept(2), CsvExport::newest(history.kept(1), history.kept(2), state.range(0)),
+                      names, "\n");
+        while (true) {
+            text.clear();
+            if (!csv.next(text))
+                break;
+            textBytes += int64_t(text.size());
+        }
+    }
+    state.SetBytesProcessed(textBytes);
+}
+BENCHMARK(BM_CsvExport)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // Settings files of size bytes made to trip a parser that searches past the
 // end of a line: section lines with no "]", and a [Serial] section of lines

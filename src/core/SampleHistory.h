@@ -26,6 +26,39 @@ public:
     // SampleNumberModulus - 1 back to 0.
     static constexpr int32_t SampleNumberModulus = 10000;
 
+    // keptBits sets each channel's ring of kept samples to 2^keptBits
+    // samples (SampleRing's capacityBits); a smaller one keeps tests fast.
+    explicit SampleHistory(int keptBits = SampleRing::DefaultCapacityBits)
+        : m_kept{SampleRing(keptBits), SampleRing(keptBits)}
+    {
+    }
+
+    // Back to a new history, its rings' memory given back.
+    void clear() { *this = SampleHistory(m_kept[0].capacityBits()); }
+
+    // The samples of a channel that later samples overwrite in every entry
+    // and in the ring: at least keepsPerChannel() of the same channel
+    // follow them.
+    int64_t keepsPerChannel() const
+    {
+        return m_kept[0].capacity() > Length ? m_kept[0].capacity() : Length;
+    }
+
+    // Takes in channel1 channel 1 and channel2 channel 2 samples as
+    // addSample would, without their values, for samples that later ones
+    // overwrite anyway: the caller adds at least keepsPerChannel() samples
+    // of a channel after skipping any of it, before anything reads that
+    // channel. The sample number counts the skipped channel 1 samples.
+    void skip(int64_t channel1, int64_t channel2)
+    {
+        m_sampleNumber = int32_t((m_sampleNumber + channel1 % SampleNumberModulus) % SampleNumberModulus);
+        const int64_t counts[2] = {channel1, channel2};
+        for (size_t c = 0; c < 2; ++c) {
+            m_rings[c].oldest = int((m_rings[c].oldest + counts[c] % Length) % Length);
+            m_kept[c].skip(counts[c]);
+        }
+    }
+
     // Takes one sample byte (0..255). Never fails; costs the same whatever
     // the history holds, and allocates only when a channel's ring takes a
     // chunk it never used before.

@@ -58,6 +58,18 @@ void SampleRing::closeBlocks()
     }
 }
 
+void SampleRing::skip(int64_t count)
+{
+    if (count <= 0)
+        return;
+    m_count += count;
+    // The blocks being filled now hold skipped samples, and a block that
+    // holds one is never read; but a block that starts here holds none, so
+    // every level starts afresh.
+    for (Level &level : m_levels)
+        level.open = SampleSpan{};
+}
+
 int SampleRing::at(int64_t index) const
 {
     if (index < oldest() || index >= m_count)

@@ -111,6 +111,13 @@ public:
             closeBlocks();
     }
 
+    // Takes in count samples without their values, for samples that later
+    // ones overwrite anyway: at least capacity() more are added before the
+    // ring is read. The summary of every block that holds a kept sample
+    // only stays exact.
+    void skip(int64_t count);
+
+    int capacityBits() const { return m_capacityBits; }
     int64_t capacity() const { return m_capacity; }
     // Samples taken in since the ring was made.
     int64_t count() const { return m_count; }

@@ -235,4 +235,47 @@ TEST_SUITE("sample ring")
         CHECK(history.kept(1).at(602) == history.at(1, SampleHistory::Length - 1));
         CHECK(history.kept(2).count() == 3);
     }
+
+    TEST_CASE("samples passed over without their values leave the ring as feeding them would")
+    {
+        // before samples fed, skipped passed over (fed as spikes of 127 to
+        // the reference), then a ring's worth and after more: the kept
+        // samples and every column's span agree, whatever the summary's
+        // blocks being filled when the skip came.
+        struct Case
+        {
+            int64_t before, skipped, after;
+        };
+        const Case cases[] = {{0, 100, 0}, {16, 16, 0}, {5, 11, 0}, {5, 11, 3}, {100, 28, 0}, {1000, 24, 0}, {77, 1, 300}, {3, 5000, 1}};
+        for (const Case &c : cases) {
+            INFO(c.before << " before, " << c.skipped << " skipped, " << c.after << " after");
+            SampleRing ring(10, 4);
+            SampleRing reference(10, 4);
+            // Kept values in 40..59, those before them 0 and 127, so that a
+            // summary holding one of the earlier ones shows it.
+            auto value = [](int64_t i) { return uint8_t(40 + i * 13 % 20); };
+            for (int64_t i = 0; i < c.before; ++i) {
+                ring.add(i % 2 ? 127 : 0);
+                reference.add(i % 2 ? 127 : 0);
+            }
+            ring.skip(c.skipped);
+            for (int64_t i = 0; i < c.skipped; ++i)
+                reference.add(127);
+            for (int64_t i = 0; i < ring.capacity() + c.after; ++i) {
+                ring.add(value(i + 7));
+                reference.add(value(i + 7));
+            }
+            REQUIRE(ring.count() == reference.count());
+            std::vector<uint8_t> kept, expected;
+            ring.read(ring.oldest(), ring.count(), kept);
+            reference.read(reference.oldest(), reference.count(), expected);
+            CHECK(kept == expected);
+            for (int columns : {1, 5, 64, 1024}) {
+                std::vector<SampleSpan> spans(static_cast<size_t>(columns)), expectedSpans(static_cast<size_t>(columns));
+                ring.columns(ring.oldest(), ring.count(), spans.data(), columns);
+                reference.columns(reference.oldest(), reference.count(), expectedSpans.data(), columns);
+                CHECK(spans == expectedSpans);
+            }
+        }
+    }
 }

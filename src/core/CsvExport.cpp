@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CsvExport.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+void appendNumber(std::string &text, int64_t number)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, result.ptr);
+}
+}
+
+CsvExport::Span CsvExport::newest(const SampleRing &channel1, const SampleRing &channel2, int64_t width)
+{
+    width = std::max<int64_t>(width, 0);
+    return {{channel1.count() - width, channel2.count() - width}, width, 1 - width};
+}
+
+CsvExport::CsvExport(const SampleRing &channel1, const SampleRing &channel2, const Span &span,
+                     const std::array<std::string, 2> &names, std::string lineEnd)
+    : m_channel1(channel1), m_channel2(channel2), m_span(span), m_lineEnd(std::move(lineEnd))
+{
+    m_span.width = std::max<int64_t>(m_span.width, 0);
+    m_header = std::string(PositionName) + Separator + names[0] + Separator + names[1] + m_lineEnd;
+}
+
+bool CsvExport::next(std::string &text)
+{
+    if (!m_headerDone) {
+        m_headerDone = true;
+        text += m_header;
+        return true;
+    }
+    if (m_done >= m_span.width)
+        return false;
+    const int64_t from = m_done;
+    const int64_t to = std::min(m_span.width, from + BlockPositions);
+    // Each channel's kept samples of the block, and the offset in the block
+    // of the first of them.
+    std::array<int64_t, 2> firstKept{};
+    const SampleRing *rings[2] = {&m_channel1, &m_channel2};
+    for (size_t c = 0; c < 2; ++c) {
+        const int64_t first = m_span.first[c];
+        firstKept[c] = rings[c]->read(first + from, first + to, m_values[c]) - first - from;
+    }
+    for (int64_t offset = 0; offset < to - from; ++offset) {
+        const size_t lineStart = text.size();
+        bool any = false;
+        appendNumber(text, m_span.firstPosition + from + offset);
+        for (size_t c = 0; c < 2; ++c) {
+            text += Separator;
+            const int64_t at = offset - firstKept[c];
+            if (at >= 0 && at < int64_t(m_values[c].size())) {
+                appendNumber(text, m_values[c][size_t(at)]);
+                any = true;
+            }
+        }
+        if (any)
+            text += m_lineEnd;
+        else
+            text.resize(lineStart);
+    }
+    m_done = to;
+    return true;
+}
+
+double CsvExport::progress() const
+{
+    return m_span.width > 0 ? double(m_done) / double(m_span.width) : 1.0;
+}

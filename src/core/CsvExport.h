@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "SampleRing.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The samples of a span of the kept history as CSV text, which a
+// spreadsheet opens as columns: a header line "x;Vstup_1;Vstup_2" (the
+// position, then the names of channel 1 and channel 2), then a line for
+// each position that holds a sample of either channel, oldest first: the
+// position and each channel's value, empty where the channel has none.
+//
+// The separator is ';'. A spreadsheet set to Czech (and to most languages
+// that write a decimal comma) splits a file it opens on ';', and one set to
+// English on ','; the values are integers, so either would do for the data.
+// The program speaks Czech, so ';' opens as columns where its users are; in
+// an English spreadsheet the text import names the separator once (and
+// LibreOffice asks on every open anyway). Nothing is quoted: no field holds
+// a separator, a quote or a line end.
+//
+// The text comes a block at a time (next), so that a front-end can write a
+// large export with progress and cancel between blocks.
+class CsvExport
+{
+public:
+    static constexpr char Separator = ';';
+    // Positions a block of text covers: some 1 MB of text.
+    static constexpr int64_t BlockPositions = 65536;
+    static constexpr const char *PositionName = "x";
+
+    // The span: width positions, each channel's from the absolute index
+    // first[channel - 1] of its ring on (HistoryView::first gives them), the
+    // first position written as firstPosition and each next one as one
+    // more. Indexes a ring does not keep (before its oldest or after its
+    // newest) give empty fields.
+    struct Span
+    {
+        std::array<int64_t, 2> first{};
+        int64_t width = 0;
+        int64_t firstPosition = 0;
+    };
+    // The newest width samples of each channel, lined up at the newest,
+    // the positions written as samples back from the newest, as negative
+    // numbers (the newest is 0), as the chart's texts give them.
+    static Span newest(const SampleRing &channel1, const SampleRing &channel2, int64_t width);
+
+    // names are those of channel 1 and channel 2 ("Vstup_1", "Vstup_2");
+    // lineEnd ends every line (FileStore::newLineEnd()).
+    CsvExport(const SampleRing &channel1, const SampleRing &channel2, const Span &span,
+              const std::array<std::string, 2> &names, std::string lineEnd);
+
+    // Appends the next block of text to text, the header first; false, and
+    // nothing appended, when the text is complete.
+    bool next(std::string &text);
+    // The share of the positions written, 0 to 1.
+    double progress() const;
+
+private:
+    const SampleRing &m_channel1;
+    const SampleRing &m_channel2;
+    Span m_span;
+    std::string m_header;
+    std::string m_lineEnd;
+    bool m_headerDone = false;
+    int64_t m_done = 0;
+    std::array<std::vector<uint8_t>, 2> m_values;
+};

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "RecordingLoader.h"
+
+#include "Session.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Bytes below Channel2Flag (0x80): eight at a time, their top bits added
+// up by one multiplication.
+int64_t channel1Bytes(const uint8_t *data, size_t size)
+{
+    constexpr uint64_t TopBits = 0x8080808080808080u;
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    int64_t channel2 = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        channel2 += int64_t((((word & TopBits) >> 7) * Ones) >> 56);
+    }
+    for (; i < size; ++i)
+        channel2 += data[i] >= SampleHistory::Channel2Flag;
+    return int64_t(size) - channel2;
+}
+}
+
+RecordingLoader::RecordingLoader(SampleHistory &history, RecordingSource &source, int64_t fileSize, size_t chunkBytes)
+    : m_history(history), m_source(source), m_fileSize(std::max<int64_t>(fileSize, 0)),
+      m_chunkBytes(std::max<int64_t>(int64_t(chunkBytes), 1))
+{
+    m_history.clear();
+    // No channel of a file no longer than what the history keeps of one has
+    // samples to pass over: one pass feeds it all.
+    m_counting = m_fileSize > m_history.keepsPerChannel();
+    if (m_counting)
+        m_phase = Phase::Count;
+    else if (m_fileSize == 0)
+        m_phase = Phase::Done;
+}
+
+bool RecordingLoader::step()
+{
+    if (m_phase == Phase::Done || m_phase == Phase::Failed)
+        return false;
+    const size_t length = size_t(std::min(m_chunkBytes, m_fileSize - m_offset));
+    m_chunk.resize(length);
+    std::string error;
+    if (!m_source.read(m_offset, m_chunk.data(), length, error)) {
+        fail(error);
+        return false;
+    }
+    m_offset += int64_t(length);
+    if (m_phase == Phase::Count) {
+        m_channel1PerChunk.push_back(channel1Bytes(m_chunk.data(), length));
+        if (m_offset == m_fileSize)
+            planFeed();
+        return true;
+    }
+    feed(m_chunk.data(), length);
+    if (m_offset < m_fileSize)
+        return true;
+    // Every channel that passed over samples must have added at least what
+    // the history keeps of it, or the history would show samples it never
+    // took: the file changed since it was counted.
+    for (size_t c = 0; c < 2 && m_counting; ++c) {
+        if (m_added[c] != m_toAdd[c] || m_toSkip[c] != 0) {
+            fail(ChangedReason);
+            return false;
+        }
+    }
+    m_phase = Phase::Done;
+    return false;
+}
+
+bool RecordingLoader::loadAll()
+{
+    while (step()) {
+    }
+    return isDone();
+}
+
+void RecordingLoader::cancel()
+{
+    if (m_phase == Phase::Done || m_phase == Phase::Failed)
+        return;
+    m_history.clear();
+    m_phase = Phase::Failed;
+}
+
+double RecordingLoader::progress() const
+{
+    if (m_phase == Phase::Done || m_fileSize == 0)
+        return 1.0;
+    // The count pass reads the whole file, the feed from where it starts
+    // (before the count ends, taken as the whole file).
+    const int64_t countWork = m_counting ? m_fileSize : 0;
+    const int64_t feedWork = m_fileSize - m_feedFrom;
+    const int64_t done = m_phase == Phase::Count ? m_offset : countWork + (m_offset - m_feedFrom);
+    return double(done) / double(countWork + feedWork);
+}
+
+void RecordingLoader::planFeed()
+{
+    const int64_t keep = m_history.keepsPerChannel();
+    int64_t total1 = 0;
+    for (int64_t count : m_channel1PerChunk)
+        total1 += count;
+    const int64_t totals[2] = {total1, m_fileSize - total1};
+    for (size_t c = 0; c < 2; ++c) {
+        m_toSkip[c] = std::max<int64_t>(totals[c] - keep, 0);
+        m_toAdd[c] = totals[c] - m_toSkip[c];
+    }
+    m_history.skip(m_toSkip[0], m_toSkip[1]);
+    // Whole chunks of samples passed over on both channels are not read
+    // again; from the first chunk that holds a kept sample of either, the
+    // feed passes over what is left to pass over of each channel.
+    size_t chunk = 0;
+    for (; chunk < m_channel1PerChunk.size(); ++chunk) {
+        const int64_t length = std::min(m_chunkBytes, m_fileSize - int64_t(chunk) * m_chunkBytes);
+        const int64_t channel1 = m_channel1PerChunk[chunk];
+        if (channel1 > m_toSkip[0] || length - channel1 > m_toSkip[1])
+            break;
+        m_toSkip[0] -= channel1;
+        m_toSkip[1] -= length - channel1;
+    }
+    m_feedFrom = int64_t(chunk) * m_chunkBytes;
+    m_offset = m_feedFrom;
+    m_phase = m_offset < m_fileSize ? Phase::Feed : Phase::Done;
+}
+
+void RecordingLoader::feed(const uint8_t *data, size_t size)
+{
+    size_t i = 0;
+    // Passing over the first samples of a channel until its kept ones.
+    for (; i < size && (m_toSkip[0] > 0 || m_toSkip[1] > 0); ++i) {
+        const size_t c = data[i] < SampleHistory::Channel2Flag ? 0 : 1;
+        if (m_toSkip[c] > 0) {
+            --m_toSkip[c];
+        } else {
+            m_history.addSample(data[i]);
+            ++m_added[c];
+        }
+    }
+    const int64_t rest = int64_t(size - i);
+    const int64_t channel1 = channel1Bytes(data + i, size - i);
+    for (; i < size; ++i)
+        m_history.addSample(data[i]);
+    m_added[0] += channel1;
+    m_added[1] += rest - channel1;
+}
+
+void RecordingLoader::fail(const std::string &message)
+{
+    m_history.clear();
+    m_errorString = message;
+    m_phase = Phase::Failed;
+}
+
+bool stopLiveInput(Session &session)
+{
+    session.setTestSignalRunning(false);
+    if (session.isLinkOpen())
+        return session.toggleLink();
+    return true;
+}

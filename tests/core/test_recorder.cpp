@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Recorder.h"
+
+#include <doctest/doctest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+// A file in memory that fails its failAt-th append (counting from 1; 0:
+// never) or its finish, as a full disk or a pulled stick would.
+struct MemoryRecordingFile : RecordingFile
+{
+    std::vector<std::vector<uint8_t>> batches;
+    int failAt = 0;
+    bool failFinish = false;
+    int finishes = 0;
+
+    bool append(const uint8_t *data, size_t size, std::string &error) override
+    {
+        if (int(batches.size()) + 1 == failAt) {
+            error = "disk full";
+            return false;
+        }
+        batches.emplace_back(data, data + size);
+        return true;
+    }
+    bool finish(std::string &error) override
+    {
+        ++finishes;
+        if (failFinish)
+            error = "stick pulled";
+        return !failFinish;
+    }
+    std::vector<uint8_t> bytes() const
+    {
+        std::vector<uint8_t> all;
+        for (const auto &batch : batches)
+            all.insert(all.end(), batch.begin(), batch.end());
+        return all;
+    }
+};
+
+struct Failure
+{
+    std::string path, reason;
+};
+
+std::vector<uint8_t> pattern(size_t size, uint8_t seed = 0)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(i * 7 + seed);
+    return bytes;
+}
+
+// A recorder that keeps what it reports, recording into one queue.
+struct Recording
+{
+    std::vector<Failure> failures;
+    Recorder recorder{[this](const std::string &path, const std::string &reason) { failures.push_back({path, reason}); }};
+    std::shared_ptr<RecordingQueue> queue;
+    MemoryRecordingFile file;
+
+    explicit Recording(int64_t limit = RecordingQueue::DefaultLimitBytes)
+        : queue(std::make_shared<RecordingQueue>(limit))
+    {
+        recorder.start("/tmp/zaznam.bin", queue);
+    }
+    void feed(const std::vector<uint8_t> &bytes) { recorder.append(bytes.data(), bytes.size()); }
+};
+}
+
+TEST_SUITE("recorder")
+{
+    TEST_CASE("batches arrive in order and make up exactly the bytes fed")
+    {
+        // Bytes come as the line delivers them, appends of appendSize, and
+        // the window hands them over at every redraw, every redrawEvery
+        // appends.
+        struct Case
+        {
+            const char *name;
+            size_t appendSize;
+            int redrawEvery;
+            size_t total;
+            size_t largestBatch;
+        };
+        const Case cases[] = {
+            {"single bytes between redraws", 1, 100, 1000, 100},
+            {"line reads between redraws", 26, 100, 26000, 2600},
+            {"one read larger than a batch", 200000, 1000, 200000, Recorder::BatchBytes},
+            {"reads that straddle a batch", 50000, 1000, 400000, Recorder::BatchBytes},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            Recording recording;
+            const std::vector<uint8_t> fed = pattern(c.total);
+            int appends = 0;
+            for (size_t at = 0; at < fed.size(); at += c.appendSize) {
+                recording.recorder.append(fed.data() + at, std::min(c.appendSize, fed.size() - at));
+                if (++appends % c.redrawEvery == 0)
+                    recording.recorder.handOver();
+            }
+            CHECK(recording.recorder.recordedBytes() == int64_t(c.total));
+            recording.recorder.stop();
+            CHECK_FALSE(recording.queue->writeQueued(recording.file));
+            CHECK(recording.file.bytes() == fed);
+            CHECK(recording.file.finishes == 1);
+            size_t largest = 0;
+            for (size_t i = 0; i < recording.file.batches.size(); ++i) {
+                largest = std::max(largest, recording.file.batches[i].size());
+                if (i + 1 < recording.file.batches.size())
+                    CHECK(recording.file.batches[i].size() > 1);
+            }
+            CHECK(largest == c.largestBatch);
+            CHECK(recording.queue->state().done);
+            CHECK(recording.failures.empty());
+        }
+    }
+
+    TEST_CASE("state while recording: the file, the bytes recorded and written")
+    {
+        Recording recording;
+        CHECK(recording.recorder.isRecording());
+        CHECK(recording.recorder.path() == "/tmp/zaznam.bin");
+        recording.feed(pattern(300));
+        recording.recorder.handOver();
+        recording.feed(pattern(200));
+        CHECK(recording.recorder.recordedBytes() == 500);
+        CHECK(recording.recorder.writtenBytes() == 0);
+        CHECK(recording.queue->state().waitingBytes == 300);
+        CHECK(recording.queue->writeQueued(recording.file));
+        CHECK(recording.recorder.writtenBytes() == 300);
+        CHECK(recording.queue->state().waitingBytes == 0);
+        recording.recorder.stop();
+        CHECK_FALSE(recording.recorder.isRecording());
+        CHECK(recording.recorder.path() == "/tmp/zaznam.bin");
+    }
+
+    TEST_CASE("a write that fails midway keeps every byte before it and is reported once")
+    {
+        Recording recording;
+        recording.file.failAt = 3;
+        std::vector<uint8_t> fed;
+        for (uint8_t batch = 0; batch < 5; ++batch) {
+            const std::vector<uint8_t> bytes = pattern(1000, batch);
+            fed.insert(fed.end(), bytes.begin(), bytes.end());
+            recording.feed(bytes);
+            recording.recorder.handOver();
+        }
+        CHECK_FALSE(recording.queue->writeQueued(recording.file));
+        CHECK(recording.file.bytes() == std::vector<uint8_t>(fed.begin(), fed.begin() + 2000));
+        CHECK(recording.file.finishes == 1);
+        CHECK(recording.recorder.isRecording()); // until the window hears of it
+        recording.recorder.poll();
+        CHECK_FALSE(recording.recorder.isRecording());
+        REQUIRE(recording.failures.size() == 1);
+        CHECK(recording.failures[0].path == "/tmp/zaznam.bin");
+        CHECK(recording.failures[0].reason == "disk full");
+        // Nothing more is queued, nothing more reported.
+        recording.feed(pattern(100));
+        recording.recorder.handOver();
+        recording.recorder.poll();
+        recording.recorder.stop();
+        recording.recorder.poll();
+        CHECK(recording.failures.size() == 1);
+        CHECK(recording.queue->state().writtenBytes == 2000);
+        CHECK(recording.recorder.unfinished().empty());
+    }
+
+    TEST_CASE("a queue that would overflow stops the recording once; what it held is written")
+    {
+        Recording recording(1000);
+        recording.feed(pattern(400, 1));
+        recording.recorder.handOver();
+        recording.feed(pattern(400, 2));
+        recording.recorder.handOver();
+        CHECK(recording.failures.empty());
+        recording.feed(pattern(400, 3));
+        recording.recorder.handOver();
+        CHECK_FALSE(recording.recorder.isRecording());
+        REQUIRE(recording.failures.size() == 1);
+        CHECK(recording.failures[0].reason == Recorder::BehindReason);
+        CHECK(recording.failures[0].path == "/tmp/zaznam.bin");
+        // The window's close waits for the writer of the stopped recording.
+        CHECK(recording.recorder.unfinished().size() == 1);
+        CHECK_FALSE(recording.queue->writeQueued(recording.file));
+        std::vector<uint8_t> expected = pattern(400, 1);
+        const std::vector<uint8_t> second = pattern(400, 2);
+        expected.insert(expected.end(), second.begin(), second.end());
+        CHECK(recording.file.bytes() == expected);
+        CHECK(recording.file.finishes == 1);
+        // A failure of the last writes is not told again.
+        recording.recorder.poll();
+        CHECK(recording.failures.size() == 1);
+        CHECK(recording.recorder.unfinished().empty());
+    }
+
+    TEST_CASE("after a stop nothing more is queued; a failure of the last writes is still told")
+    {
+        Recording recording;
+        recording.file.failFinish = true;
+        recording.feed(pattern(500));
+        recording.recorder.stop();
+        recording.feed(pattern(700));
+        recording.recorder.handOver();
+        CHECK(recording.recorder.recordedBytes() == 500);
+        CHECK(recording.queue->state().waitingBytes == 500);
+        recording.recorder.poll();
+        CHECK(recording.failures.empty());
+        CHECK_FALSE(recording.queue->writeQueued(recording.file));
+        CHECK(recording.file.bytes() == pattern(500));
+        recording.recorder.poll();
+        REQUIRE(recording.failures.size() == 1);
+        CHECK(recording.failures[0].reason == "stick pulled");
+        recording.recorder.poll();
+        CHECK(recording.failures.size() == 1);
+    }
+
+    TEST_CASE("a restart starts a new recording; the old one is finished")
+    {
+        Recording recording;
+        recording.feed(pattern(300, 1));
+        auto second = std::make_shared<RecordingQueue>();
+        recording.recorder.start("/tmp/druhy.bin", second);
+        recording.feed(pattern(200, 2));
+        CHECK(recording.recorder.path() == "/tmp/druhy.bin");
+        CHECK(recording.recorder.recordedBytes() == 200);
+        recording.recorder.stop();
+        CHECK_FALSE(recording.queue->writeQueued(recording.file));
+        CHECK(recording.file.bytes() == pattern(300, 1));
+        MemoryRecordingFile secondFile;
+        CHECK_FALSE(second->writeQueued(secondFile));
+        CHECK(secondFile.bytes() == pattern(200, 2));
+    }
+
+    TEST_CASE("a writer thread writes while the window's thread feeds, and wakes it at the end")
+    {
+        std::atomic<int> wakes{0};
+        auto queue = std::make_shared<RecordingQueue>(RecordingQueue::DefaultLimitBytes, [&wakes] { ++wakes; });
+        MemoryRecordingFile file;
+        std::vector<Failure> failures;
+        Recorder recorder([&failures](const std::string &path, const std::string &reason) { failures.push_back({path, reason}); });
+        recorder.start("/tmp/vlakno.bin", queue);
+        std::thread writer([queue, &file] { queue->run(file); });
+        std::vector<uint8_t> fed;
+        for (int i = 0; i < 2000; ++i) {
+            const std::vector<uint8_t> bytes = pattern(26, uint8_t(i));
+            fed.insert(fed.end(), bytes.begin(), bytes.end());
+            recorder.append(bytes.data(), bytes.size());
+            if (i % 10 == 9)
+                recorder.handOver();
+        }
+        recorder.stop();
+        for (const auto &unfinished : recorder.unfinished())
+            unfinished->waitUntilDone();
+        writer.join();
+        recorder.poll();
+        CHECK(file.bytes() == fed);
+        CHECK(file.finishes == 1);
+        CHECK(wakes == 1);
+        CHECK(failures.empty());
+        CHECK(recorder.unfinished().empty());
+    }
+
+    TEST_CASE("a recorder that ends while recording leaves the writer the last batch and the end")
+    {
+        auto queue = std::make_shared<RecordingQueue>();
+        MemoryRecordingFile file;
+        {
+            Recorder recorder;
+            recorder.start("/tmp/konec.bin", queue);
+            recorder.append(pattern(300).data(), 300);
+        }
+        CHECK_FALSE(queue->writeQueued(file));
+        CHECK(file.bytes() == pattern(300));
+        CHECK(file.finishes == 1);
+    }
+
+    TEST_CASE("the error box's text names the file and the reason")
+    {
+        CHECK(recordingStoppedText("C:\\data\\zaznam.bin", "disk full") ==
+              "Zaznam do souboru \"C:\\data\\zaznam.bin\" byl zastaven: disk full");
+    }
+}

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "RecordingCheck.h"
+#include "RecordingLoader.h"
+
+#include "FakeDevice.h"
+#include "MemoryFileStore.h"
+#include "Session.h"
+
+#include <doctest/doctest.h>
+
+#include <vector>
+
+namespace {
+// Kept samples a channel in these tests: 1024, twice the entries.
+constexpr int KeptBits = 10;
+constexpr size_t Chunk = RecordingLoader::ChunkBytes;
+
+// count bytes, channel 1 ones where channel1Every says (every n-th; 0:
+// none, 1: all), values walking so that spans differ.
+std::vector<uint8_t> recording(size_t count, size_t channel1Every, uint8_t seed = 0)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t value = uint8_t((i * 37 + seed) % 128);
+        const bool channel1 = channel1Every != 0 && i % channel1Every == 0;
+        bytes[i] = channel1 ? value : uint8_t(value | 0x80);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> joined(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+SampleHistory loaded(MemoryRecordingSource &source, int keptBits = KeptBits)
+{
+    SampleHistory history(keptBits);
+    history.addSample(5); // what was there before goes
+    RecordingLoader loader(history, source, int64_t(source.bytes.size()));
+    CHECK(loader.loadAll());
+    CHECK(loader.progress() == 1.0);
+    return history;
+}
+
+struct Quiet : SessionObserver
+{
+    void linkStateChanged(bool) override {}
+    void redrawDue() override {}
+    void linkFailed(const std::string &) override {}
+    void deadlineChanged() override {}
+};
+}
+
+TEST_SUITE("opening a recording")
+{
+    TEST_CASE("a recording gives the history that receiving its bytes gives")
+    {
+        struct Case
+        {
+            const char *name;
+            std::vector<uint8_t> bytes;
+        };
+        const Case cases[] = {
+            {"empty", {}},
+            {"a few bytes", {10, 200, 20, 0, 255, 128, 127}},
+            {"less than kept", recording(700, 2)},
+            {"exactly what is kept", recording(1024, 3)},
+            {"just over", recording(1025, 1)},
+            {"larger: both channels wrap", recording(50000, 2)},
+            {"larger: channel 2 only", recording(5000, 0)},
+            {"larger: channel 1 only, not a round number", recording(10007, 1)},
+            {"larger: a rare channel 2", recording(20000, 1000)},
+            {"the rare channel's few samples at the very start", joined(recording(3, 0), recording(3 * Chunk + 11, 1))},
+            {"chunks passed over, both channels", recording(3 * Chunk + 999, 3, 9)},
+            {"a channel's kept samples start in the first chunk, the other's in the last",
+             joined(recording(1000, 0), recording(2 * Chunk + 5, 1))},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            MemoryRecordingSource source(c.bytes);
+            CHECK(historyDifference(loaded(source), received(c.bytes, KeptBits)) == "");
+        }
+    }
+
+    TEST_CASE("the entries of a history keeping fewer than them are whole too")
+    {
+        // A ring of 64 samples a channel: the 512 entries are what is kept.
+        const std::vector<uint8_t> bytes = recording(5000, 2, 3);
+        MemoryRecordingSource source(bytes);
+        CHECK(historyDifference(loaded(source, 6), received(bytes, 6)) == "");
+    }
+
+    TEST_CASE("what is passed over still counts channel 1 for the sample number")
+    {
+        // Bytes, channel 1 among them, so that the skipped ones make the
+        // number: a file far over what is kept.
+        struct Case
+        {
+            size_t size;
+            size_t channel1Every;
+            int64_t channel1Count;
+            int32_t sampleNumber;
+        };
+        const Case cases[] = {
+            {2 * Chunk, 1, 2 * int64_t(Chunk), int32_t(2 * Chunk % 10000)},
+            {2 * Chunk + 1, 2, int64_t(Chunk) + 1, int32_t((Chunk + 1) % 10000)},
+            {3 * Chunk, 3, int64_t(Chunk), int32_t(Chunk % 10000)},
+            {2 * Chunk, 0, 0, 0},
+            {20000, 1, 20000, 0},
+            {19999, 1, 19999, 9999},
+        };
+        for (const Case &c : cases) {
+            INFO(c.size << " bytes, channel 1 every " << c.channel1Every);
+            MemoryRecordingSource source(recording(c.size, c.channel1Every));
+            const SampleHistory history = loaded(source);
+            CHECK(history.sampleNumber() == c.sampleNumber);
+            CHECK(history.kept(1).count() == c.channel1Count);
+            CHECK(history.kept(2).count() == int64_t(c.size) - c.channel1Count);
+        }
+    }
+
+    TEST_CASE("a file far larger than the history is counted once and only its end is fed")
+    {
+        MemoryRecordingSource source(recording(8 * Chunk + 77, 2));
+        SampleHistory history(KeptBits);
+        RecordingLoader loader(history, source, int64_t(source.bytes.size()));
+        double before = 0;
+        int steps = 0;
+        while (loader.step()) {
+            ++steps;
+            CHECK(loader.progress() >= before);
+            CHECK(loader.progress() < 1.0);
+            before = loader.progress();
+        }
+        CHECK(loader.isDone());
+        CHECK(loader.progress() == 1.0);
+        // The count reads the file, the feed its last two chunks (the last
+        // one holds 77 bytes: fewer than the 1024 samples kept a channel).
+        CHECK(source.bytesRead == int64_t(source.bytes.size()) + int64_t(Chunk) + 77);
+        CHECK(steps == 10);
+    }
+
+    TEST_CASE("a load that fails or is cancelled leaves the history empty")
+    {
+        // One pass where the file is no longer than a ring (22 bits), two
+        // where it is longer (10 and 20 bits).
+        struct Case
+        {
+            const char *name;
+            size_t size;
+            int keptBits;
+            int64_t failFrom;
+            int cancelAfterSteps;
+        };
+        const Case cases[] = {
+            {"cannot read the start", 3000, KeptBits, 0, -1},
+            {"a read fails in the count", 3 * Chunk, 20, int64_t(Chunk) + 1, -1},
+            {"a read fails in the single pass", 3 * Chunk, 22, int64_t(Chunk) + 1, -1},
+            {"a read fails in the feed after passing over", 3 * Chunk + 5, KeptBits, -2, -1},
+            {"cancelled in the count", 3 * Chunk, 20, -1, 1},
+            {"cancelled in the feed after passing over", 3 * Chunk, 20, -1, 4},
+            {"cancelled in the single pass", 3 * Chunk, 22, -1, 1},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            MemoryRecordingSource source(recording(c.size, 2));
+            SampleHistory history(c.keptBits);
+            history.addSample(5);
+            RecordingLoader loader(history, source, int64_t(source.bytes.size()));
+            for (int step = 0; step < c.cancelAfterSteps; ++step)
+                CHECK(loader.step());
+            if (c.failFrom == -2) { // once the count is done
+                while (source.bytesRead < int64_t(source.bytes.size()))
+                    CHECK(loader.step());
+                source.failFrom = int64_t(source.bytes.size()) - 1;
+            } else {
+                source.failFrom = c.failFrom;
+            }
+            if (c.cancelAfterSteps >= 0) {
+                loader.cancel();
+                CHECK_FALSE(loader.step());
+            } else {
+                CHECK_FALSE(loader.loadAll());
+                CHECK(loader.errorString() == "cannot read");
+            }
+            CHECK(loader.isFailed());
+            CHECK(historyDifference(history, SampleHistory(KeptBits)) == "");
+        }
+    }
+
+    TEST_CASE("a file that changes between the count and the feed fails and leaves the history empty")
+    {
+        MemoryRecordingSource source(recording(2 * Chunk, 2));
+        SampleHistory history(KeptBits);
+        RecordingLoader loader(history, source, int64_t(source.bytes.size()));
+        CHECK(loader.step());
+        CHECK(loader.step());
+        // Every byte of the end now channel 2: channel 1 gets fewer than it
+        // passed over for.
+        for (size_t i = source.bytes.size() - 5000; i < source.bytes.size(); ++i)
+            source.bytes[i] |= 0x80;
+        CHECK_FALSE(loader.loadAll());
+        CHECK(loader.errorString() == RecordingLoader::ChangedReason);
+        CHECK(historyDifference(history, SampleHistory(KeptBits)) == "");
+    }
+
+    TEST_CASE("opening a recording closes the link and stops the test signal first")
+    {
+        FakeDevice device;
+        MemoryFileStore store;
+        Quiet quiet;
+        Session session({device, store, "Dvojstopa.ini", {}, [] { return int64_t(0); }}, quiet);
+        REQUIRE(session.toggleLink());
+        session.setTestSignalRunning(true);
+        CHECK(stopLiveInput(session));
+        CHECK_FALSE(session.isLinkOpen());
+        CHECK_FALSE(session.isTestSignalRunning());
+        CHECK(stopLiveInput(session)); // nothing live: nothing to do
+    }
+}
