@@ -38,6 +38,9 @@ inline constexpr const char *OldestSampleName = "Vzorek vlevo: ";
 inline constexpr const char *NewestSampleName = "Vzorek vpravo: ";
 inline constexpr const char *OldestSampleDescription = "Cislo nejstarsiho vzorku v grafu";
 inline constexpr const char *NewestSampleDescription = "Cislo nejnovejsiho vzorku v grafu";
+// What a screen reader calls the mark of where the chart's view stands in
+// the history: this, then the mark.
+inline constexpr const char *HistoryMarkName = "Pohled do historie: ";
 
 // The chart's menu.
 inline constexpr const char *Freeze = "Zmrazit";
