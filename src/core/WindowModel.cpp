@@ -43,7 +43,9 @@ std::string WindowModel::historyMarkName() const
 
 std::vector<std::string> WindowModel::widestSampleTexts()
 {
-    return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber};
+    // and the position of the oldest sample a full history keeps
+    return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber,
+            HistoryTexts::positionText((int64_t(1) << SampleRing::DefaultCapacityBits) - 1)};
 }
 
 Rgb WindowModel::linkColor() const
