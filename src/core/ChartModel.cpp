@@ -289,7 +289,7 @@ std::string ChartModel::historyMark() const
 {
     if (!showsHistory())
         return {};
-    return m_history->isLive() ? HistoryTexts::LiveMark : HistoryTexts::HistoryMark;
+    return m_history->isLive() ? WindowTexts::LiveMark : WindowTexts::HistoryMark;
 }
 
 int ChartModel::traceColumns() const
