@@ -143,7 +143,9 @@ public:
     // nothing changed).
     PixelRect showReadout(PixelPoint pointer);
     PixelRect hideReadout();
-    // The point the read-out shows; -1 while none is shown.
+    // The point the read-out shows (outside the default view of a followed
+    // history: the device column of the plot, from 0); -1 while none is
+    // shown.
     int readoutPoint() const { return m_readoutPoint; }
     // Its lines ("x: 12", then a line "label: value" for each trace, the
     // one on top first), joined by "\n"; empty while none is shown.
