@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
@@ -178,6 +179,37 @@ void BM_ReceiveBatchFullHistory(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_ReceiveBatchFullHistory)->Arg(4096);
+
+// BM_RedrawAndPaint with both channels' rings full and about state.range(0)
+// samples of each in view: the default view at 512, wider ones zoomed out
+// with the wheel at the chart's right end, so that the view stays live and
+// each redraw draws the newest samples.
+void BM_RedrawAndPaintHistory(benchmark::State &state)
+{
+    Window w;
+    w.session->toggleLink();
+    for (int64_t delivered = 0; delivered < BytesToFillHistory; delivered += 4096) {
+        w.device->fill(4096);
+        w.device->deliver();
+    }
+    w.session->toggleLink();
+    const HistoryView &view = w.session->historyView();
+    const QPoint rightEnd(w.chart->plotArea().right(), w.chart->plotArea().center().y());
+    while (view.width() < state.range(0)) {
+        QWheelEvent wheel(QPointF(rightEnd), QPointF(w.chart->mapToGlobal(rightEnd)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.chart, &wheel);
+    }
+    w.chart->repaint(); // the background is drawn once, before
+    const long long before = Allocations.load();
+    for (auto _ : state) {
+        w.session->feedTestSample();
+        w.chart->repaint(w.chart->plotArea());
+    }
+    reportAllocations(state, before);
+    state.counters["inView"] = double(view.width());
+}
+BENCHMARK(BM_RedrawAndPaintHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 // The least and greatest of each of 1000 columns over the newest range(0)
 // samples of a full ring of pseudo-random samples: the work of drawing a

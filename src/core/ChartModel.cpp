@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartModel.h"
 
+#include "HistoryTexts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +27,7 @@ constexpr int ReadoutPadding = 3;
 constexpr int PauseBarWidth = 3;
 constexpr int PauseBarHeight = 11;
 constexpr int PauseInset = 6; // from the plot area's top right corner
+constexpr int HistoryMarkInset = 6; // from the plot area's top left corner
 
 // A pixel coordinate, kept within what a painter takes however far a zoom or
 // pan has gone.
@@ -162,14 +165,45 @@ void ChartModel::rangeChanged()
 
 bool ChartModel::zoomTo(double left, double top, double right, double bottom)
 {
+    if (!m_history || m_frozen) {
+        const std::optional<HistoryView> before = m_history ? std::optional<HistoryView>(*m_history) : std::nullopt;
+        if (!m_scale.zoomTo(left, top, right, bottom))
+            return false;
+        if (!m_viewBeforeZoom)
+            m_viewBeforeZoom = before;
+        rangeChanged();
+        return true;
+    }
+    // The samples between the rectangle's sides, tried on a copy of the view
+    // so that a refused zoom changes nothing.
+    const double across = m_plot.right() - m_plot.left;
+    HistoryView zoomed = *m_history;
+    const double from = std::clamp(std::min(left, right) - m_plot.left, 0.0, across) / across;
+    const double to = std::clamp(std::max(left, right) - m_plot.left, 0.0, across) / across;
+    const int64_t width = m_history->width();
+    if (std::llround(to * double(width)) - std::llround(from * double(width)) < HistoryView::MinimumWidth)
+        return false;
+    zoomed.zoomToFractions(from, to);
     if (!m_scale.zoomTo(left, top, right, bottom))
         return false;
+    saveViewOnce();
+    *m_history = zoomed;
     rangeChanged();
     return true;
 }
 
 void ChartModel::panBy(double dx, double dy)
 {
+    if (m_history) {
+        saveViewOnce();
+        if (!m_frozen) {
+            // The traces follow the pointer: moving right shows older samples.
+            m_panRemainder += dx / (m_plot.right() - m_plot.left) * double(m_history->width() - 1);
+            const double whole = std::trunc(m_panRemainder);
+            m_panRemainder -= whole;
+            m_history->panBy(-int64_t(whole));
+        }
+    }
     m_scale.panBy(dx, dy);
     rangeChanged();
 }
@@ -178,8 +212,89 @@ bool ChartModel::undoZoom()
 {
     if (!m_scale.undoZoom())
         return false;
+    if (m_history && m_viewBeforeZoom) {
+        *m_history = *m_viewBeforeZoom;
+        if (m_frozen && !m_history->isDefault())
+            m_history->anchor(); // a frozen picture holds
+    }
+    m_viewBeforeZoom.reset();
     rangeChanged();
     return true;
+}
+
+bool ChartModel::originalScale()
+{
+    bool changed = m_scale.undoZoom();
+    m_viewBeforeZoom.reset();
+    if (m_history && m_history->reset())
+        changed = true;
+    if (changed)
+        rangeChanged();
+    return changed;
+}
+
+void ChartModel::saveViewOnce()
+{
+    if (m_history && !m_viewBeforeZoom)
+        m_viewBeforeZoom = *m_history;
+}
+
+void ChartModel::followHistory(HistoryView *view, std::vector<int> traceChannels)
+{
+    m_history = view;
+    m_traceChannels = std::move(traceChannels);
+    m_traceChannels.resize(m_traces.size(), 1);
+    m_viewBeforeZoom.reset();
+    m_scale.holdHorizontal(view != nullptr);
+    rangeChanged();
+}
+
+bool ChartModel::historyMoved(bool moved)
+{
+    if (moved)
+        rangeChanged();
+    return moved;
+}
+
+bool ChartModel::wheel(PixelPoint pointer, int notches)
+{
+    if (!m_history || m_frozen || notches == 0)
+        return false;
+    const double fraction = double(pointer.x - m_plot.left) / (m_plot.right() - m_plot.left);
+    return historyMoved(m_history->zoomAround(fraction, notches));
+}
+
+bool ChartModel::moveHistory(HistoryMove move)
+{
+    if (!m_history || m_frozen)
+        return false;
+    switch (move) {
+    case HistoryMove::StepBack:
+        return historyMoved(m_history->stepBack());
+    case HistoryMove::StepForward:
+        return historyMoved(m_history->stepForward());
+    case HistoryMove::PageBack:
+        return historyMoved(m_history->pageBack());
+    case HistoryMove::PageForward:
+        return historyMoved(m_history->pageForward());
+    case HistoryMove::Oldest:
+        return historyMoved(m_history->home());
+    case HistoryMove::Newest:
+        break;
+    }
+    return historyMoved(m_history->end());
+}
+
+std::string ChartModel::historyMark() const
+{
+    if (!showsHistory())
+        return {};
+    return m_history->isLive() ? WindowTexts::LiveMark : WindowTexts::HistoryMark;
+}
+
+int ChartModel::traceColumns() const
+{
+    return roundToPixel((m_plot.right() - m_plot.left) * m_ratio) + 1;
 }
 
 void ChartModel::setFrozen(bool frozen)
@@ -198,7 +313,10 @@ int ChartModel::pointAt(double x) const
 
 PixelRect ChartModel::showReadout(PixelPoint pointer)
 {
-    const int point = m_plot.contains(pointer) ? pointAt(pointer.x) : -1;
+    // Outside the default view the read-out shows the device column under
+    // the pointer.
+    const int column = std::clamp(roundToPixel((pointer.x - m_plot.left) * m_ratio), 0, traceColumns() - 1);
+    const int point = !m_plot.contains(pointer) ? -1 : showsHistory() ? column : pointAt(pointer.x);
     if (point < 0)
         return hideReadout();
     const PixelRect before = readoutArea();
@@ -221,6 +339,8 @@ std::vector<std::string> ChartModel::readoutLines() const
     std::vector<std::string> lines;
     if (m_readoutPoint < 0)
         return lines;
+    if (showsHistory())
+        return HistoryTexts::readoutLines(*m_history, traceColumns(), m_readoutPoint, {channelTrace(1).label, channelTrace(2).label});
     lines.push_back("x: " + std::to_string(m_readoutPoint));
     for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
         lines.push_back(trace->label + ": " + std::to_string(trace->values[size_t(m_readoutPoint)]));
@@ -238,6 +358,8 @@ std::string ChartModel::readoutText() const
 // The device column of the point the read-out shows: where its traces stand.
 int ChartModel::readoutColumn() const
 {
+    if (showsHistory())
+        return devicePlotArea().left + m_readoutPoint;
     return columnOf(m_readoutPoint);
 }
 
@@ -272,8 +394,27 @@ PixelRect ChartModel::readoutArea() const
     return line.united(readoutBox()).intersected(m_plot);
 }
 
+const ChartModel::Trace &ChartModel::channelTrace(int channel) const
+{
+    for (size_t trace = 0; trace < m_traceChannels.size(); ++trace)
+        if (m_traceChannels[trace] == channel)
+            return m_traces[trace];
+    return m_traces.back();
+}
+
+Rgb ChartModel::readoutColor(size_t line) const
+{
+    if (line == 0)
+        return Black;
+    if (showsHistory())
+        return channelTrace(int(line)).color; // channel 1, then channel 2
+    return m_traces[m_traces.size() - line].color;
+}
+
 std::string ChartModel::copyText() const
 {
+    if (showsHistory())
+        return HistoryTexts::copyText(*m_history, {channelTrace(1).name, channelTrace(2).name});
     std::string text = "x";
     for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
         text += "\t" + trace->name;
@@ -394,6 +535,10 @@ void ChartModel::composeFrame(const ConstPixelBuffer &background, const PixelBuf
             std::copy_n(background.row(y) + source.left, source.width, line + (source.left - area.left));
     }
 
+    if (showsHistory()) {
+        composeHistory(frame);
+        return;
+    }
     const int w = lineWidth();
     const TraceScale scale = traceScale();
     for (const Trace &trace : m_traces) {
@@ -407,10 +552,46 @@ void ChartModel::composeFrame(const ConstPixelBuffer &background, const PixelBuf
     }
 }
 
+// The view's samples, each trace over the columns the default view's points
+// span.
+void ChartModel::composeHistory(const PixelBuffer &frame)
+{
+    const int w = lineWidth();
+    const TraceScale scale = traceScale();
+    const ValueScale values{scale.yMin, scale.yScale, scale.bottom};
+    const int columns = traceColumns();
+    for (size_t trace = 0; trace < m_traces.size(); ++trace) {
+        const int channel = m_traceChannels[trace];
+        const SampleRing &ring = channel == 2 ? m_history->channel2() : m_history->channel1();
+        m_shape.build(ring, m_history->first(channel), m_history->last(channel), columns, values);
+        const uint32_t pixel = pixelOf(m_traces[trace].color);
+        if (!m_shape.columns.empty())
+            Raster::drawColumns(frame, m_shape.columns.data(), int(m_shape.columns.size()), pixel, w);
+        for (size_t i = 0; i + 1 < m_shape.points.size(); ++i)
+            Raster::drawLine(frame, m_shape.points[i], m_shape.points[i + 1], pixel, w);
+        if (m_shape.points.size() == 1)
+            Raster::drawLine(frame, m_shape.points[0], m_shape.points[0], pixel, w);
+    }
+}
+
 const DisplayList &ChartModel::overlays()
 {
     m_overlays.clear();
     DisplayList &list = m_overlays;
+    const std::string viewMark = historyMark();
+    if (!viewMark.empty()) {
+        // Where the view stands, in a box at the top left corner.
+        const PixelRect box{m_plot.left + HistoryMarkInset, m_plot.top + HistoryMarkInset,
+                            m_measure.textWidth(viewMark) + 2 * ReadoutPadding, m_measure.lineHeight() + 2 * ReadoutPadding};
+        const PixelRect deviceBox = toDeviceRect(box);
+        fill(list, deviceBox, White);
+        fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, lineWidth()}, MarkGrey);
+        fill(list, {deviceBox.left, deviceBox.bottom() + 1 - lineWidth(), deviceBox.width, lineWidth()}, MarkGrey);
+        fill(list, {deviceBox.left, deviceBox.top, lineWidth(), deviceBox.height}, MarkGrey);
+        fill(list, {deviceBox.right() + 1 - lineWidth(), deviceBox.top, lineWidth(), deviceBox.height}, MarkGrey);
+        const PixelRect line{box.left + ReadoutPadding, box.top + ReadoutPadding, box.width - 2 * ReadoutPadding, m_measure.lineHeight()};
+        list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, MarkGrey, viewMark});
+    }
     if (m_frozen) {
         const int right = m_plot.right() - PauseInset;
         for (int bar : {0, 2}) {
@@ -436,7 +617,7 @@ const DisplayList &ChartModel::overlays()
     int y = box.top + ReadoutPadding;
     for (size_t i = 0; i < lines.size(); ++i) {
         const PixelRect line{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
-        const Rgb color = i == 0 ? Black : m_traces[m_traces.size() - i].color;
+        const Rgb color = readoutColor(i);
         list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, color, std::move(lines[i])});
         y += textHeight;
     }

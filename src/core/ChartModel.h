@@ -6,10 +6,13 @@
 #include "ChartGeometry.h"
 #include "ChartScale.h"
 #include "DisplayList.h"
+#include "HistoryView.h"
 #include "Raster.h"
 #include "TextMeasure.h"
+#include "TraceShape.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +36,15 @@
 // point nearest to its column, x and the value of each trace, and a thin
 // line marks that column. A frozen chart shows a pause mark in the top
 // right corner of the plot area. The mouse's part is ChartPointer's.
+//
+// A chart may follow a view of the kept history (followHistory). In the
+// default view it draws its points as ever; outside it, the view's samples
+// (a min-to-max span per device column where a column holds many), the
+// read-out and the copy of the view (HistoryTexts), and the view's mark in
+// the plot area's top left corner. Every horizontal move is then the view's:
+// the wheel, the keys (moveHistory), the horizontal part of a rectangle
+// zoom and of a pan; the scales move vertically only. While frozen, the
+// view holds: only an undo and the original scale move it.
 class ChartModel
 {
 public:
@@ -82,8 +94,9 @@ public:
     // The scales. A zoom, pan or undo that changes them calls for a paint of
     // the whole chart.
     ChartRange range() const { return m_scale.range(); }
-    // Whether a zoom or pan is in force.
-    bool isZoomed() const { return m_scale.isZoomed(); }
+    // Whether a zoom or pan is in force, or the view of the history is not
+    // the default one.
+    bool isZoomed() const { return m_scale.isZoomed() || (m_history && !m_history->isDefault()); }
     // Between two numbers of the left axis, as now shown.
     double leftAxisStep() const { return m_leftStep.size(); }
     // Zooms to the rectangle between the two corners, in logical pixels:
@@ -94,9 +107,30 @@ public:
     // Undoes every zoom and pan since the last undo; false when there was
     // none.
     bool undoZoom();
+    // The original scales and the default view of the history ("Puvodni
+    // meritko"); false when they were in force.
+    bool originalScale();
     // Moves the scales so that the traces follow a pointer that moved by
     // (dx, dy) logical pixels.
     void panBy(double dx, double dy);
+
+    // The history. view (which must outlive the model, or be followed no
+    // more: followHistory of nullptr) gives the samples of the channel
+    // traceChannels[t] (1 or 2) to trace t; its rings are to have taken in
+    // what setPoints shows.
+    void followHistory(HistoryView *view, std::vector<int> traceChannels = {});
+    // Whether the chart shows a view of the history other than the default.
+    bool showsHistory() const { return m_history && !m_history->isDefault(); }
+    // The wheel turned by notches (positive: away from the user, zoom in)
+    // with the pointer at pointer (logical pixels). The keys of the chart:
+    // a tenth of the view back or forward (Left, Right), a view (PageUp,
+    // PageDown), the oldest kept samples (Home), the newest (End). true when
+    // the view changed: the whole chart is to be painted again.
+    bool wheel(PixelPoint pointer, int notches);
+    enum class HistoryMove { StepBack, StepForward, PageBack, PageForward, Oldest, Newest };
+    bool moveHistory(HistoryMove move);
+    // The view's mark ("Zive", "Historie"); empty in the default view.
+    std::string historyMark() const;
 
     // The pause mark, shown while frozen. The plot area is to be painted
     // again after a change.
@@ -109,7 +143,9 @@ public:
     // nothing changed).
     PixelRect showReadout(PixelPoint pointer);
     PixelRect hideReadout();
-    // The point the read-out shows; -1 while none is shown.
+    // The point the read-out shows (outside the default view of a followed
+    // history: the device column of the plot, from 0); -1 while none is
+    // shown.
     int readoutPoint() const { return m_readoutPoint; }
     // Its lines ("x: 12", then a line "label: value" for each trace, the
     // one on top first), joined by "\n"; empty while none is shown.
@@ -169,6 +205,15 @@ private:
     PixelRect readoutArea() const;
     void fill(DisplayList &list, const PixelRect &rect, Rgb color) const;
     void paintBackground();
+    // The device columns the traces span, first to last.
+    int traceColumns() const;
+    void saveViewOnce();
+    bool historyMoved(bool moved);
+    void composeHistory(const PixelBuffer &frame);
+    // The trace that shows channel (1 or 2) of the history.
+    const Trace &channelTrace(int channel) const;
+    // The colour of line of the read-out.
+    Rgb readoutColor(size_t line) const;
 
     const TextMeasure &m_measure;
     NumberSymbols m_symbols;
@@ -188,4 +233,9 @@ private:
     unsigned m_paintedVersion = ~0u; // of m_background
     DisplayList m_background;
     DisplayList m_overlays;
+    HistoryView *m_history = nullptr;
+    std::vector<int> m_traceChannels;
+    std::optional<HistoryView> m_viewBeforeZoom;
+    double m_panRemainder = 0; // samples of a pan not yet moved
+    TraceShape m_shape;        // of one trace in the frame, reused
 };

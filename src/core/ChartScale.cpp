@@ -30,12 +30,13 @@ bool ChartScale::zoomTo(double left, double top, double right, double bottom)
 {
     const PointF low = toValue({left, bottom});
     const PointF high = toValue({right, top});
-    const ChartRange zoomed{low.x, high.x, low.y, high.y};
+    const ChartRange zoomed = m_horizontalHeld ? ChartRange{m_range.xMin, m_range.xMax, low.y, high.y}
+                                               : ChartRange{low.x, high.x, low.y, high.y};
     // Every picture keeps two numbers on the left axis that its decimals
     // tell apart.
     const AxisSteps::Step step = AxisSteps::leftAxisStep(m_plot.bottom() - m_plot.top, m_labelHeight, zoomed.yMin, zoomed.yMax);
     const auto [first, last] = AxisSteps::multiplesWithin(zoomed.yMin, zoomed.yMax, step.size());
-    if (!(zoomed.xMax > zoomed.xMin) || last - first + 1 < 2)
+    if (!(high.x > low.x) || last - first + 1 < 2)
         return false;
     saveRangeOnce();
     m_range = zoomed;
@@ -47,7 +48,7 @@ void ChartScale::panBy(double dx, double dy)
     saveRangeOnce();
     const ChartRange now = m_range;
     // The traces follow the pointer: moving right shows earlier samples.
-    const double shiftX = -dx / (m_plot.right() - m_plot.left) * (now.xMax - now.xMin);
+    const double shiftX = m_horizontalHeld ? 0.0 : -dx / (m_plot.right() - m_plot.left) * (now.xMax - now.xMin);
     const double shiftY = dy / (m_plot.bottom() - m_plot.top) * (now.yMax - now.yMin);
     m_range = {now.xMin + shiftX, now.xMax + shiftX, now.yMin + shiftY, now.yMax + shiftY};
 }

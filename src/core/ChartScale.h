@@ -32,6 +32,9 @@ public:
     const ChartRange &range() const { return m_range; }
     // Whether a zoom or pan is in force.
     bool isZoomed() const { return m_rangeBeforeZoom.has_value(); }
+    // With the horizontal range held, zooms and pans move the vertical one
+    // only (another part moves through the samples).
+    void holdHorizontal(bool held) { m_horizontalHeld = held; }
 
     // Where the plot area lies, and how high a number of the left axis is.
     void setPlotArea(const PixelRect &plot, int labelHeight);
@@ -56,4 +59,5 @@ private:
     std::optional<ChartRange> m_rangeBeforeZoom;
     PixelRect m_plot;
     int m_labelHeight = 0;
+    bool m_horizontalHeld = false;
 };

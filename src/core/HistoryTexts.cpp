@@ -18,17 +18,17 @@ const SampleRing &ringOf(const HistoryView &view, int channel)
 std::string valueText(const SampleSpan &span)
 {
     if (span.empty())
-        return NoSample;
+        return WindowTexts::NoSample;
     if (span.least == span.greatest)
         return std::to_string(span.least);
-    return std::to_string(span.least) + Through + std::to_string(span.greatest);
+    return std::to_string(span.least) + WindowTexts::Through + std::to_string(span.greatest);
 }
 }
 
 std::string leftOutLine(int64_t lines, int64_t oldestBack, int64_t newestBack)
 {
-    return "Vynechano " + std::to_string(lines) + " starsich radku (x od " + positionText(oldestBack) + " do " +
-           positionText(newestBack) + ")\n";
+    return WindowTexts::LeftOutBefore + std::to_string(lines) + WindowTexts::LeftOutAfter + positionText(oldestBack) +
+           WindowTexts::LeftOutTo + positionText(newestBack) + ")\n";
 }
 
 std::string positionText(int64_t back)
@@ -43,7 +43,7 @@ RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber)
                 RangeLabels::rightText(sampleNumber), {}};
     const int channel = view.labelChannel();
     return {positionText(view.back(channel, view.first(channel))), positionText(view.back(channel, view.last(channel) - 1)),
-            view.isLive() ? LiveMark : HistoryMark};
+            view.isLive() ? WindowTexts::LiveMark : WindowTexts::HistoryMark};
 }
 
 std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, int column,
@@ -68,7 +68,7 @@ std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, 
     const int64_t labelFirst = view.first(labelChannel);
     std::string x = "x: " + positionText(view.back(labelChannel, labelFirst + from));
     if (to - from > 1)
-        x += Through + positionText(view.back(labelChannel, labelFirst + to - 1));
+        x += WindowTexts::Through + positionText(view.back(labelChannel, labelFirst + to - 1));
     std::vector<std::string> lines{x};
     for (int channel : {1, 2}) {
         const int64_t first = view.first(channel);

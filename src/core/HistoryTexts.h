@@ -2,6 +2,7 @@
 #pragma once
 
 #include "HistoryView.h"
+#include "WindowTexts.h"
 
 #include <array>
 #include <cstdint>
@@ -20,16 +21,6 @@
 // number ("-524288"; the newest is "0"), counted on the view's label channel:
 // it names the same sample for the user whatever the zoom.
 namespace HistoryTexts {
-
-// The mark beside the range labels outside the default view: the view
-// follows the newest samples, or stays on older ones.
-constexpr const char *LiveMark = "Zive";
-constexpr const char *HistoryMark = "Historie";
-// Between the least and the greatest of a column, or its first and last
-// position, in the read-out.
-constexpr const char *Through = " az ";
-// A read-out value where the channel has no sample.
-constexpr const char *NoSample = "bez vzorku";
 
 // A copy holds at most this many lines of samples. 100,000 lines are about
 // 1.5 MB of text: a spreadsheet takes them whole, and they are written in a

@@ -88,6 +88,9 @@ public:
     bool end();
     // The default view.
     bool reset();
+    // Anchors the view where it stands now: it stays on the samples it
+    // shows while new ones arrive (a frozen picture).
+    void anchor();
     // To be called after samples entered the rings: a live view follows
     // them, an anchored one stays on its samples while they are kept.
     bool samplesAdded();
@@ -110,8 +113,6 @@ private:
     // The channel with more kept samples, and how many it keeps.
     int longerChannel() const;
     int64_t widest() const;
-    // Anchors the view where it stands now.
-    void anchor();
     // Moves an anchored view by samples (positive: newer), then keeps it
     // within the kept history; live again at the newest end.
     void moveBy(int64_t samples);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowModel.h"
 
-#include "RangeLabels.h"
+#include "HistoryTexts.h"
 #include "WindowTexts.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@ std::string WindowModel::Shortcut::text() const
 WindowModel::WindowModel(Session::Environment environment, WindowModelObserver &observer)
     : m_observer(observer)
     , m_session(std::move(environment), *this)
+    , m_view(m_session.history().kept(1), m_session.history().kept(2))
     , m_oldestSampleText(WindowTexts::NoSampleNumber)
     , m_newestSampleText(WindowTexts::NoSampleNumber)
 {
@@ -27,9 +28,24 @@ const int32_t *WindowModel::points(size_t trace) const
     return m_frozen ? m_frozenPoints[trace].data() : m_session.history().samples(Traces[trace].channel);
 }
 
+std::vector<int> WindowModel::traceChannels()
+{
+    std::vector<int> channels;
+    for (const Trace &trace : Traces)
+        channels.push_back(trace.channel);
+    return channels;
+}
+
+std::string WindowModel::historyMarkName() const
+{
+    return m_historyMark.empty() ? std::string() : WindowTexts::HistoryMarkName + m_historyMark;
+}
+
 std::vector<std::string> WindowModel::widestSampleTexts()
 {
-    return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber};
+    // and the position of the oldest sample a full history keeps
+    return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber,
+            HistoryTexts::positionText((int64_t(1) << SampleRing::DefaultCapacityBits) - 1)};
 }
 
 Rgb WindowModel::linkColor() const
@@ -56,6 +72,13 @@ void WindowModel::setFrozen(bool frozen)
             const int32_t *shown = points(trace);
             std::copy(shown, shown + SampleHistory::Length, m_frozenPoints[trace].begin());
         }
+        // The default view draws the points kept above; any other holds its
+        // samples.
+        m_liveWhenFrozen = m_view.isLive();
+        if (!m_view.isDefault())
+            m_view.anchor();
+    } else if (m_liveWhenFrozen) {
+        m_view.end();
     }
     m_frozen = frozen;
     m_observer.frozenChanged();
@@ -71,10 +94,12 @@ const char *WindowModel::chartName() const
 
 void WindowModel::setChartZoomed(bool zoomed)
 {
-    if (zoomed == m_chartZoomed)
-        return;
-    m_chartZoomed = zoomed;
-    m_observer.menuChanged();
+    if (zoomed != m_chartZoomed) {
+        m_chartZoomed = zoomed;
+        m_observer.menuChanged();
+    }
+    if (!m_frozen && updateRangeTexts())
+        m_observer.pointsChanged();
 }
 
 WindowModel::MenuEntry WindowModel::menuEntry(Command command) const
@@ -105,14 +130,23 @@ bool WindowModel::runCommand(Command command)
 
 void WindowModel::showHistory()
 {
-    const SampleHistory &history = m_session.history();
-    const int32_t number = history.sampleNumber();
-    m_oldestSampleText = RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus);
-    m_newestSampleText = RangeLabels::rightText(number);
+    m_view.samplesAdded();
+    updateRangeTexts();
+    m_observer.pointsChanged();
+}
+
+bool WindowModel::updateRangeTexts()
+{
+    HistoryTexts::RangeTexts texts = HistoryTexts::rangeTexts(m_view, m_session.history().sampleNumber());
+    if (texts.left == m_oldestSampleText && texts.right == m_newestSampleText && texts.mark == m_historyMark)
+        return false;
     // Made in place: a redraw allocates nothing once they have their room.
+    m_oldestSampleText.assign(texts.left);
+    m_newestSampleText.assign(texts.right);
+    m_historyMark.assign(texts.mark);
     m_oldestSampleName.assign(WindowTexts::OldestSampleName).append(m_oldestSampleText);
     m_newestSampleName.assign(WindowTexts::NewestSampleName).append(m_newestSampleText);
-    m_observer.pointsChanged();
+    return true;
 }
 
 void WindowModel::linkStateChanged(bool)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ChartGeometry.h"
+#include "HistoryView.h"
 #include "Session.h"
 
 #include <array>
@@ -93,12 +94,25 @@ public:
     Session &session() { return m_session; }
     const Session &session() const { return m_session; }
 
+    // Which samples of the kept history the chart shows: the chart moves
+    // it (ChartModel::followHistory, with traceChannels()), the model
+    // follows new samples with it and holds it while frozen.
+    HistoryView &historyView() { return m_view; }
+    const HistoryView &historyView() const { return m_view; }
+    // The channel of each trace of Traces.
+    static std::vector<int> traceChannels();
+    // The mark of where the view stands, and what a screen reader calls the
+    // chart with it: empty in the default view.
+    const std::string &historyMark() const { return m_historyMark; }
+    std::string historyMarkName() const;
+
     // The points of a trace of Traces as shown: SampleHistory::Length
     // values, the oldest first; while frozen, those shown when it froze.
     const int32_t *points(size_t trace) const;
 
     // The range labels: the sample numbers at the chart's left and right
-    // ends (the model shows the history as it is made, so a window never
+    // ends in the default view, the positions of the view's ends (samples
+    // back from the newest) outside it (the model shows the history as it is made, so a window never
     // meets WindowTexts::NoSampleNumber but to measure it), and the names by
     // which a screen reader tells them.
     const std::string &oldestSampleText() const { return m_oldestSampleText; }
@@ -120,7 +134,10 @@ public:
     bool isFrozen() const { return m_frozen; }
     const char *chartName() const;
 
-    // Whether the chart shows a zoom or pan, as the chart tells it.
+    // Whether the chart shows a zoom or pan, as the chart tells it after
+    // every change of its scales or of the view of the history: the range
+    // labels and the mark follow the view (pointsChanged() when they
+    // changed).
     void setChartZoomed(bool zoomed);
     bool isChartZoomed() const { return m_chartZoomed; }
     // The chart's menu: freeze (or release), copy, and the original scale
@@ -138,9 +155,16 @@ private:
     void deadlineChanged() override;
 
     void showHistory();
+    // The range labels and the mark for the view as it stands; whether they
+    // changed.
+    bool updateRangeTexts();
 
     WindowModelObserver &m_observer;
     Session m_session;
+    HistoryView m_view;
+    // Whether the view followed the newest samples when frozen.
+    bool m_liveWhenFrozen = true;
+    std::string m_historyMark;
     // What the traces showed when frozen.
     std::array<std::array<int32_t, SampleHistory::Length>, Traces.size()> m_frozenPoints{};
     std::string m_oldestSampleText;

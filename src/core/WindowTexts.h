@@ -38,6 +38,22 @@ inline constexpr const char *OldestSampleName = "Vzorek vlevo: ";
 inline constexpr const char *NewestSampleName = "Vzorek vpravo: ";
 inline constexpr const char *OldestSampleDescription = "Cislo nejstarsiho vzorku v grafu";
 inline constexpr const char *NewestSampleDescription = "Cislo nejnovejsiho vzorku v grafu";
+// The mark of where the chart's view stands in the history outside the
+// default view: it follows the newest samples, or stays on older ones.
+inline constexpr const char *LiveMark = "Zive";
+inline constexpr const char *HistoryMark = "Historie";
+// Between the least and the greatest of a column, or its first and last
+// position, in the read-out; a read-out value where a channel has no sample.
+inline constexpr const char *Through = " az ";
+inline constexpr const char *NoSample = "bez vzorku";
+// The line that ends a copy that left out older lines: these around the
+// count, then the positions of the first and the last line left out.
+inline constexpr const char *LeftOutBefore = "Vynechano ";
+inline constexpr const char *LeftOutAfter = " starsich radku (x od ";
+inline constexpr const char *LeftOutTo = " do ";
+// What a screen reader calls the mark of where the chart's view stands in
+// the history: this, then the mark.
+inline constexpr const char *HistoryMarkName = "Pohled do historie: ";
 
 // The chart's menu.
 inline constexpr const char *Freeze = "Zmrazit";

@@ -2,11 +2,15 @@
 #include "ChartView.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QScreen>
+#include <QWheelEvent>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -88,6 +92,9 @@ ChartView::ChartView(int pointCount, QWidget *parent)
     , m_pointer(m_model)
 {
     setMouseTracking(true); // for the read-out
+    // A click focuses the chart for the keys that move through the history;
+    // Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
     // A right click asks for the menu through menuRequested: a context menu
     // event on the press would come before it is known to be no pan.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -168,6 +175,72 @@ void ChartView::undoZoom()
 {
     PointerResponse response;
     response.rangeChanged = m_model.undoZoom();
+    respond(response);
+}
+
+void ChartView::originalScale()
+{
+    PointerResponse response;
+    response.rangeChanged = m_model.originalScale();
+    respond(response);
+}
+
+void ChartView::followHistory(HistoryView *view, std::vector<int> traceChannels)
+{
+    m_model.followHistory(view, std::move(traceChannels));
+    PointerResponse response;
+    response.rangeChanged = true;
+    respond(response);
+}
+
+void ChartView::wheelEvent(QWheelEvent *event)
+{
+    // Whole notches of 120 eighths of a degree; a fine-grained wheel's parts
+    // add up until they make one.
+    m_wheelEighths += event->angleDelta().y();
+    const int notches = m_wheelEighths / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelEighths -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const QPointF at = event->position();
+    PointerResponse response;
+    response.rangeChanged = notches != 0 && m_model.wheel({int(std::lround(at.x())), int(std::lround(at.y()))}, notches);
+    event->setAccepted(response.rangeChanged || notches == 0);
+    respond(response);
+}
+
+void ChartView::keyPressEvent(QKeyEvent *event)
+{
+    using Move = ChartModel::HistoryMove;
+    std::optional<Move> move;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            move = Move::StepBack;
+            break;
+        case Qt::Key_Right:
+            move = Move::StepForward;
+            break;
+        case Qt::Key_PageUp:
+            move = Move::PageBack;
+            break;
+        case Qt::Key_PageDown:
+            move = Move::PageForward;
+            break;
+        case Qt::Key_Home:
+            move = Move::Oldest;
+            break;
+        case Qt::Key_End:
+            move = Move::Newest;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!move) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    PointerResponse response;
+    response.rangeChanged = m_model.moveHistory(*move);
     respond(response);
 }
 

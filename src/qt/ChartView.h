@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 class QPainter;
 class QRubberBand;
@@ -71,6 +72,16 @@ public:
     bool zoomTo(const QRectF &plotPixels);
     // Undoes every zoom and pan since the last undo.
     void undoZoom();
+    // The original scales and the default view of the history.
+    void originalScale();
+
+    // Shows view of the kept history (see ChartModel::followHistory); view
+    // must outlive the chart. The wheel over the chart then zooms through
+    // the history, and with the chart focused (a click focuses it) Left,
+    // Right, PageUp, PageDown, Home and End move through it.
+    void followHistory(HistoryView *view, std::vector<int> traceChannels);
+    // The view's mark ("Zive", "Historie"); empty in the default view.
+    QString historyMark() const { return QString::fromStdString(m_model.historyMark()); }
 
     // Shows the pause mark, or not.
     void setFrozen(bool frozen);
@@ -87,7 +98,8 @@ public:
     QPixmap picture();
 
 signals:
-    // A zoom, pan or undo changed the scales.
+    // A zoom, pan or undo changed the scales, or a move the view of the
+    // history.
     void rangeChanged();
     // The user right-clicked at globalPosition.
     void menuRequested(const QPoint &globalPosition);
@@ -101,6 +113,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // The axis font, measured for the model.
@@ -134,4 +148,5 @@ private:
     QImage m_frame; // the plot area with the traces, made at each paint
     QRubberBand *m_band = nullptr;
     bool m_overlaysShown = true; // false while the plain picture is taken
+    int m_wheelEighths = 0; // of a degree, turned and not yet a notch
 };

@@ -140,11 +140,11 @@ void MainWindow::buildWindow()
     rows->setSpacing(0);
     m_chart = new ChartView(SampleHistory::Length, m_chartPanel);
     m_chart->setObjectName(QStringLiteral("chart"));
-    m_chart->setFocusPolicy(Qt::NoFocus);
     for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace) {
         const WindowModel::Trace &shown = WindowModel::Traces[trace];
         m_traces[trace] = m_chart->addTrace(text(shown.name), colorOf(shown.color), text(shown.label));
     }
+    m_chart->followHistory(&m_session->historyView(), WindowModel::traceChannels());
     m_chart->setAccessibleName(text(m_session->model().chartName()));
     m_chart->setAccessibleDescription(text(WindowTexts::chartDescription(SampleHistory::Length)));
     rows->addWidget(m_chart, 1);
@@ -214,7 +214,7 @@ void MainWindow::runCommand(WindowModel::Command command)
         copyChart();
         break;
     case WindowModel::Command::OriginalScale:
-        m_chart->undoZoom();
+        m_chart->originalScale();
         break;
     }
 }
@@ -253,6 +253,16 @@ void MainWindow::redraw()
     // A screen reader hears the numbers with what they are.
     announceName(m_oldestSampleLabel, text(model.oldestSampleName()));
     announceName(m_newestSampleLabel, text(model.newestSampleName()));
+    announceChart();
+}
+
+// The chart's name, and where its view stands in the history outside the
+// default view.
+void MainWindow::announceChart()
+{
+    const WindowModel &model = m_session->model();
+    const std::string mark = model.historyMarkName();
+    announceName(m_chart, text(model.chartName()) + (mark.empty() ? QString() : QStringLiteral(", ") + text(mark)));
 }
 
 void MainWindow::showLinkState()
@@ -276,7 +286,7 @@ void MainWindow::setFrozen(bool frozen)
 void MainWindow::showFrozen()
 {
     m_chart->setFrozen(m_session->isFrozen());
-    announceName(m_chart, text(m_session->model().chartName()));
+    announceChart();
 }
 
 void MainWindow::copyChart()

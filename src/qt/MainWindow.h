@@ -60,6 +60,7 @@ private:
     void redraw();
     void showLinkState();
     void showFrozen();
+    void announceChart();
     void showMenu();
     void runCommand(WindowModel::Command command);
     void toggleLink();

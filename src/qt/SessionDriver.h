@@ -44,6 +44,8 @@ public:
 
     // What the window shows.
     const WindowModel &model() const { return *m_model; }
+    // The view of the kept history the chart shows and moves.
+    HistoryView &historyView() { return m_model->historyView(); }
 
     const SampleHistory &history() const { return session().history(); }
     QString port() const { return QString::fromStdString(session().port()); }

@@ -112,9 +112,9 @@ TEST_SUITE("window model")
             CHECK(f.model->oldestSampleName() == std::string("Vzorek vlevo: ") + c.oldest);
             CHECK(f.model->newestSampleName() == std::string("Vzorek vpravo: ") + c.newest);
         }
-        // The labels are made wide enough for the widest number and for the
-        // text before any.
-        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A"});
+        // The labels are made wide enough for the widest number, for the
+        // text before any, and for the oldest position a full history keeps.
+        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A", "-16777215"});
     }
 
     TEST_CASE("the link indicator and the connect button follow the link")

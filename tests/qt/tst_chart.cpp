@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartView.h"
 #include "PaintCounter.h"
+#include "SampleHistory.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,8 +11,10 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace {
 constexpr int Points = 512;
@@ -50,6 +53,15 @@ void hover(QWidget *widget, const QPoint &pos, Qt::MouseButtons held = Qt::NoBut
 {
     QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
+}
+
+// The wheel over widget at pos, turned by eighths of a degree (120: a
+// notch away from the user).
+void turnWheel(QWidget *widget, const QPoint &pos, int eighths)
+{
+    QWheelEvent wheel(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
 }
 
 // first, first + 1 ... first + count - 1.
@@ -592,6 +604,78 @@ private slots:
                 != markGrey); // no column line
         f.chart.setFrozen(false);
         QVERIFY(f.picture().pixelColor(mark) != markGrey);
+    }
+
+    // The chart over a kept history of a million channel 1 samples: the
+    // wheel and the keys move its view, and the whole history shows a lone
+    // spike among them.
+    void wheelAndKeysMoveThroughTheHistory()
+    {
+        Fixture f;
+        auto history = std::make_unique<SampleHistory>();
+        for (int i = 0; i < 1000000; ++i)
+            history->addSample(i == 377777 ? 120 : 10);
+        history->addSample(SampleHistory::Channel2Flag + 5);
+        HistoryView view(history->kept(1), history->kept(2));
+        f.chart.followHistory(&view, {2, 1});
+        QSignalSpy moved(&f.chart, &ChartView::rangeChanged);
+        QVERIFY(!f.chart.isZoomed());
+        QVERIFY(f.chart.historyMark().isEmpty());
+
+        // a notch out at the right end: wider, live; half a notch waits for
+        // the other half
+        turnWheel(&f.chart, f.plotPoint(1, 0.5), -60);
+        QCOMPARE(view.width(), HistoryView::DefaultWidth);
+        turnWheel(&f.chart, f.plotPoint(1, 0.5), -60);
+        QCOMPARE(view.width(), int64_t(std::llround(HistoryView::DefaultWidth * HistoryView::NotchFactor)));
+        QVERIFY(view.isLive());
+        QCOMPARE(moved.count(), 1);
+        QVERIFY(f.chart.isZoomed());
+        QCOMPARE(f.chart.historyMark(), QStringLiteral("Zive"));
+
+        // the keys, once the chart has the focus from a click
+        QCOMPARE(f.chart.focusPolicy(), Qt::ClickFocus);
+        QTest::mouseClick(&f.chart, Qt::LeftButton, {}, f.plotPoint(0.5, 0.5));
+        QVERIFY(f.chart.hasFocus());
+        const int64_t width = view.width();
+        const struct
+        {
+            Qt::Key key;
+            int64_t newestBack;
+        } keys[] = {
+            {Qt::Key_Left, width / HistoryView::StepsPerView},
+            {Qt::Key_PageUp, width / HistoryView::StepsPerView + width},
+            {Qt::Key_Right, width},
+            {Qt::Key_PageDown, 0},
+            {Qt::Key_Home, 1000000 - width},
+            {Qt::Key_End, 0},
+        };
+        for (const auto &k : keys) {
+            QTest::keyClick(&f.chart, k.key);
+            QCOMPARE(view.back(1, view.last(1) - 1), k.newestBack);
+        }
+        QCOMPARE(moved.count(), 1 + int(std::size(keys)));
+
+        // out to the whole history: the spike's column reaches 120
+        while (view.width() < history->kept(1).kept())
+            turnWheel(&f.chart, f.plotPoint(0.5, 0.5), -3 * 120);
+        const QImage picture = f.picture();
+        const int spikeRow = f.rowOf(120);
+        int reaching = 0;
+        for (int x = f.area().left(); x <= f.area().right(); ++x) {
+            const QList<int> rows = rowsOf(picture, x, Red);
+            if (!rows.isEmpty() && rows.first() <= spikeRow + f.w)
+                ++reaching;
+        }
+        QVERIFY(reaching >= 1);
+        QVERIFY(reaching <= 2 * f.w);
+
+        // the original scale: the default view again, drawn from the points
+        f.chart.originalScale();
+        QVERIFY(view.isDefault());
+        QVERIFY(!f.chart.isZoomed());
+        QVERIFY(f.chart.historyMark().isEmpty());
+        f.chart.followHistory(nullptr, {});
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <cerrno>
 #include <memory>
 
@@ -349,6 +350,63 @@ private slots:
     // labels' numbers as they change, and each list by its caption. (The
     // announcement of a change needs a platform bridge, which a headless
     // run has not.)
+    // Bytes from a real line, looked back at from the window: the keys and
+    // the wheel reach the view, the labels and the chart's name say where it
+    // stands, Esc brings the default view back.
+    void keysAndWheelLookBackThroughTheHistory()
+    {
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        QByteArray bytes(20000, char(10));
+        bytes[7777] = char(120);
+        // in parts the line takes while the window reads them
+        constexpr int Part = 1000;
+        for (int from = 0; from < bytes.size(); from += Part) {
+            QVERIFY(pty.send(bytes.mid(from, Part)));
+            QTRY_COMPARE(f->session->history().kept(1).count(), int64_t(from + Part));
+        }
+        QTRY_COMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));
+        const auto name = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+        QCOMPARE(name(f->chart), QStringLiteral("Graf"));
+        QAction *originalScale = f->window->actions().value(2);
+        QVERIFY(originalScale && !originalScale->isEnabled());
+
+        QTest::mouseClick(f->chart, Qt::LeftButton, {}, f->chart->plotArea().center());
+        QVERIFY(f->chart->hasFocus());
+        QTest::keyClick(f->chart, Qt::Key_Home);
+        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("-19999"));
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("-19488"));
+        QCOMPARE(name(f->chart), QStringLiteral("Graf, Pohled do historie: Historie"));
+        QVERIFY(originalScale->isEnabled());
+
+        // out to the whole history: the spike stands in the window's pixels
+        const QPoint middle = f->chart->plotArea().center();
+        for (int turn = 0; turn < 20; ++turn) {
+            QWheelEvent wheel(QPointF(middle), QPointF(f->chart->mapToGlobal(middle)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f->chart, &wheel);
+        }
+        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("-19999"));
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("0"));
+        const QImage picture = f->window->grab().toImage();
+        const double r = picture.devicePixelRatio();
+        const QRect plot(f->chart->mapTo(f->window.get(), f->chart->plotArea().topLeft()), f->chart->plotArea().size());
+        int topRed = picture.height();
+        for (int x = qRound(plot.left() * r); x <= qRound(plot.right() * r); ++x)
+            for (int y = qRound(plot.top() * r); y < topRed; ++y)
+                if (picture.pixelColor(x, y) == QColor(255, 0, 0))
+                    topRed = y;
+        // 120 of the scale's -1 .. 128 is near the top; 10 near the bottom
+        QVERIFY(topRed < qRound((plot.top() + 0.15 * plot.height()) * r));
+
+        QTest::keyClick(f->window.get(), Qt::Key_Escape);
+        QCOMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));
+        QCOMPARE(name(f->chart), QStringLiteral("Graf"));
+        QVERIFY(!originalScale->isEnabled());
+        f->connectButton->click();
+    }
+
     void windowIsReadAloud()
     {
         const auto name = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };

@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chart of the main window over the kept history: the window model's
+// view, moved by the chart's wheel, keys and drags, drawn and labelled.
+#include "ChartFixture.h"
+#include "FakeDevice.h"
+#include "HistoryTexts.h"
+#include "MemoryFileStore.h"
+#include "RangeLabels.h"
+#include "WindowModel.h"
+
+#include <doctest/doctest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A window model whose chart follows its view, on a fake device whose link
+// is open.
+struct Window : WindowModelObserver
+{
+    FakeDevice device;
+    MemoryFileStore store;
+    int64_t clock = 1000;
+    std::unique_ptr<WindowModel> model;
+    Chart chart;
+
+    explicit Window(double ratio = 1)
+        : chart(ratio)
+    {
+        model = std::make_unique<WindowModel>(
+            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, *this);
+        REQUIRE(model->session().choosePort("A"));
+        REQUIRE(model->session().toggleLink());
+        chart.model.followHistory(&model->historyView(), WindowModel::traceChannels());
+        showPoints();
+    }
+
+    // Bytes from the line, then the redraw they are due.
+    void receive(const std::vector<uint8_t> &bytes)
+    {
+        device.deliver(bytes);
+        clock += 1000;
+        static_cast<void>(model->session().advance());
+    }
+    // channel 1 samples of value, count of them
+    void receiveChannel1(uint8_t value, size_t count) { receive(std::vector<uint8_t>(count, value)); }
+
+    // What a front-end does after the chart's scales or view changed.
+    void chartMoved() { model->setChartZoomed(chart.model.isZoomed()); }
+    void showPoints()
+    {
+        for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace)
+            chart.model.setPoints(int(trace), model->points(trace));
+    }
+    const HistoryView &view() const { return model->historyView(); }
+    bool originalScaleEnabled() const { return model->menuEntry(WindowModel::Command::OriginalScale).enabled; }
+
+    void linkChanged() override {}
+    void pointsChanged() override
+    {
+        if (model) // not while it is made
+            showPoints();
+    }
+    void frozenChanged() override { chart.model.setFrozen(model->isFrozen()); }
+    void menuChanged() override {}
+    void linkFailed(const std::string &) override {}
+    void deadlineChanged() override {}
+};
+
+// Samples of both channels, count of each: channel 1 a ramp, channel 2 its
+// mirror.
+std::vector<uint8_t> bothChannels(int count)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes.push_back(uint8_t(i % 128));
+        bytes.push_back(uint8_t(SampleHistory::Channel2Flag + 127 - i % 128));
+    }
+    return bytes;
+}
+
+int64_t firstBack(const HistoryView &view)
+{
+    return view.back(1, view.first(1));
+}
+
+}
+
+TEST_SUITE("history chart")
+{
+    TEST_CASE("the default view is drawn, read out and copied as a chart of the points is")
+    {
+        for (double ratio : {1.0, 2.0}) {
+            CAPTURE(ratio);
+            Window w(ratio);
+            w.receive(bothChannels(3000));
+            Chart plain(ratio);
+            for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace)
+                plain.model.setPoints(int(trace), w.model->points(trace));
+            REQUIRE(w.view().isDefault());
+            CHECK_FALSE(w.chart.model.isZoomed());
+            CHECK(w.chart.paint().pixels == plain.paint().pixels);
+            CHECK(w.chart.model.copyText() == plain.model.copyText());
+            const PixelPoint at = plain.plotPoint(0.3, 0.5);
+            w.chart.pointer.move(at, {});
+            plain.pointer.move(at, {});
+            CHECK(w.chart.model.readoutText() == plain.model.readoutText());
+            CHECK(w.chart.paint().pixels == plain.paint().pixels);
+            const int32_t number = w.model->session().history().sampleNumber();
+            CHECK(w.model->oldestSampleText() == RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus));
+            CHECK(w.model->newestSampleText() == RangeLabels::rightText(number));
+            CHECK(w.model->historyMark().empty());
+            CHECK(w.chart.model.historyMark().empty());
+        }
+    }
+
+    TEST_CASE("the wheel, the keys and a right drag move the view; the labels, the mark and the menu follow")
+    {
+        Window w;
+        w.receive(bothChannels(100000));
+        ChartModel &chart = w.chart.model;
+        const PixelRect plot = chart.plotArea();
+
+        // out at the right end: wider and still live
+        CHECK(chart.wheel({plot.right(), plot.top + 10}, -3));
+        w.chartMoved();
+        CHECK(w.view().width() > HistoryView::DefaultWidth);
+        CHECK(w.view().isLive());
+        CHECK(chart.isZoomed());
+        CHECK(w.originalScaleEnabled());
+        CHECK(w.model->oldestSampleText() == HistoryTexts::positionText(firstBack(w.view())));
+        CHECK(w.model->newestSampleText() == "0");
+        CHECK(w.model->historyMark() == "Zive");
+        CHECK(w.model->historyMarkName() == "Pohled do historie: Zive");
+        CHECK(chart.historyMark() == "Zive");
+
+        // the keys, each from where the one before left the view
+        struct Case
+        {
+            ChartModel::HistoryMove move;
+            int64_t newestBack; // of channel 1, at the view's right end
+            bool live;
+        };
+        const int64_t width = w.view().width();
+        const int64_t step = width / HistoryView::StepsPerView;
+        const Case cases[] = {
+            {ChartModel::HistoryMove::StepBack, step, false},
+            {ChartModel::HistoryMove::PageBack, step + width, false},
+            {ChartModel::HistoryMove::StepForward, width, false},
+            {ChartModel::HistoryMove::PageForward, 0, true},
+            {ChartModel::HistoryMove::Oldest, 100000 - width, false},
+            {ChartModel::HistoryMove::Newest, 0, true},
+        };
+        for (const Case &c : cases) {
+            CAPTURE(int(c.move));
+            CHECK(chart.moveHistory(c.move));
+            w.chartMoved();
+            CHECK(w.view().back(1, w.view().last(1) - 1) == c.newestBack);
+            CHECK(w.view().isLive() == c.live);
+            CHECK(w.model->historyMark() == (c.live ? "Zive" : "Historie"));
+            CHECK(w.model->newestSampleText() == HistoryTexts::positionText(c.newestBack));
+        }
+        CHECK_FALSE(chart.moveHistory(ChartModel::HistoryMove::Newest)); // there already
+
+        // a right drag to the right shows older samples, and moves the values
+        // as ever
+        const ButtonsHeld right{false, true, false};
+        const double before = chart.range().yMin;
+        w.chart.pointer.press(PointerButton::Right, w.chart.plotPoint(0.3, 0.5), right);
+        CHECK(w.chart.pointer.move(w.chart.plotPoint(0.6, 0.4), right).rangeChanged);
+        w.chart.pointer.release(PointerButton::Right, w.chart.plotPoint(0.6, 0.4), {});
+        w.chartMoved();
+        const double samplesAcross = 0.3 * double(width - 1);
+        CHECK(double(w.view().back(1, w.view().last(1) - 1)) == doctest::Approx(samplesAcross).epsilon(0.02));
+        CHECK(chart.range().yMin < before);
+        CHECK(chart.range().xMin == 0); // the horizontal scale is the view's
+        CHECK(w.model->historyMark() == "Historie");
+
+        // the original scale: the default live view, its labels, no mark
+        CHECK(chart.originalScale());
+        w.chartMoved();
+        CHECK(w.view().isDefault());
+        CHECK_FALSE(chart.isZoomed());
+        CHECK_FALSE(w.originalScaleEnabled());
+        CHECK(w.model->newestSampleText() == std::to_string(w.model->session().history().sampleNumber()));
+        CHECK(w.model->historyMark().empty());
+        CHECK_FALSE(chart.originalScale());
+    }
+
+    TEST_CASE("a left drag zooms into the view and its undo goes back, at any depth")
+    {
+        Window w;
+        w.receive(bothChannels(50000));
+        ChartModel &chart = w.chart.model;
+        REQUIRE(chart.moveHistory(ChartModel::HistoryMove::Oldest)); // the default width, oldest samples
+        while (chart.wheel(w.chart.plotPoint(0.5, 0.5), -1)) {
+        }
+        const HistoryView deep = w.view();
+        REQUIRE(deep.width() == 50000);
+        const ButtonsHeld left{true, false, false};
+        w.chart.pointer.press(PointerButton::Left, w.chart.plotPoint(0.25, 0.25), left);
+        w.chart.pointer.move(w.chart.plotPoint(0.75, 0.75), left);
+        CHECK(w.chart.pointer.release(PointerButton::Left, w.chart.plotPoint(0.75, 0.75), {}).rangeChanged);
+        CHECK(w.view().width() == doctest::Approx(25000).epsilon(0.01));
+        CHECK(firstBack(w.view()) == doctest::Approx(firstBack(deep) - 12500).epsilon(0.01));
+        CHECK(chart.range().yMax < ChartModel::AxisMaximum);
+        // new samples leave a view anchored in the past on its samples
+        const int64_t first = w.view().first(1);
+        w.receive(bothChannels(1000));
+        CHECK(w.view().first(1) == first);
+
+        // zooms in until the view would be narrower than the narrowest: that
+        // one is refused whole
+        const PixelRect plot = chart.plotArea();
+        const auto zoomNarrower = [&] { return chart.zoomTo(plot.left, plot.top + 10, plot.left + 20, plot.bottom() - 10); };
+        while (zoomNarrower()) {
+        }
+        const HistoryView narrow = w.view();
+        const ChartRange range = chart.range();
+        CHECK(narrow.width() >= HistoryView::MinimumWidth);
+        CHECK(narrow.width() < 100);
+        CHECK_FALSE(zoomNarrower());
+        CHECK(w.view().width() == narrow.width());
+        CHECK(w.view().first(1) == narrow.first(1));
+        CHECK(chart.range() == range);
+
+        // one undo for all of them: the deep view back, the values' range too
+        CHECK(chart.undoZoom());
+        CHECK(w.view().width() == deep.width());
+        CHECK(w.view().first(1) == deep.first(1));
+        CHECK(chart.range().yMax == ChartModel::AxisMaximum);
+        CHECK_FALSE(chart.undoZoom());
+    }
+
+    TEST_CASE("a frozen picture holds at any zoom while samples enter the history")
+    {
+        Window w;
+        w.receive(bothChannels(20000));
+        ChartModel &chart = w.chart.model;
+        REQUIRE(chart.wheel({chart.plotArea().right(), chart.plotArea().top + 5}, -4));
+        w.chartMoved();
+        REQUIRE(w.view().isLive());
+        const ChartPicture live = w.chart.paint(false); // without the pause mark
+        const std::string left = w.model->oldestSampleText();
+
+        w.model->setFrozen(true);
+        w.receive(bothChannels(3000));
+        CHECK(w.chart.paint(false).pixels == live.pixels);
+        CHECK(w.model->oldestSampleText() == left);
+        CHECK_FALSE(chart.wheel(w.chart.plotPoint(0.5, 0.5), 1));
+        CHECK_FALSE(chart.moveHistory(ChartModel::HistoryMove::StepBack));
+        CHECK(w.chart.paint(false).pixels == live.pixels);
+
+        // the release shows the newest samples again, and follows them
+        w.model->setFrozen(false);
+        CHECK(w.view().isLive());
+        CHECK(w.chart.paint(false).pixels != live.pixels);
+        CHECK(w.model->newestSampleText() == "0");
+        CHECK(w.model->historyMark() == "Zive");
+    }
+
+    TEST_CASE("a lone spike among a million samples is in the picture of the whole history")
+    {
+        for (double ratio : {1.0, 2.0}) {
+            CAPTURE(ratio);
+            Window w(ratio);
+            std::vector<uint8_t> bytes(1000000, 10);
+            bytes[377777] = 120;
+            w.receive(bytes);
+            ChartModel &chart = w.chart.model;
+            while (chart.wheel(w.chart.plotPoint(0.5, 0.5), -2)) {
+            }
+            REQUIRE(w.view().width() == 1000000);
+            const ChartPicture picture = w.chart.paint(false);
+            const PixelRect area = chart.devicePlotArea();
+            // the spike's column reaches the row of 120; every other column
+            // stays at the row of 10
+            const double rowsPerUnit = (chart.plotArea().bottom() - chart.plotArea().top) * ratio / (ChartModel::AxisMaximum - ChartModel::AxisMinimum);
+            const int row120 = area.top + int(std::lround((ChartModel::AxisMaximum - 120) * rowsPerUnit));
+            std::vector<int> reaching;
+            for (int x = area.left; x <= area.right(); ++x) {
+                const std::vector<int> rows = picture.rowsOf(x, Red);
+                if (!rows.empty() && rows.front() <= row120 + w.chart.w)
+                    reaching.push_back(x);
+            }
+            CHECK(!reaching.empty());
+            CHECK(reaching.size() <= size_t(2 * w.chart.w));
+        }
+    }
+}
