@@ -8,6 +8,7 @@
 #include "ChartWindow.h"
 #include "DibCanvas.h"
 #include "ErrorBox.h"
+#include "HistoryTexts.h"
 #include "HistoryView.h"
 #include "LocaleNumbers.h"
 #include "MainWindow.h"
@@ -820,7 +821,17 @@ TEST_SUITE("chart window")
         CHECK(whole.count(Red, spikeRows) > 0);
         const int x = g.r() * (g.plot().left + g.plot().width / 4);
         CHECK(whole.rowsOf(x, Red) == run(g.rowOf(10), g.w()));
-        CHECK(Picture(host.chart.picture(true)).count(Red, spikeRows) > 0);
+
+        // The copy: the picture with the spike, the newest samples' lines and
+        // one that says what was left out.
+        emptyClipboard();
+        std::string error;
+        REQUIRE_MESSAGE(copy(host, error), error);
+        const ClipboardContents clipboard;
+        CHECK(clipboard.picture().count(Red, spikeRows) > 0);
+        const std::vector<std::wstring> lines = clipboard.lines();
+        REQUIRE(lines.size() == size_t(1 + HistoryTexts::CopyLineLimit + 1));
+        CHECK(lines.back().rfind(L"Vynechano ", 0) == 0);
     }
 }
 
