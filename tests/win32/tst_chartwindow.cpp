@@ -790,8 +790,13 @@ TEST_SUITE("chart window")
         deep.show(host);
         const PixelRect plot = host.chart.model().devicePlotArea();
         const PixelRect spikeRows{plot.left, g.rowOf(100) - g.w(), plot.width, 3 * g.w()};
+        // The mark of a view other than the default one, boxed in the top left
+        // corner of the plot area.
+        const PixelRect markCorner{plot.left, plot.top, 80 * g.r(), 30 * g.r()};
         REQUIRE(deep.view.isDefault());
-        CHECK(printed(host.handle()).count(Red, spikeRows) == 0);
+        const Picture atDefault = printed(host.handle());
+        CHECK(atDefault.count(Red, spikeRows) == 0);
+        CHECK(atDefault.count(MarkGrey, markCorner) == 0);
 
         // A notch out widens the view; in, it is as before.
         turnWheel(host.handle(), host.handle(), g.at(0.5, 0.5), -WHEEL_DELTA);
@@ -819,6 +824,7 @@ TEST_SUITE("chart window")
         REQUIRE(deep.view.width() == Kept);
         const Picture whole = printed(host.handle());
         CHECK(whole.count(Red, spikeRows) > 0);
+        CHECK(whole.count(MarkGrey, markCorner) > 40 * g.r());
         const int x = g.r() * (g.plot().left + g.plot().width / 4);
         CHECK(whole.rowsOf(x, Red) == run(g.rowOf(10), g.w()));
 
