@@ -114,6 +114,15 @@ LRESULT ChartWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPA
     case WM_MOUSELEAVE:
         onMouseLeave();
         return 0;
+    case WM_MOUSEWHEEL:
+        onWheel(GET_WHEEL_DELTA_WPARAM(wParam), lParam);
+        return 0;
+    case WM_KEYDOWN:
+        if (onKeyDown(wParam))
+            return 0;
+        break;
+    case WM_GETDLGCODE: // the arrow keys are the chart's; Tab and Escape the window's
+        return DLGC_WANTARROWS;
     case WM_CAPTURECHANGED:
         onCaptureLost();
         return 0;
@@ -220,10 +229,18 @@ void ChartWindow::setName(const std::wstring &name)
         announceName(m_window, m_name.c_str());
 }
 
+void ChartWindow::followHistory(HistoryView *view, std::vector<int> traceChannels)
+{
+    m_model.followHistory(view, std::move(traceChannels));
+    PointerResponse response;
+    response.rangeChanged = true;
+    respond(response);
+}
+
 void ChartWindow::showOriginalScale()
 {
     PointerResponse response;
-    response.rangeChanged = m_model.undoZoom();
+    response.rangeChanged = m_model.originalScale();
     respond(response);
 }
 
@@ -239,6 +256,10 @@ PixelPoint ChartWindow::logicalPoint(LPARAM position) const
 // it ends at WM_CAPTURECHANGED.
 void ChartWindow::onButtonDown(PointerButton button, LPARAM position, WPARAM keys)
 {
+    // A click gives the chart the keys that move through the history; a
+    // focus that cannot be taken stays where it is.
+    if (GetFocus() != m_window)
+        SetFocus(m_window);
     const PointerResponse response = m_pointer.press(button, logicalPoint(position), buttonsOf(keys));
     if (m_pointer.isDragging() && GetCapture() != m_window)
         SetCapture(m_window);
@@ -281,17 +302,78 @@ void ChartWindow::onCaptureLost()
     respond(m_pointer.cancelDrag());
 }
 
+// Whole notches of WHEEL_DELTA; a fine wheel's parts add up until they
+// make one. The pointer comes on the screen.
+void ChartWindow::onWheel(int delta, LPARAM screenPosition)
+{
+    m_wheelDelta += delta;
+    const int notches = m_wheelDelta / WHEEL_DELTA;
+    m_wheelDelta -= notches * WHEEL_DELTA;
+    POINT at{GET_X_LPARAM(screenPosition), GET_Y_LPARAM(screenPosition)};
+    if (!notches || !ScreenToClient(m_window, &at))
+        return;
+    PointerResponse response;
+    response.rangeChanged = m_model.wheel(logicalPoint(MAKELPARAM(at.x, at.y)), notches);
+    respond(response);
+}
+
+// The keys of the focused chart, without Ctrl or Shift; whether the key was
+// one of them.
+bool ChartWindow::onKeyDown(WPARAM key)
+{
+    using Move = ChartModel::HistoryMove;
+    Move move;
+    switch (key) {
+    case VK_LEFT:
+        move = Move::StepBack;
+        break;
+    case VK_RIGHT:
+        move = Move::StepForward;
+        break;
+    case VK_PRIOR:
+        move = Move::PageBack;
+        break;
+    case VK_NEXT:
+        move = Move::PageForward;
+        break;
+    case VK_HOME:
+        move = Move::Oldest;
+        break;
+    case VK_END:
+        move = Move::Newest;
+        break;
+    default:
+        return false;
+    }
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0)
+        return false;
+    PointerResponse response;
+    response.rangeChanged = m_model.moveHistory(move);
+    respond(response);
+    return true;
+}
+
 // Does what the pointer and the model ask for after an input.
 void ChartWindow::respond(const PointerResponse &response, LPARAM position)
 {
+    if (!m_window)
+        return;
     if (response.bandChanged)
         showBand();
-    if (response.rangeChanged)
+    if (response.rangeChanged) {
         InvalidateRect(m_window, nullptr, FALSE);
-    else if (!response.repaint.isEmpty())
+        notifyViewChanged();
+    } else if (!response.repaint.isEmpty())
         invalidate(deviceRect(response.repaint));
     if (response.menuRequested)
         requestMenu(position);
+}
+
+void ChartWindow::notifyViewChanged()
+{
+    if (const HWND parent = GetParent(m_window))
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(m_window), ViewChanged),
+                     reinterpret_cast<LPARAM>(m_window));
 }
 
 // The zoom rectangle is painted with the rest: where it was and where it is

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 // The chart in the right part of the main window: the core's ChartModel in
@@ -24,12 +25,21 @@
 // mark and the zoom rectangle. New points repaint the plot area only.
 //
 // A right click asks the parent for the chart's menu with WM_CONTEXTMENU
-// (wParam the chart, lParam the pointer on the screen). Assistive technology
-// knows the chart by its window text (setName).
+// (wParam the chart, lParam the pointer on the screen). A change of the
+// scales or of the view of the history is told to the parent as WM_COMMAND
+// with the chart's id and ViewChanged. Assistive technology knows the chart
+// by its window text (setName).
+//
+// A chart that follows a view of the kept history (followHistory) moves
+// through it with the wheel and, once a click has given it the focus, with
+// Left, Right, PageUp, PageDown, Home and End; the dialog manager leaves it
+// the arrow keys and keeps Tab and Escape.
 class ChartWindow
 {
 public:
     static constexpr const wchar_t *ClassName = L"DvojstopaChart";
+    // The notification code of WM_COMMAND after the view changed.
+    static constexpr WORD ViewChanged = 1;
 
     // A chart of pointCount points a trace.
     explicit ChartWindow(int pointCount);
@@ -55,7 +65,11 @@ public:
     // The window's text, by which assistive technology knows the chart; a
     // change is announced to it.
     void setName(const std::wstring &name);
-    // Undoes every zoom and pan.
+    // Has the traces show the channels traceChannels of view (see
+    // ChartModel::followHistory); view must outlive the chart, or be
+    // followed no more (nullptr).
+    void followHistory(HistoryView *view, std::vector<int> traceChannels);
+    // Undoes every zoom and pan, and shows the default view of the history.
     void showOriginalScale();
     // The scale of the monitor, in dots per inch: the whole chart is laid
     // out and painted again for it. The window follows WM_DPICHANGED of its
@@ -82,10 +96,13 @@ private:
     void onMouseMove(LPARAM position, WPARAM keys);
     void onMouseLeave();
     void onCaptureLost();
+    void onWheel(int delta, LPARAM screenPosition);
+    bool onKeyDown(WPARAM key);
 
     // Mouse.
     PixelPoint logicalPoint(LPARAM position) const;
     void respond(const PointerResponse &response, LPARAM position = 0);
+    void notifyViewChanged();
     void showBand();
     void requestMenu(LPARAM position);
 
@@ -110,4 +127,5 @@ private:
     DibCanvas m_scene;                 // what the window shows, made at each paint
     std::optional<RECT> m_bandShown;   // the zoom rectangle as last painted, in device pixels
     bool m_trackingLeave = false;      // WM_MOUSELEAVE is asked for
+    int m_wheelDelta = 0;              // of a fine wheel, short of a notch
 };

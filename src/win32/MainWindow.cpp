@@ -73,7 +73,8 @@ MainWindow::MainWindow(Session::Environment environment)
         const WindowModel::Trace &shown = WindowModel::Traces[trace];
         m_traces[trace] = m_chart.addTrace(shown.name, shown.color, shown.label);
     }
-    m_chart.setName(toWide(m_model.chartName()));
+    m_chart.followHistory(&m_model.historyView(), WindowModel::traceChannels());
+    showChartName();
 }
 
 MainWindow::~MainWindow()
@@ -129,6 +130,10 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (!forwardWheel(wParam, lParam))
+            break;
         return 0;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wParam) != m_chart.handle())
@@ -500,12 +505,23 @@ void MainWindow::pointsChanged()
         m_chart.setPoints(m_traces[trace], m_model.points(trace));
     setText(m_oldestSampleLabel, toWide(m_model.oldestSampleText()));
     setText(m_newestSampleLabel, toWide(m_model.newestSampleText()));
+    showChartName();
 }
 
 void MainWindow::frozenChanged()
 {
     m_chart.setFrozen(m_model.isFrozen());
-    m_chart.setName(toWide(m_model.chartName()));
+    showChartName();
+}
+
+// The chart's name, and where its view stands in the history outside the
+// default view.
+void MainWindow::showChartName()
+{
+    std::string name = m_model.chartName();
+    if (const std::string mark = m_model.historyMarkName(); !mark.empty())
+        name += ", " + mark;
+    m_chart.setName(toWide(name));
 }
 
 void MainWindow::menuChanged()
@@ -561,6 +577,10 @@ void MainWindow::onCommand(int id, int code)
     case SpeedSelectorId:
         selectorNotified(id, code);
         break;
+    case ChartId:
+        if (code == ChartWindow::ViewChanged)
+            m_model.setChartZoomed(m_chart.model().isZoomed());
+        break;
     case IDCANCEL: // Escape, from the dialog manager
         runChartCommand(WindowModel::Command::OriginalScale);
         break;
@@ -571,6 +591,18 @@ void MainWindow::onCommand(int id, int code)
         }
         break;
     }
+}
+
+// A wheel turned over the chart while the focus is elsewhere (the control
+// with the focus passed it on): the chart's. Whether it was.
+bool MainWindow::forwardWheel(WPARAM wParam, LPARAM screenPosition)
+{
+    RECT chart{};
+    const POINT at{GET_X_LPARAM(screenPosition), GET_Y_LPARAM(screenPosition)};
+    if (!GetWindowRect(m_chart.handle(), &chart) || !PtInRect(&chart, at))
+        return false;
+    SendMessageW(m_chart.handle(), WM_MOUSEWHEEL, wParam, screenPosition);
+    return true;
 }
 
 // A command of the chart, from its menu or a shortcut.

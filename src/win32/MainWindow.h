@@ -104,6 +104,7 @@ private:
     void onPaint();
     void onCommand(int id, int code);
     void runChartCommand(WindowModel::Command command);
+    bool forwardWheel(WPARAM wParam, LPARAM screenPosition);
     void openChartMenu(LPARAM screenPosition);
     void copyChart();
     void onDrawItem(const DRAWITEMSTRUCT &item);
@@ -130,6 +131,7 @@ private:
     void showSession();
     void showSelections();
     void showRangeLabels();
+    void showChartName();
     void fillPortSelector();
     void showPortTip();
     void fillSpeedSelector();

@@ -8,6 +8,8 @@
 #include "ChartWindow.h"
 #include "DibCanvas.h"
 #include "ErrorBox.h"
+#include "HistoryTexts.h"
+#include "HistoryView.h"
 #include "LocaleNumbers.h"
 #include "MainWindow.h"
 #include "MessagePump.h"
@@ -461,6 +463,32 @@ MenuSeen rightClick(HWND chart, LPARAM position, int choose = -1)
     return seen;
 }
 
+// The wheel turned by delta (WHEEL_DELTA a notch, positive away from the
+// user) with the pointer at position of the chart, sent to target as the
+// system sends it: the pointer on the screen.
+void turnWheel(HWND target, HWND chart, LPARAM position, int delta)
+{
+    POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    REQUIRE(ClientToScreen(chart, &at));
+    SendMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(delta))), MAKELPARAM(at.x, at.y));
+}
+
+// A kept history of its own for a chart alone, and the view of it that the
+// chart follows.
+struct DeepHistory
+{
+    SampleHistory history;
+    HistoryView view{history.kept(1), history.kept(2)};
+
+    // Shows the history in host's chart, as the main window does.
+    void show(ChartHost &host)
+    {
+        view.samplesAdded();
+        host.chart.followHistory(&view, WindowModel::traceChannels());
+        REQUIRE(showHistory(host.chart, history));
+    }
+};
+
 } // namespace
 
 TEST_SUITE("chart window")
@@ -744,6 +772,73 @@ TEST_SUITE("chart window")
         CHECK(clipboard.lines().size() == 513);
         CHECK_FALSE(IsClipboardFormatAvailable(CF_DIB));
     }
+
+    TEST_CASE("the wheel zooms the view of the history around the pointer, out to all of it, where one sample among a million shows")
+    {
+        constexpr int64_t Kept = 1'000'000;
+        constexpr int64_t Spike = 400'000; // far behind the default view
+        ChartHost host;
+        const ChartGeometry &g = host.geometry;
+        // The pointer on the screen is not at the chart's corner.
+        REQUIRE(SetWindowPos(host.window, nullptr, 150, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+        DeepHistory deep;
+        for (int64_t i = 0; i < Kept; ++i) {
+            deep.history.addSample(i == Spike ? 100 : 10);
+            if (i % 1000 == 0)
+                deep.history.addSample(SampleHistory::Channel2Flag + 30);
+        }
+        deep.show(host);
+        const PixelRect plot = host.chart.model().devicePlotArea();
+        const PixelRect spikeRows{plot.left, g.rowOf(100) - g.w(), plot.width, 3 * g.w()};
+        // The mark of a view other than the default one, boxed in the top left
+        // corner of the plot area.
+        const PixelRect markCorner{plot.left, plot.top, 80 * g.r(), 30 * g.r()};
+        REQUIRE(deep.view.isDefault());
+        const Picture atDefault = printed(host.handle());
+        CHECK(atDefault.count(Red, spikeRows) == 0);
+        CHECK(atDefault.count(MarkGrey, markCorner) == 0);
+
+        // A notch out widens the view; in, it is as before.
+        turnWheel(host.handle(), host.handle(), g.at(0.5, 0.5), -WHEEL_DELTA);
+        CHECK(deep.view.width() > HistoryView::DefaultWidth);
+        CHECK(host.chart.model().isZoomed());
+        turnWheel(host.handle(), host.handle(), g.at(0.5, 0.5), WHEEL_DELTA);
+        CHECK(deep.view.width() == HistoryView::DefaultWidth);
+
+        // A fine wheel's parts make a notch together.
+        turnWheel(host.handle(), host.handle(), g.at(0.5, 0.5), -WHEEL_DELTA / 2);
+        CHECK(deep.view.width() == HistoryView::DefaultWidth);
+        turnWheel(host.handle(), host.handle(), g.at(0.5, 0.5), -WHEEL_DELTA / 2);
+        CHECK(deep.view.width() > HistoryView::DefaultWidth);
+
+        // In at the plot's left edge: the samples there stay there.
+        const int64_t left = deep.view.first(1);
+        const int64_t before = deep.view.width();
+        turnWheel(host.handle(), host.handle(), g.at(0, 0.5), 2 * WHEEL_DELTA);
+        CHECK(deep.view.width() < before);
+        CHECK(std::abs(deep.view.first(1) - left) <= before / 100);
+
+        // Out until the whole kept history is in view.
+        for (int notch = 0; notch < 100 && deep.view.width() < Kept; ++notch)
+            turnWheel(host.handle(), host.handle(), g.at(0.5, 0.5), -WHEEL_DELTA);
+        REQUIRE(deep.view.width() == Kept);
+        const Picture whole = printed(host.handle());
+        CHECK(whole.count(Red, spikeRows) > 0);
+        CHECK(whole.count(MarkGrey, markCorner) > 40 * g.r());
+        const int x = g.r() * (g.plot().left + g.plot().width / 4);
+        CHECK(whole.rowsOf(x, Red) == run(g.rowOf(10), g.w()));
+
+        // The copy: the picture with the spike, the newest samples' lines and
+        // one that says what was left out.
+        emptyClipboard();
+        std::string error;
+        REQUIRE_MESSAGE(copy(host, error), error);
+        const ClipboardContents clipboard;
+        CHECK(clipboard.picture().count(Red, spikeRows) > 0);
+        const std::vector<std::wstring> lines = clipboard.lines();
+        REQUIRE(lines.size() == size_t(1 + HistoryTexts::CopyLineLimit + 1));
+        CHECK(lines.back().rfind(L"Vynechano ", 0) == 0);
+    }
 }
 
 TEST_SUITE("locale numbers")
@@ -880,10 +975,10 @@ TEST_SUITE("chart in the main window")
         MainWindowFixture f;
         ChartWindow &chart = f.chart();
         const ChartGeometry g{chart};
-        SetFocus(f.control(MainWindow::PortSelectorId));
         SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
         SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));
         REQUIRE(chart.model().isZoomed());
+        SetFocus(f.control(MainWindow::PortSelectorId)); // the click gave it to the chart
 
         // In an open list Escape is the list's: it closes.
         const HWND ports = f.control(MainWindow::PortSelectorId);
@@ -909,6 +1004,110 @@ TEST_SUITE("chart in the main window")
         f.press('C', true);
         REQUIRE(f.pumpUntil([&] { return !f.errors.shown.empty(); }));
         CHECK(f.errors.shown[0].rfind(L"Nelze otevrit schranku (win error code: ", 0) == 0);
+    }
+
+    TEST_CASE("a click focuses the chart, whose keys move through the history; the labels, menu and name follow; Tab and Escape stay the window's")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        const WindowModel &model = f.window->model();
+        const HistoryView &view = model.historyView();
+        const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
+        const HWND newest = f.control(MainWindow::NewestSampleLabelId);
+        for (int i = 0; i < 3000; ++i)
+            f.session().feedTestSample();
+        f.pumpWaiting();
+        const std::wstring defaultOldest = textOf(oldest);
+        const std::wstring defaultNewest = textOf(newest);
+        REQUIRE(defaultNewest == std::to_wstring(f.session().history().sampleNumber()));
+
+        SetFocus(f.control(MainWindow::ConnectButtonId));
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.5, 0.5));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.5, 0.5));
+        REQUIRE(GetFocus() == chart.handle());
+        REQUIRE(view.isDefault());
+
+        struct Case
+        {
+            WPARAM key;
+            bool (HistoryView::*move)();
+        };
+        // From the oldest samples forward and back again, then to the newest.
+        const Case cases[] = {
+            {VK_HOME, &HistoryView::home},       {VK_RIGHT, &HistoryView::stepForward},
+            {VK_NEXT, &HistoryView::pageForward}, {VK_LEFT, &HistoryView::stepBack},
+            {VK_PRIOR, &HistoryView::pageBack},  {VK_END, &HistoryView::end},
+        };
+        for (const Case &c : cases) {
+            CAPTURE(c.key);
+            HistoryView expected = view;
+            REQUIRE((expected.*c.move)());
+            f.press(c.key);
+            CHECK(GetFocus() == chart.handle());
+            CHECK(view.isLive() == expected.isLive());
+            CHECK(view.width() == expected.width());
+            CHECK(view.first(1) == expected.first(1));
+            CHECK(model.isChartZoomed() == !view.isDefault());
+            CHECK(model.menuEntry(WindowModel::Command::OriginalScale).enabled == !view.isDefault());
+            CHECK(textOf(oldest) == toWide(model.oldestSampleText()));
+            CHECK(textOf(newest) == toWide(model.newestSampleText()));
+        }
+        REQUIRE(view.isDefault());
+        CHECK(textOf(chart.handle()) == L"Graf");
+
+        // Away from the newest samples: the labels give the view's ends, the
+        // name where it stands.
+        f.press(VK_HOME);
+        REQUIRE_FALSE(view.isDefault());
+        CHECK(textOf(oldest) != defaultOldest);
+        CHECK(textOf(newest) != defaultNewest);
+        CHECK(textOf(chart.handle()) == L"Graf, " + toWide(model.historyMarkName()));
+        CHECK_FALSE(model.historyMarkName().empty());
+
+        f.press(VK_ESCAPE);
+        CHECK(view.isDefault());
+        CHECK_FALSE(chart.model().isZoomed());
+        CHECK(textOf(oldest) == defaultOldest);
+        CHECK(textOf(newest) == defaultNewest);
+        CHECK(textOf(chart.handle()) == L"Graf");
+
+        REQUIRE(GetFocus() == chart.handle());
+        f.press(VK_TAB);
+        CHECK(GetFocus() == f.control(MainWindow::ConnectButtonId));
+        CHECK(f.errors.shown.empty());
+    }
+
+    TEST_CASE("the wheel over the chart zooms its view, at the chart or at the control with the focus")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        const WindowModel &model = f.window->model();
+        const HistoryView &view = model.historyView();
+        const HWND newest = f.control(MainWindow::NewestSampleLabelId);
+        for (int i = 0; i < 3000; ++i)
+            f.session().feedTestSample();
+        f.pumpWaiting();
+        const std::wstring defaultNewest = textOf(newest);
+
+        for (const HWND target : {chart.handle(), f.control(MainWindow::ConnectButtonId)}) {
+            CAPTURE(target == chart.handle());
+            REQUIRE(view.isDefault());
+            SetFocus(target);
+            turnWheel(target, chart.handle(), g.at(0.5, 0.5), -WHEEL_DELTA);
+            f.pumpWaiting();
+            CHECK(view.width() > HistoryView::DefaultWidth);
+            CHECK(model.menuEntry(WindowModel::Command::OriginalScale).enabled);
+            CHECK(textOf(newest) == toWide(model.newestSampleText()));
+            CHECK(textOf(newest) != defaultNewest);
+            f.press(VK_ESCAPE);
+            CHECK(textOf(newest) == defaultNewest);
+        }
+        // Not over the chart: not the chart's.
+        SetFocus(f.control(MainWindow::ConnectButtonId));
+        turnWheel(f.control(MainWindow::ConnectButtonId), f.handle(), MAKELPARAM(2, 2), -WHEEL_DELTA);
+        CHECK(view.isDefault());
     }
 
     TEST_CASE("a new scale of the window lays the chart out for it: lines two device pixels wide at 200 %")
