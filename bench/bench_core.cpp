@@ -107,13 +107,10 @@ void BM_RedrawAndPaint(benchmark::State &state)
 BENCHMARK(BM_RedrawAndPaint)->Unit(benchmark::kMicrosecond);
 
 // One wakeup's batch of received bytes, through the link to the history.
-void BM_ReceiveBatch(benchmark::State &state)
+// Times the delivery of batch bytes at a time to the open link of w,
+// counting the allocations each makes.
+void timeDeliveries(benchmark::State &state, Window &w, int batch)
 {
-    Window w;
-    w.session->toggleLink();
-    const int batch = int(state.range(0));
-    w.device->fill(batch);
-    w.device->deliver(); // the first batch sets the redraw's deadline
     long long allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -125,6 +122,16 @@ void BM_ReceiveBatch(benchmark::State &state)
     }
     state.counters["allocs/op"] = benchmark::Counter(double(allocations) / double(state.iterations()));
     state.SetBytesProcessed(state.iterations() * batch);
+}
+
+void BM_ReceiveBatch(benchmark::State &state)
+{
+    Window w;
+    w.session->toggleLink();
+    const int batch = int(state.range(0));
+    w.device->fill(batch);
+    w.device->deliver(); // the first batch sets the redraw's deadline
+    timeDeliveries(state, w, batch);
 }
 BENCHMARK(BM_ReceiveBatch)->Arg(1)->Arg(64)->Arg(4096);
 
@@ -166,17 +173,7 @@ void BM_ReceiveBatchFullHistory(benchmark::State &state)
         w.device->fill(4096);
         w.device->deliver();
     }
-    long long allocations = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.device->fill(batch);
-        const long long before = Allocations.load();
-        state.ResumeTiming();
-        w.device->deliver();
-        allocations += Allocations.load() - before;
-    }
-    state.counters["allocs/op"] = benchmark::Counter(double(allocations) / double(state.iterations()));
-    state.SetBytesProcessed(state.iterations() * batch);
+    timeDeliveries(state, w, batch);
 }
 BENCHMARK(BM_ReceiveBatchFullHistory)->Arg(4096);
 
