@@ -22,6 +22,7 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstdio>
 #include <functional>
 #include <ctime>
@@ -328,6 +329,20 @@ int main(int argc, char *argv[])
              window.setFrozen(true);
              const Result result = idle(bench, lineRateSeconds);
              window.setFrozen(false);
+             return result;
+         }},
+        {"25600 B/s, 1 ms writes, whole history", [&] {
+             // The rows before filled the kept history; the wheel turned
+             // out until all of it is in view, the redraws of the line rate
+             // draw all of it.
+             const QPoint centre = chart->plotArea().center();
+             for (int notch = 0; notch < 64; ++notch) {
+                 QWheelEvent wheel(centre, chart->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                                   Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(chart, &wheel);
+             }
+             const Result result = run(bench, tenthTrickle, false, lineRateSeconds);
+             chart->originalScale();
              return result;
          }},
         {"nothing fed, Test on, pointer on chart", [&] {
