@@ -12,8 +12,9 @@
 struct LinkSettings
 {
     static constexpr const char *FileName = "Dvojstopa.ini";
-    // The folder of the file, under the user's configuration folder, for an
-    // installed program.
+    // The folder of the file under the user's configuration folder (Linux)
+    // or roaming application data (Windows), for a program that cannot keep
+    // it beside itself; the journal of an in-place save lives there too.
     static constexpr const char *ConfigFolder = "Dvojstopa";
     static constexpr const char *DefaultPort = "COM1";
     static constexpr BaudRate DefaultBaudRate = BaudRate::Baud19200;

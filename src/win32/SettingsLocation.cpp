@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsLocation.h"
 
+#include "LinkSettings.h"
 #include "SystemHandles.h"
 #include "WideText.h"
 
@@ -76,7 +77,7 @@ std::string SettingsLocation::filePathFor(const std::string &programFolder, cons
     const std::string appData = roamingAppData();
     if (appData.empty())
         return programFolder.empty() ? std::string() : joined(programFolder, fileName);
-    return joined(joined(appData, AppDataFolder), fileName);
+    return joined(joined(appData, LinkSettings::ConfigFolder), fileName);
 }
 
 std::string SettingsLocation::filePath(const std::string &fileName)

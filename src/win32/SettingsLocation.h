@@ -7,10 +7,6 @@
 class SettingsLocation
 {
 public:
-    // The folder under the user's roaming application data that holds the
-    // settings of a program that cannot write beside itself.
-    static constexpr const char *AppDataFolder = "Dvojstopa";
-
     // fileName beside the executable, whenever a file of that name is there
     // or the folder takes new files; otherwise (a program unpacked into
     // Program Files) in "%APPDATA%\Dvojstopa". Empty when neither folder

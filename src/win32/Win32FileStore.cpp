@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Win32FileStore.h"
 
+#include "LinkSettings.h"
 #include "SaveJournal.h"
 #include "SettingsLocation.h"
 #include "SystemHandles.h"
@@ -205,7 +206,7 @@ Win32FileStore::Win32FileStore()
 {
     const std::string appData = SettingsLocation::roamingAppData();
     if (!appData.empty())
-        m_journalFolder = toWide(appData) + L"\\" + toWide(SettingsLocation::AppDataFolder);
+        m_journalFolder = toWide(appData) + L"\\" + toWide(LinkSettings::ConfigFolder);
 }
 
 Win32FileStore::Win32FileStore(const std::string &journalFolder)
