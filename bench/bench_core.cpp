@@ -92,17 +92,24 @@ void BM_Redraw(benchmark::State &state)
 }
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 
-// A redraw and the one paint it asks for: the plot area's.
-void BM_RedrawAndPaint(benchmark::State &state)
+// Times a test tick, the redraw it asks for and the one paint of the plot
+// area, with the background drawn once before.
+void timeRedrawAndPaint(benchmark::State &state, Window &w)
 {
-    Window w;
-    w.chart->repaint(); // the background is drawn once, before
+    w.chart->repaint();
     const long long before = Allocations.load();
     for (auto _ : state) {
         w.session->feedTestSample();
         w.chart->repaint(w.chart->plotArea());
     }
     reportAllocations(state, before);
+}
+
+// A redraw and the one paint it asks for: the plot area's.
+void BM_RedrawAndPaint(benchmark::State &state)
+{
+    Window w;
+    timeRedrawAndPaint(state, w);
 }
 BENCHMARK(BM_RedrawAndPaint)->Unit(benchmark::kMicrosecond);
 
@@ -197,13 +204,7 @@ void BM_RedrawAndPaintHistory(benchmark::State &state)
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w.chart, &wheel);
     }
-    w.chart->repaint(); // the background is drawn once, before
-    const long long before = Allocations.load();
-    for (auto _ : state) {
-        w.session->feedTestSample();
-        w.chart->repaint(w.chart->plotArea());
-    }
-    reportAllocations(state, before);
+    timeRedrawAndPaint(state, w);
     state.counters["inView"] = double(view.width());
 }
 BENCHMARK(BM_RedrawAndPaintHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
