@@ -2,9 +2,12 @@
 #include "MainWindow.h"
 
 #include "ChartClipboard.h"
+#include "DiskFiles.h"
 #include "ErrorBox.h"
 #include "ErrorText.h"
 #include "Resources.h"
+#include "Win32CsvFile.h"
+#include "Win32RecordingFile.h"
 #include "WideText.h"
 #include "WindowClass.h"
 #include "WindowLayout.h"
@@ -12,6 +15,8 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
 #include <windowsx.h>
 
 namespace {
@@ -23,6 +28,15 @@ constexpr int RangeLabelMargin = 2;
 
 // The open list of a selector shows this many entries.
 constexpr int SelectorListEntries = 16;
+
+// A recording is loaded in slices of about this long, each from a timer's
+// message, so that the window handles its input and paints in between.
+constexpr ULONGLONG LoadSliceMs = 50;
+// The progress of a CSV file being saved is looked at this often.
+constexpr UINT SavingPollMs = 100;
+
+// The longest path a file dialog gives back.
+constexpr DWORD DialogPathLength = 32768;
 
 std::wstring windowText(HWND window)
 {
@@ -53,6 +67,54 @@ int height(const RECT &rect)
     return rect.bottom - rect.top;
 }
 
+WindowModel::CalendarTime localTime()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+// A file dialog's filter: the kind of file with its pattern, then every
+// file; each name with its pattern, as Windows shows them.
+std::wstring dialogFilter(const char *kind, const char *pattern)
+{
+    const std::wstring kindPattern = toWide(pattern);
+    const std::wstring allPattern = L"*.*";
+    std::wstring filter = toWide(kind) + L" (" + kindPattern + L")" + L'\0' + kindPattern + L'\0';
+    filter += toWide(WindowTexts::AllFiles) + L" (" + allPattern + L")" + L'\0' + allPattern + L'\0';
+    return filter; // the string's own end is the list's second zero
+}
+
+// Asks for a file with the system's dialog, offering suggested (a file's
+// name) in a dialog to save; the path chosen, or empty when the user
+// cancelled (or the dialog failed: the command just does not happen).
+std::wstring askForFile(HWND owner, bool saving, const char *title, const std::wstring &filter,
+                        const std::string &suggested, const char *extension)
+{
+    std::wstring path(DialogPathLength, L'\0');
+    const std::wstring name = toWide(suggested);
+    if (name.size() < path.size())
+        std::copy(name.begin(), name.end(), path.begin());
+    const std::wstring wideTitle = toWide(title);
+    const std::wstring defaultExtension = toWide(extension + (extension[0] == '.' ? 1 : 0));
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = DialogPathLength;
+    dialog.lpstrTitle = wideTitle.c_str();
+    dialog.lpstrDefExt = defaultExtension.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
+        | (saving ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    const BOOL chosen = saving ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!chosen)
+        return {};
+    path.resize(wcsnlen(path.c_str(), path.size()));
+    return path;
+}
+
 // The rectangle less inset on every side, never turned inside out.
 RECT inset(RECT rect, int by)
 {
@@ -79,6 +141,7 @@ MainWindow::MainWindow(Session::Environment environment)
 
 MainWindow::~MainWindow()
 {
+    stopWork();
     if (m_window)
         DestroyWindow(m_window);
 }
@@ -144,9 +207,14 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
         return TRUE;
     case WM_TIMER:
-        if (wParam != SessionTimerId)
+        if (wParam == SessionTimerId)
+            onTimer();
+        else if (wParam == LoadTimerId)
+            onLoadTimer();
+        else if (wParam == SavingTimerId)
+            onSavingTimer();
+        else
             break;
-        onTimer();
         return 0;
     case WM_CLOSE:
         onClose();
@@ -173,6 +241,15 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     case WM_DESTROY:
         onDestroy();
+        return 0;
+    case WM_DROPFILES:
+        onDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case RecordingWakeMessage:
+        m_model.pollRecording();
+        return 0;
+    case CsvSavedMessage:
+        onCsvSaved();
         return 0;
     case WM_NCDESTROY:
         m_window = nullptr;
@@ -204,6 +281,8 @@ bool MainWindow::onCreate()
             keys.push_back({FVIRTKEY | FCONTROL, WORD(entry.shortcut.key), WORD(FirstCommandId + int(entry.command))});
     }
     m_chartShortcuts = AcceleratorHandle(CreateAcceleratorTableW(keys.data(), int(keys.size())));
+    // A file dropped on the window is opened as a recording.
+    DragAcceptFiles(m_window, TRUE);
     showSession();
     m_lastFocus = m_connectButton;
     return true;
@@ -211,7 +290,7 @@ bool MainWindow::onCreate()
 
 HWND MainWindow::createControl(const wchar_t *className, const wchar_t *text, DWORD style, int id)
 {
-    return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, m_window,
+    return CreateWindowExW(0, className, text, WS_CHILD | style, 0, 0, 0, 0, m_window,
                            reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
@@ -223,24 +302,32 @@ bool MainWindow::createControls()
     m_linkIndicator.showLink(m_model.linkColor(), toWide(m_model.linkName()));
     if (!m_linkIndicator.create(m_window, LinkIndicatorId))
         return false;
-    m_connectButton = createControl(L"BUTTON", toWide(m_model.connectText()).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+    m_connectButton = createControl(L"BUTTON", toWide(m_model.connectText()).c_str(), WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                     ConnectButtonId);
-    m_testSignalBox = createControl(L"BUTTON", toWide(WindowTexts::TestSignal).c_str(), WS_TABSTOP | BS_AUTOCHECKBOX,
+    m_testSignalBox = createControl(L"BUTTON", toWide(WindowTexts::TestSignal).c_str(), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                                     TestSignalBoxId);
-    m_portLabel = createControl(L"STATIC", toWide(WindowTexts::PortCaption).c_str(), SS_LEFT | SS_NOPREFIX, PortLabelId);
-    m_portSelector = createControl(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, PortSelectorId);
-    m_speedLabel = createControl(L"STATIC", toWide(WindowTexts::SpeedCaption).c_str(), SS_LEFT | SS_NOPREFIX,
+    m_portLabel = createControl(L"STATIC", toWide(WindowTexts::PortCaption).c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, PortLabelId);
+    m_portSelector = createControl(L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, PortSelectorId);
+    m_speedLabel = createControl(L"STATIC", toWide(WindowTexts::SpeedCaption).c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                                  SpeedLabelId);
-    m_speedSelector = createControl(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, SpeedSelectorId);
+    m_speedSelector = createControl(L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, SpeedSelectorId);
     if (!m_connectButton || !m_testSignalBox || !m_portLabel || !m_portSelector || !m_speedLabel || !m_speedSelector)
         return false;
     if (!m_chart.create(m_window, ChartId))
         return false;
     m_oldestSampleLabel = createControl(L"STATIC", toWide(m_model.oldestSampleText()).c_str(),
-                                        SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, OldestSampleLabelId);
+                                        WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, OldestSampleLabelId);
     m_newestSampleLabel = createControl(L"STATIC", toWide(m_model.newestSampleText()).c_str(),
-                                        SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, NewestSampleLabelId);
+                                        WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, NewestSampleLabelId);
     if (!m_oldestSampleLabel || !m_newestSampleLabel)
+        return false;
+    // The recording indicator, hidden until a recording starts; the file's
+    // name loses letters in its middle when it is too long.
+    m_recordingCaption = createControl(L"STATIC", toWide(WindowTexts::RecordingCaption).c_str(), SS_LEFT | SS_NOPREFIX,
+                                       RecordingCaptionId);
+    m_recordingFile = createControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, RecordingFileId);
+    m_recordingSize = createControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, RecordingSizeId);
+    if (!m_recordingCaption || !m_recordingFile || !m_recordingSize)
         return false;
 
     // The port selector's tooltip; a window without it works all the same.
@@ -329,6 +416,12 @@ void MainWindow::placeControls()
     place(m_speedLabel, WindowLayout::SpeedLabel);
     place(m_connectButton, WindowLayout::ConnectButton);
     place(m_testSignalBox, WindowLayout::TestSignalBox);
+    // The indicator's three lines, one under the other.
+    const WindowLayout::Rect indicator = WindowLayout::RecordingIndicator;
+    const int lineHeight = indicator.height / 3;
+    const HWND lines[] = {m_recordingCaption, m_recordingFile, m_recordingSize};
+    for (int line = 0; line < 3; ++line)
+        place(lines[line], {indicator.left, indicator.top + line * lineHeight, indicator.width, lineHeight});
     // A drop-down list's height is that of its field and its open list.
     const int listHeight = SelectorListEntries * scaled(FontPixels + 4);
     place(m_portSelector, WindowLayout::PortSelector, listHeight);
@@ -539,6 +632,28 @@ void MainWindow::deadlineChanged()
     setTimer(session().timeToDeadline());
 }
 
+void MainWindow::recordingChanged()
+{
+    showRecording();
+}
+
+void MainWindow::recordingStopped(const std::string &message)
+{
+    showError(message);
+}
+
+// The indicator: while recording, the file's name and the size so far.
+void MainWindow::showRecording()
+{
+    if (!m_window)
+        return;
+    const bool recording = m_model.isRecording();
+    setText(m_recordingFile, toWide(m_model.recordingFileText()));
+    setText(m_recordingSize, toWide(m_model.recordingSizeText()));
+    for (const HWND line : {m_recordingCaption, m_recordingFile, m_recordingSize})
+        ShowWindow(line, recording ? SW_SHOWNA : SW_HIDE); // answers whether it was visible before
+}
+
 // The session's clock: one timer, set for the delay the session gives.
 
 void MainWindow::setTimer(std::optional<int64_t> delay)
@@ -619,9 +734,17 @@ void MainWindow::runChartCommand(WindowModel::Command command)
         m_chart.showOriginalScale();
         break;
     case WindowModel::Command::Record:
+        // While recording, it stops.
+        if (!m_model.runCommand(command))
+            chooseRecordingFile();
+        break;
     case WindowModel::Command::OpenRecording:
+        if (m_model.menuEntry(command).enabled)
+            chooseRecordingToOpen();
+        break;
     case WindowModel::Command::SaveCsv:
-        m_model.runCommand(command);
+        if (m_model.menuEntry(command).enabled)
+            chooseCsvFile();
         break;
     }
 }
@@ -643,6 +766,8 @@ void MainWindow::openChartMenu(LPARAM screenPosition)
         return;
     for (const WindowModel::MenuEntry &entry : m_model.menu()) {
         const std::wstring text = toWide(entry.text + "\t" + entry.shortcut.text());
+        if (entry.separatorBefore && !AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr))
+            return;
         if (!AppendMenuW(menu.get(), MF_STRING | (entry.enabled ? MF_ENABLED : MF_GRAYED),
                          UINT_PTR(FirstCommandId + int(entry.command)), text.c_str()))
             return;
@@ -653,6 +778,8 @@ void MainWindow::openChartMenu(LPARAM screenPosition)
 
 bool MainWindow::translateKeys(MSG &message)
 {
+    if (m_progress.translateKeys(message))
+        return true;
     if (!m_window || (message.hwnd != m_window && !IsChild(m_window, message.hwnd)))
         return false;
     if (m_chartShortcuts && TranslateAcceleratorW(m_window, m_chartShortcuts.get(), &message))
@@ -727,6 +854,12 @@ void MainWindow::applyChoice(int id)
 // close request has been answered.
 void MainWindow::onClose()
 {
+    // A load or a CSV file under way stops; every recording's file is
+    // finished first, and a failure of its last writes shown now, before the
+    // window may go.
+    stopWork();
+    m_model.finishRecordings();
+    onShowErrors();
     if (!session().closeLinkAndSaveSettings()) {
         showError(session().errorString());
         return;
@@ -740,6 +873,8 @@ void MainWindow::onEndSession(bool ending)
 {
     if (!ending)
         return;
+    stopWork();
+    m_model.finishRecordings();
     session().closeLinkAndSaveSettings();
     DestroyWindow(m_window);
 }
@@ -747,6 +882,8 @@ void MainWindow::onEndSession(bool ending)
 void MainWindow::onDestroy()
 {
     KillTimer(m_window, SessionTimerId);
+    KillTimer(m_window, LoadTimerId);
+    KillTimer(m_window, SavingTimerId);
     if (m_created)
         PostQuitMessage(0);
 }
@@ -780,4 +917,211 @@ void MainWindow::onShowErrors()
         ErrorBox::show(m_window, message);
     }
     m_showingError = false;
+}
+
+// Recording, opening and CSV: the dialogs, then what they lead to.
+
+void MainWindow::chooseRecordingFile()
+{
+    const std::wstring path =
+        askForFile(m_window, true, WindowTexts::RecordDialogTitle,
+                   dialogFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern),
+                   WindowModel::suggestedRecordingName(localTime()), WindowTexts::RecordingExtension);
+    if (!path.empty())
+        startRecording(toUtf8(path));
+}
+
+void MainWindow::chooseRecordingToOpen()
+{
+    const std::wstring path = askForFile(m_window, false, WindowTexts::OpenDialogTitle,
+                                         dialogFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern), {},
+                                         WindowTexts::RecordingExtension);
+    if (!path.empty())
+        openRecording(toUtf8(path));
+}
+
+void MainWindow::chooseCsvFile()
+{
+    const std::wstring path = askForFile(m_window, true, WindowTexts::CsvDialogTitle,
+                                         dialogFilter(WindowTexts::CsvFiles, WindowTexts::CsvPattern),
+                                         WindowModel::suggestedCsvName(localTime()), WindowTexts::CsvExtension);
+    if (!path.empty())
+        saveCsv(toUtf8(path));
+}
+
+// The file is made here, on the window's thread, so that a file that cannot
+// be made is said at once; its writer runs on a thread of its own, which
+// wakes the window when the writing failed or ended.
+bool MainWindow::startRecording(const std::string &path)
+{
+    auto file = std::make_shared<Win32RecordingFile>();
+    std::string reason;
+    if (!file->create(path, reason)) {
+        showError(WindowTexts::recordingStartFailedText(path, reason));
+        return false;
+    }
+    const HWND window = m_window;
+    auto queue = std::make_shared<RecordingQueue>(RecordingQueue::DefaultLimitBytes,
+                                                  [window] { PostMessageW(window, RecordingWakeMessage, 0, 0); });
+    // The writers that are done go; the rest are waited for at the close.
+    m_writers.erase(std::remove_if(m_writers.begin(), m_writers.end(),
+                                   [](const std::unique_ptr<WorkerThread> &writer) { return writer->finished(); }),
+                    m_writers.end());
+    auto writer = std::make_unique<WorkerThread>();
+    if (!writer->start([queue, file] { queue->run(*file); })) {
+        showError(WindowTexts::recordingStartFailedText(path, systemMessage(GetLastError())));
+        return false;
+    }
+    m_writers.push_back(std::move(writer));
+    m_model.startRecording(path, std::move(queue));
+    return true;
+}
+
+// One load or save at a time; a recording being made goes on.
+void MainWindow::openRecording(const std::string &path)
+{
+    if (m_model.isLoading() || m_csvSaving)
+        return;
+    auto source = std::make_unique<Win32RecordingSource>();
+    std::string reason;
+    if (!source->open(path, reason)) {
+        showError(WindowTexts::openRecordingFailedText(path, reason));
+        return;
+    }
+    if (!m_model.openRecording(*source, source->size())) {
+        showError(session().errorString());
+        return;
+    }
+    m_loadSource = std::move(source);
+    m_loadPath = path;
+    // The link closed and the test signal stopped.
+    SendMessageW(m_testSignalBox, BM_SETCHECK, session().isTestSignalRunning() ? BST_CHECKED : BST_UNCHECKED, 0);
+    m_workStart = GetTickCount64();
+    showProgressWhenDue(WindowTexts::LoadingProgress, 0.0);
+    if (!SetTimer(m_window, LoadTimerId, USER_TIMER_MINIMUM, nullptr)) {
+        // Without the timer the load runs here, the window waiting for it.
+        while (m_model.loadStep()) {
+        }
+        endLoad();
+    }
+}
+
+void MainWindow::onLoadTimer()
+{
+    const ULONGLONG sliceEnd = GetTickCount64() + LoadSliceMs;
+    bool more = true;
+    while (more && GetTickCount64() < sliceEnd)
+        more = m_model.loadStep();
+    if (more)
+        showProgressWhenDue(WindowTexts::LoadingProgress, m_model.loadProgress());
+    else
+        endLoad();
+}
+
+// The load ended: done, failed or cancelled. The chart shows the whole
+// default view again.
+void MainWindow::endLoad()
+{
+    KillTimer(m_window, LoadTimerId);
+    m_progress.close();
+    m_loadSource.reset();
+    m_chart.showOriginalScale();
+    if (!m_model.loadError().empty())
+        showError(WindowTexts::openRecordingFailedText(m_loadPath, m_model.loadError()));
+}
+
+void MainWindow::onDropFiles(HDROP drop)
+{
+    // The first file of those dropped.
+    std::wstring path;
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+        const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+        path.resize(size_t(length) + 1);
+        path.resize(DragQueryFileW(drop, 0, path.data(), length + 1));
+    }
+    DragFinish(drop);
+    if (!path.empty())
+        openRecording(toUtf8(path));
+}
+
+// The new file is made here, so that a folder that takes none is said at
+// once; the text is written on a thread of its own, which wakes the window
+// when it ended.
+void MainWindow::saveCsv(const std::string &path)
+{
+    if (m_model.isLoading() || m_csvSaving)
+        return;
+    auto file = std::make_unique<Win32CsvFile>();
+    std::string reason;
+    if (!file->create(path, reason)) {
+        showError(WindowTexts::saveCsvFailedText(path, reason));
+        return;
+    }
+    const HWND window = m_window;
+    m_csvSaving = m_model.saveCsv(std::move(file), [window] { PostMessageW(window, CsvSavedMessage, 0, 0); });
+    m_csvPath = path;
+    m_workStart = GetTickCount64();
+    showProgressWhenDue(WindowTexts::SavingCsvProgress, 0.0);
+    if (!m_csvWriter.start([saving = m_csvSaving.get()] { saving->run(); })) {
+        // Without a thread it is written here, the window waiting for it.
+        m_csvSaving->run();
+        return;
+    }
+    SetTimer(m_window, SavingTimerId, SavingPollMs, nullptr); // without it the progress does not show, nothing else
+}
+
+void MainWindow::onSavingTimer()
+{
+    if (m_csvSaving)
+        showProgressWhenDue(WindowTexts::SavingCsvProgress, m_csvSaving->progress());
+}
+
+void MainWindow::onCsvSaved()
+{
+    if (!m_csvSaving)
+        return; // one stopped at the window's end
+    m_csvWriter.join();
+    KillTimer(m_window, SavingTimerId);
+    m_progress.close();
+    const std::unique_ptr<CsvSaving> saving = std::move(m_csvSaving);
+    if (saving->result() == CsvSaving::Result::Failed)
+        showError(WindowTexts::saveCsvFailedText(m_csvPath, saving->error()));
+}
+
+// The progress window, once the work has run for a while; the work goes on
+// without it when it cannot be shown.
+void MainWindow::showProgressWhenDue(const char *title, double share)
+{
+    if (!m_progress.handle() && GetTickCount64() - m_workStart >= m_progressDelayMs)
+        m_progress.show(m_window, toWide(title), toWide(WindowTexts::Cancel), m_font.get(), m_dpi,
+                        [this] { cancelWork(); });
+    m_progress.setProgress(share);
+}
+
+// The user cancelled: a load ends now with the history empty; a save stops
+// at its next block, and its writer's wake ends it.
+void MainWindow::cancelWork()
+{
+    if (m_model.isLoading()) {
+        m_model.cancelLoading();
+        endLoad();
+    }
+    if (m_csvSaving)
+        m_csvSaving->cancel();
+}
+
+void MainWindow::stopWork()
+{
+    if (m_model.isLoading()) {
+        m_model.cancelLoading();
+        endLoad();
+    }
+    if (m_csvSaving) {
+        m_csvSaving->cancel();
+        m_csvWriter.join();
+        m_csvSaving.reset();
+        if (m_window)
+            KillTimer(m_window, SavingTimerId);
+    }
+    m_progress.close();
 }

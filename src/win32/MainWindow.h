@@ -4,13 +4,18 @@
 #include "ChartWindow.h"
 #include "GdiHandles.h"
 #include "LinkIndicator.h"
+#include "ProgressWindow.h"
+#include "Win32RecordingSource.h"
 #include "WindowModel.h"
+#include "WorkerThread.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
+#include <shellapi.h>
 
 // The main window, a view of the window's model (see WindowModel): a control
 // panel on the left (link indicator, port and speed selectors, connect
@@ -21,7 +26,11 @@
 // The window turns the user's actions into the operations of the model and
 // its session, shows what the model tells it, and drives the session's clock
 // with one timer. It runs the chart's commands, from their shortcuts and
-// from the chart's menu, which it opens when the chart asks. What fails is
+// from the chart's menu, which it opens when the chart asks: among them
+// recording what arrives to a file (written on a thread of its own),
+// opening a recording (also a file dropped on the window) and saving the
+// samples in view as CSV (on a thread of its own), each after a file dialog;
+// a long load or save shows its progress. What fails is
 // shown in the error box, always from a message of its own once the handler
 // that found the failure has returned.
 class MainWindow : private WindowModelObserver
@@ -41,10 +50,20 @@ public:
         ChartId,
         OldestSampleLabelId,
         NewestSampleLabelId,
+        // The recording indicator's lines, shown only while recording.
+        RecordingCaptionId,
+        RecordingFileId,
+        RecordingSizeId,
     };
 
     // The timer at the session's deadline: set while something is due.
     static constexpr UINT_PTR SessionTimerId = 1;
+    // The timer that loads a recording a slice at a time, and the one that
+    // shows the progress of a CSV file being saved.
+    static constexpr UINT_PTR LoadTimerId = 2;
+    static constexpr UINT_PTR SavingTimerId = 3;
+    // A load or a save that runs this long shows its progress.
+    static constexpr DWORD ProgressDelayMs = 500;
 
     // The chart's commands, as WM_COMMAND ids of its menu and of the
     // keyboard shortcuts: WindowModel::Command counted from FirstCommandId.
@@ -81,6 +100,21 @@ public:
     // The scale the window is laid out for, in dots per inch.
     UINT dpi() const { return m_dpi; }
 
+    // What the file dialogs lead to, for the path chosen (UTF-8): each says
+    // in the error box what fails. The recording starts at once (false when
+    // it did not); the load and the CSV file go on from the message loop.
+    bool startRecording(const std::string &path);
+    void openRecording(const std::string &path);
+    void saveCsv(const std::string &path);
+    // A CSV file is being written.
+    bool isSavingCsv() const { return m_csvSaving != nullptr; }
+    // The progress of the load or save under way, once it shows; null
+    // otherwise.
+    HWND progressWindow() const { return m_progress.handle(); }
+    // How long a load or a save runs before its progress shows (tests show
+    // it at once).
+    void setProgressDelay(DWORD ms) { m_progressDelayMs = ms; }
+
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
@@ -88,6 +122,8 @@ private:
     enum PrivateMessage : UINT {
         ShowErrorsMessage = WM_APP + 1, // errors wait to be shown
         SettleSelectorMessage,          // a selector's list closed: wParam is its id
+        RecordingWakeMessage,           // a recording's writer has news
+        CsvSavedMessage,                // the CSV file's writer has ended
     };
 
     // The model's events.
@@ -97,6 +133,8 @@ private:
     void menuChanged() override;
     void linkFailed(const std::string &message) override;
     void deadlineChanged() override;
+    void recordingChanged() override;
+    void recordingStopped(const std::string &message) override;
 
     // Messages.
     bool onCreate();
@@ -117,7 +155,21 @@ private:
     void onShowErrors();
     void onSettleSelector(int id);
     void onDestroy();
+    void onDropFiles(HDROP drop);
+    void onLoadTimer();
+    void onSavingTimer();
+    void onCsvSaved();
 
+    // Recording, opening and CSV.
+    void chooseRecordingFile();
+    void chooseRecordingToOpen();
+    void chooseCsvFile();
+    void endLoad();
+    void showProgressWhenDue(const char *title, double share);
+    void cancelWork();
+    // Stops a load or a save under way, for the window's end.
+    void stopWork();
+    void showRecording();
     // Building and laying out.
     bool createControls();
     HWND createControl(const wchar_t *className, const wchar_t *text, DWORD style, int id);
@@ -167,6 +219,9 @@ private:
     HWND m_speedSelector = nullptr;
     HWND m_oldestSampleLabel = nullptr;
     HWND m_newestSampleLabel = nullptr;
+    HWND m_recordingCaption = nullptr;
+    HWND m_recordingFile = nullptr;
+    HWND m_recordingSize = nullptr;
     HWND m_lastFocus = nullptr;
     int m_rangeLabelWidth = 0;
     // A selector's choice confirmed in its open list, applied once the
@@ -178,5 +233,18 @@ private:
     std::vector<std::string> m_pendingErrors;
     bool m_showingError = false;
     std::string m_errorString;
+    // The writers of the recordings whose files are not finished yet.
+    std::vector<std::unique_ptr<WorkerThread>> m_writers;
+    // The file of the load under way, and the CSV file being saved with
+    // its writer (joined before the saving goes).
+    std::unique_ptr<Win32RecordingSource> m_loadSource;
+    std::string m_loadPath;
+    std::unique_ptr<CsvSaving> m_csvSaving;
+    std::string m_csvPath;
+    WorkerThread m_csvWriter;
+    // When the load or save under way started, and the progress it shows.
+    ULONGLONG m_workStart = 0;
+    DWORD m_progressDelayMs = ProgressDelayMs;
+    ProgressWindow m_progress;
     WindowModel m_model; // last: it tells the window from its first moment
 };

@@ -71,6 +71,14 @@ struct TaskMemoryRelease
 template <typename T>
 using TaskMemory = std::unique_ptr<T, TaskMemoryRelease>;
 
+struct LocalMemoryRelease
+{
+    void operator()(void *memory) const { LocalFree(memory); }
+};
+// Memory that a system function allocated for its caller with LocalAlloc
+// (FormatMessageW's FORMAT_MESSAGE_ALLOCATE_BUFFER).
+using LocalMemory = std::unique_ptr<void, LocalMemoryRelease>;
+
 struct GlobalMemoryRelease
 {
     void operator()(HGLOBAL memory) const { GlobalFree(memory); }

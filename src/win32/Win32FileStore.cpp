@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Win32FileStore.h"
 
+#include "DiskFiles.h"
 #include "LinkSettings.h"
 #include "SaveJournal.h"
 #include "SettingsLocation.h"
@@ -12,8 +13,9 @@
 #include <windows.h>
 
 namespace {
-// The most one WriteFile or ReadFile is asked to move.
-constexpr DWORD ChunkBytes = 1 << 20;
+using DiskFiles::ChunkBytes;
+using DiskFiles::onDisk;
+using DiskFiles::writeAll;
 
 bool isSeparator(wchar_t c)
 {
@@ -55,24 +57,6 @@ bool makeFolder(const std::wstring &folder)
     return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// Writes all of bytes at the handle's position, every write checked.
-bool writeAll(HANDLE file, const char *bytes, size_t size)
-{
-    while (size > 0) {
-        const DWORD chunk = DWORD(std::min<size_t>(size, ChunkBytes));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes, chunk, &written, nullptr))
-            return false;
-        if (written == 0) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        bytes += written;
-        size -= written;
-    }
-    return true;
-}
-
 bool seek(HANDLE file, ULONGLONG position)
 {
     LARGE_INTEGER to;
@@ -94,16 +78,6 @@ Found whatIsAt(const std::wstring &path, DWORD &code)
         return Found::Other;
     }
     return Found::File;
-}
-
-// True when the open handle is a file on a disk, not a device.
-bool onDisk(HANDLE file, DWORD &code)
-{
-    const DWORD type = GetFileType(file);
-    if (type == FILE_TYPE_DISK)
-        return true;
-    code = type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR ? GetLastError() : ERROR_BAD_FILE_TYPE;
-    return false;
 }
 
 // True when the file at path is a file on a disk, not a device that a
@@ -192,14 +166,6 @@ void removeLeftovers(const std::wstring &path)
     } while (FindNextFileW(search.get(), &found));
 }
 
-// A name for a new file beside path that nothing uses yet: path
-// ".new-<process>-<n>". CREATE_NEW makes sure it is new.
-std::wstring sideName(const std::wstring &path, unsigned attempt)
-{
-    const size_t nameStart = path.find_last_of(L"\\/") + 1;
-    const std::string name = SaveJournal::sideName(toUtf8(path.substr(nameStart)), GetCurrentProcessId(), attempt);
-    return path.substr(0, nameStart) + toWide(name);
-}
 }
 
 Win32FileStore::Win32FileStore()
@@ -395,15 +361,9 @@ bool Win32FileStore::write(const std::string &path, const std::string &bytes)
     // Written beside the old file and moved over it, so that a failure at
     // any point leaves the old file as it was.
     std::wstring newPath;
-    KernelHandle file;
-    DWORD createCode = ERROR_FILE_EXISTS;
-    for (unsigned attempt = 0; !file.valid() && createCode == ERROR_FILE_EXISTS && attempt < 100; ++attempt) {
-        newPath = sideName(widePath, attempt);
-        file = KernelHandle(CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-        createCode = file.valid() ? 0 : GetLastError();
-    }
+    KernelHandle file = DiskFiles::createBeside(widePath, newPath);
     if (!file.valid()) {
+        const DWORD createCode = GetLastError();
         // The folder takes no new file: the file itself, if it may be written.
         if (found != Found::File)
             return fail(createCode);

@@ -14,7 +14,7 @@ status=0
 for dll in $imports; do
     case $(echo "$dll" | tr 'A-Z' 'a-z') in
     kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | ole32.dll | setupapi.dll | \
-        comctl32.dll | msvcrt.dll | cfgmgr32.dll | version.dll) ;;
+        comctl32.dll | comdlg32.dll | msvcrt.dll | cfgmgr32.dll | version.dll) ;;
     *)
         echo "not a library of Windows: $dll" >&2
         status=1

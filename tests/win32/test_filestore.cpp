@@ -5,8 +5,13 @@
 #include "LinkSettings.h"
 #include "SaveJournal.h"
 #include "SettingsLocation.h"
+#include "SmallDisk.h"
+#include "DiskFiles.h"
 #include "WideText.h"
 #include "Win32FileStore.h"
+#include "Win32RecordingFile.h"
+#include "Win32RecordingSource.h"
+#include "WindowTexts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,16 +117,28 @@ struct TemporaryFolder : Folder
     }
 };
 
-// The small disk as Windows sees it, or empty when there is none: Wine's
-// drive Z: is the Linux root.
-std::string smallDisk()
+// Bytes that show a lost or moved one: i * 7 mod 256.
+std::string patternBytes(size_t count)
 {
-    const char *unixPath = std::getenv("DVOJSTOPA_SMALL_DISK");
-    if (!unixPath || !*unixPath)
-        return {};
-    std::string path = std::string("Z:") + unixPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = char(i * 7 % 256);
+    return bytes;
+}
+
+bool append(RecordingFile &file, const std::string &bytes, std::string &error)
+{
+    return file.append(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), error);
+}
+
+// All of a recording source's bytes.
+std::string readSource(Win32RecordingSource &source)
+{
+    std::string bytes(size_t(source.size()), '\0');
+    std::string error;
+    if (!source.read(0, reinterpret_cast<uint8_t *>(bytes.data()), bytes.size(), error))
+        return "(" + error + ")";
+    return bytes;
 }
 
 // Fills the disk that holds folder with new empty files until it takes no
@@ -386,5 +403,116 @@ TEST_SUITE("settings location")
         fillWithFiles(folder);
         CHECK_FALSE(SettingsLocation::folderTakesNewFiles(folder.path));
         CHECK(SettingsLocation::filePathFor(folder.path, "Dvojstopa.ini") == expected);
+    }
+}
+
+TEST_SUITE("recording files")
+{
+    TEST_CASE("the system's words for a code, without their line end")
+    {
+        const std::string message = systemMessage(ERROR_FILE_NOT_FOUND);
+        CHECK_FALSE(message.empty());
+        CHECK(message.find_first_of("\r\n") == std::string::npos);
+        CHECK(message != systemMessage(ERROR_DISK_FULL));
+        CHECK(systemMessage(0x2badc0de) == "(win error code: 732807390)");
+    }
+
+    TEST_CASE_FIXTURE(TemporaryFolder, "a recording holds every byte appended; one being written can be opened")
+    {
+        const std::string file = at("zaznam.bin");
+        REQUIRE(plant(file, "an older file, emptied") == 0);
+        Win32RecordingFile recording;
+        std::string error;
+        REQUIRE(recording.create(file, error));
+        const std::string bytes = patternBytes((3 << 20) + 5); // more than one write can take
+        REQUIRE(append(recording, bytes.substr(0, 1000), error));
+
+        // Opened and read while it grows.
+        Win32RecordingSource growing;
+        REQUIRE_MESSAGE(growing.open(file, error), error);
+        CHECK(growing.size() == 1000);
+        CHECK(readSource(growing) == bytes.substr(0, 1000));
+
+        REQUIRE(append(recording, bytes.substr(1000), error));
+        REQUIRE(append(recording, "", error));
+        REQUIRE(recording.finish(error));
+        CHECK(contentOf(file) == bytes);
+
+        // Reads at any offset, whatever was read before.
+        Win32RecordingSource source;
+        REQUIRE(source.open(file, error));
+        CHECK(source.size() == int64_t(bytes.size()));
+        uint8_t some[3] = {};
+        REQUIRE(source.read(int64_t(bytes.size()) - 3, some, 3, error));
+        CHECK(std::string(reinterpret_cast<const char *>(some), 3) == bytes.substr(bytes.size() - 3));
+        REQUIRE(source.read(7, some, 3, error));
+        CHECK(std::string(reinterpret_cast<const char *>(some), 3) == bytes.substr(7, 3));
+        // Past the end: a short read is a failure.
+        CHECK_FALSE(source.read(int64_t(bytes.size()) - 1, some, 2, error));
+        CHECK(error == systemMessage(ERROR_HANDLE_EOF));
+    }
+
+    TEST_CASE_FIXTURE(TemporaryFolder, "what cannot be opened as a recording says why")
+    {
+        REQUIRE(CreateDirectoryW(toWide(at("folder.bin")).c_str(), nullptr));
+        REQUIRE(plant(at("locked.bin"), "x") == 0);
+        const KernelHandle locked(CreateFileW(toWide(at("locked.bin")).c_str(), GENERIC_READ, 0, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        REQUIRE(locked.valid());
+        const struct
+        {
+            std::string path;
+            std::string reason;
+        } cases[] = {
+            {at("folder.bin"), WindowTexts::NotRegularFile},
+            {at("NUL"), WindowTexts::NotRegularFile},
+            {at("missing.bin"), systemMessage(ERROR_FILE_NOT_FOUND)},
+            {at("no folder\\x.bin"), systemMessage(ERROR_PATH_NOT_FOUND)},
+            {at("locked.bin"), systemMessage(ERROR_SHARING_VIOLATION)},
+        };
+        for (const auto &item : cases) {
+            CAPTURE(item.path);
+            Win32RecordingSource source;
+            std::string error;
+            CHECK_FALSE(source.open(item.path, error));
+            CHECK(error == item.reason);
+        }
+
+        // A recording is not started where no file can be made.
+        Win32RecordingFile recording;
+        std::string error;
+        CHECK_FALSE(recording.create(at("no folder\\x.bin"), error));
+        CHECK(error == systemMessage(ERROR_PATH_NOT_FOUND));
+        CHECK_FALSE(recording.create(at("folder.bin"), error));
+        CHECK(error == systemMessage(ERROR_ACCESS_DENIED));
+    }
+
+    TEST_CASE("a full disk: the append fails with the system's reason and the file keeps a prefix")
+    {
+        const std::string disk = smallDisk();
+        if (disk.empty()) {
+            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+            return;
+        }
+        Folder folder(disk);
+        const std::string file = folder.at("zaznam.bin");
+        Win32RecordingFile recording;
+        std::string error;
+        REQUIRE(recording.create(file, error));
+        const std::string bytes = patternBytes(64 << 10);
+        bool appended = true;
+        int batches = 0;
+        for (; appended && batches < 10; ++batches)
+            appended = append(recording, bytes, error);
+        REQUIRE_FALSE(appended);
+        CHECK((error == systemMessage(ERROR_DISK_FULL) || error == systemMessage(ERROR_HANDLE_DISK_FULL)));
+        CHECK(recording.finish(error));
+
+        const std::string kept = contentOf(file);
+        CHECK(kept.size() >= size_t(batches - 1) * bytes.size());
+        std::string fed;
+        for (int i = 0; i < batches; ++i)
+            fed += bytes;
+        CHECK(fed.compare(0, kept.size(), kept) == 0);
     }
 }

@@ -433,8 +433,10 @@ void CALLBACK readMenu(HWND, UINT, UINT_PTR timer, DWORD)
     for (int i = 0; i < count; ++i) {
         wchar_t text[128] = {};
         GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
-        menuSeen->texts.push_back(text);
-        menuSeen->enabled.push_back((GetMenuState(menu, UINT(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) == 0);
+        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        // A separator reads as "-", never enabled.
+        menuSeen->texts.push_back(state & MF_SEPARATOR ? L"-" : text);
+        menuSeen->enabled.push_back(!(state & MF_SEPARATOR) && (state & (MF_GRAYED | MF_DISABLED)) == 0);
     }
     menuSeen->seen = true;
     KillTimer(nullptr, timer);
@@ -950,15 +952,18 @@ TEST_SUITE("chart in the main window")
         const ChartGeometry g{chart};
         MenuSeen menu = rightClick(chart.handle(), g.at(0.5, 0.5));
         REQUIRE(menu.seen);
-        CHECK(menu.texts == std::vector<std::wstring>{L"Zmrazit\tCtrl+P", L"Kopirovat\tCtrl+C", L"Puvodni meritko\tEsc"});
-        CHECK(menu.enabled == std::vector<bool>{true, true, false});
+        CHECK(menu.texts
+              == std::vector<std::wstring>{L"Zmrazit\tCtrl+P", L"Kopirovat\tCtrl+C", L"Puvodni meritko\tEsc", L"-",
+                                           L"Zaznamenat...\tCtrl+R", L"Otevrit zaznam...\tCtrl+O",
+                                           L"Ulozit CSV...\tCtrl+S"});
+        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, true, true});
 
         SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
         SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));
         REQUIRE(chart.model().isZoomed());
         menu = rightClick(chart.handle(), g.at(0.5, 0.5), 0); // freezes
         REQUIRE(menu.seen);
-        CHECK(menu.enabled == std::vector<bool>{true, true, true});
+        CHECK(menu.enabled == std::vector<bool>{true, true, true, false, true, true, true});
         f.pumpWaiting();
         CHECK(chart.isFrozen());
         menu = rightClick(chart.handle(), g.at(0.5, 0.5), 2); // the original scale

@@ -2,8 +2,12 @@
 // The main window under Wine: its controls, layout and scale, the session
 // driven through its controls on a real pseudo-terminal that pty_peer.py
 // serves as a COM port, the settings file on disk, and the close sequence.
+// Recording what arrives, opening a recording and saving CSV, on real files
+// and on a small full disk (with-small-disk.sh).
 // The error box is replaced by a recorder, so that no box waits for a click.
+#include "DiskFiles.h"
 #include "ErrorBox.h"
+#include "ErrorText.h"
 #include "FakeDevice.h"
 #include "LinkSettings.h"
 #include "MainWindow.h"
@@ -11,12 +15,18 @@
 #include "MessagePump.h"
 #include "PtyPeer.h"
 #include "RangeLabels.h"
+#include "Recorder.h"
+#include "SmallDisk.h"
 #include "WideText.h"
 #include "Win32FileStore.h"
 #include "Win32SerialDevice.h"
+#include "WindowTexts.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <doctest/doctest.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,17 +54,23 @@ struct ErrorRecorder
     ErrorRecorder &operator=(const ErrorRecorder &) = delete;
 };
 
-// A folder of its own under the temporary folder, removed with what it holds.
+// A folder of its own under the temporary folder, or under parent,
+// removed with what it holds.
 struct TemporaryFolder
 {
     std::wstring path;
 
-    TemporaryFolder()
+    explicit TemporaryFolder(std::wstring parent = {})
     {
-        wchar_t base[MAX_PATH + 1] = {};
-        REQUIRE(GetTempPathW(MAX_PATH + 1, base) > 0);
+        if (parent.empty()) {
+            wchar_t base[MAX_PATH + 1] = {};
+            REQUIRE(GetTempPathW(MAX_PATH + 1, base) > 0);
+            parent = base;
+        } else {
+            parent += L"\\";
+        }
         static unsigned counter = 0;
-        path = std::wstring(base) + L"dvojstopa-window-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+        path = parent + L"dvojstopa-window-" + std::to_wstring(GetCurrentProcessId()) + L"-"
             + std::to_wstring(++counter);
         REQUIRE(CreateDirectoryW(path.c_str(), nullptr));
     }
@@ -232,7 +248,152 @@ struct WindowFixture
     void close() { SendMessageW(handle(), WM_CLOSE, 0, 0); }
 
     bool errorShown() { return pumpUntil([&] { return !errors.shown.empty(); }); }
+
+    // Runs the message loop as the program's does, the window's keys
+    // included, until done() holds.
+    template <typename Condition>
+    bool pumpWithKeys(Condition done)
+    {
+        return pumpUntilWith([this](MSG &message) { return window->translateKeys(message); }, done);
+    }
+
+    // A key pressed with Ctrl held where the focus is, as the keyboard
+    // would deliver it.
+    void pressWithControl(WPARAM key)
+    {
+        BYTE keys[256] = {};
+        REQUIRE(GetKeyboardState(keys));
+        const BYTE before = keys[VK_CONTROL];
+        keys[VK_CONTROL] = 0x80;
+        REQUIRE(SetKeyboardState(keys));
+        const HWND focus = GetFocus() ? GetFocus() : handle();
+        PostMessageW(focus, WM_KEYDOWN, key, 1);
+        PostMessageW(focus, WM_KEYUP, key, LPARAM(0xC0000001));
+        pumpWithKeys([] { return true; });
+        keys[VK_CONTROL] = before;
+        REQUIRE(SetKeyboardState(keys));
+    }
+
+    // The range labels and every trace's points as shown.
+    struct Shown
+    {
+        std::wstring oldest, newest;
+        std::vector<std::vector<int32_t>> points;
+        bool operator==(const Shown &other) const
+        {
+            return oldest == other.oldest && newest == other.newest && points == other.points;
+        }
+    };
+    Shown shown()
+    {
+        Shown now{textOf(control(Id::OldestSampleLabelId)), textOf(control(Id::NewestSampleLabelId)), {}};
+        for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace) {
+            const int32_t *points = window->model().points(trace);
+            now.points.emplace_back(points, points + SampleHistory::Length);
+        }
+        return now;
+    }
+
+    // Opens the recording at path as the menu's entry does once its dialog
+    // closed, and waits until it is loaded.
+    bool load(const std::wstring &path)
+    {
+        window->openRecording(toUtf8(path));
+        return pumpUntil([&] { return !window->model().isLoading(); });
+    }
 };
+
+// The number of the newest channel 1 sample among bytes, as the right
+// range label shows it: they count on from 0, modulo the sample numbers'.
+std::wstring newestNumber(const std::vector<uint8_t> &bytes)
+{
+    int32_t count = 0;
+    for (const uint8_t byte : bytes)
+        count += byte < 128;
+    return std::to_wstring(count % SampleHistory::SampleNumberModulus);
+}
+
+// Every sample the session's history took in since it was new.
+int64_t samplesTaken(Session &session)
+{
+    return session.history().kept(1).count() + session.history().kept(2).count();
+}
+
+// Makes the file at path with bytes.
+void plantFile(const std::wstring &path, const std::string &bytes)
+{
+    const KernelHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    REQUIRE(file.valid());
+    DWORD written = 0;
+    REQUIRE(WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr));
+    REQUIRE(written == bytes.size());
+}
+
+std::string asText(const std::vector<uint8_t> &bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The names in folder, without "." and "..".
+std::vector<std::wstring> namesIn(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Grows the file at path until the disk takes no more bytes.
+void fillDisk(const std::wstring &path)
+{
+    const KernelHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    REQUIRE(file.valid());
+    const std::string block(4096, 'x');
+    DWORD written = 0;
+    while (WriteFile(file.get(), block.data(), DWORD(block.size()), &written, nullptr) && written == block.size()) {
+    }
+    while (WriteFile(file.get(), "x", 1, &written, nullptr) && written == 1) {
+    }
+}
+
+// The system's words for a full disk: one of the two codes Windows gives.
+bool saysDiskFull(const std::wstring &text)
+{
+    return text.find(toWide(systemMessage(ERROR_DISK_FULL))) != std::wstring::npos
+        || text.find(toWide(systemMessage(ERROR_HANDLE_DISK_FULL))) != std::wstring::npos;
+}
+
+// The error box's text for message, as the recorder keeps it.
+std::wstring boxText(const std::string &message)
+{
+    return toWide(errorBoxText(message));
+}
+
+// Hands the window a file as Explorer does when it is dropped on it.
+void dropFile(HWND window, const std::wstring &path)
+{
+    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    REQUIRE(memory);
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    REQUIRE(drop);
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t *>(drop + 1)); // two zeros end the list: GHND zeroed it
+    GlobalUnlock(memory);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0); // the window frees it (DragFinish)
+}
 
 std::string settingsNaming(const std::string &port, const char *rate = "19200")
 {
@@ -663,5 +824,294 @@ TEST_SUITE("main window")
         SendMessageW(fixture.handle(), WM_ENDSESSION, FALSE, 0);
         CHECK(fixture.handle() != nullptr);
         CHECK(readFile(fixture.settingsPath) == "(no file)");
+    }
+}
+
+TEST_SUITE("main window: recording, opening and CSV")
+{
+    TEST_CASE("a recording of the bytes fed through the port equals them; the indicator shows it; Ctrl+R stops it")
+    {
+        PtyPeer peer;
+        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+        REQUIRE(peer.tell("open"));
+        const std::string port = PtyPeer::portName();
+        WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
+        const HWND lines[] = {fixture.control(Id::RecordingCaptionId), fixture.control(Id::RecordingFileId),
+                              fixture.control(Id::RecordingSizeId)};
+        for (const HWND line : lines)
+            CHECK_FALSE(IsWindowVisible(line));
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(fixture.session().isLinkOpen());
+
+        const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
+        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+        for (const HWND line : lines)
+            CHECK(IsWindowVisible(line));
+        CHECK(textOf(lines[0]) == L"Zaznam:");
+        CHECK(textOf(lines[1]) == L"zaznam.bin");
+        CHECK(textOf(lines[2]) == L"0 B");
+        // Below the Test box, one line under the other, at the window's scale.
+        const auto scaled = [&](int pixels) { return MulDiv(pixels, int(fixture.window->dpi()), 96); };
+        CHECK(placeOf(lines[0]).left == scaled(8));
+        CHECK(placeOf(lines[0]).top == scaled(214));
+        CHECK(placeOf(lines[2]).top == scaled(246));
+        CHECK(placeOf(lines[2]).right - placeOf(lines[2]).left == scaled(97));
+
+        const size_t count = 5000;
+        const std::vector<uint8_t> fed = PtyPeer::pattern(0, count);
+        REQUIRE(peer.tell("send " + std::to_string(count)));
+        const HWND newest = fixture.control(Id::NewestSampleLabelId);
+        REQUIRE(fixture.pumpWithKeys([&] { return textOf(newest) == newestNumber(fed); }));
+        CHECK(fixture.pumpWithKeys([&] { return textOf(lines[2]) == L"4,8 kB"; }));
+
+        fixture.pressWithControl('R');
+        CHECK_FALSE(fixture.window->model().isRecording());
+        for (const HWND line : lines)
+            CHECK_FALSE(IsWindowVisible(line));
+        CHECK(fixture.pumpWithKeys([&] { return readFile(path) == asText(fed); }));
+        CHECK(fixture.session().isLinkOpen());
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a full disk stops the recording with one box; the file holds a prefix, the history all, the link stays")
+    {
+        const std::string disk = smallDisk();
+        if (disk.empty()) {
+            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+            return;
+        }
+        PtyPeer peer;
+        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+        REQUIRE(peer.tell("open"));
+        const std::string port = PtyPeer::portName();
+        WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(fixture.session().isLinkOpen());
+        const TemporaryFolder onDisk(toWide(disk));
+        const std::wstring path = onDisk.path + L"\\zaznam.bin";
+        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+
+        // More than the disk holds.
+        const size_t count = 400000;
+        const std::vector<uint8_t> fed = PtyPeer::pattern(0, count);
+        REQUIRE(peer.tell("send " + std::to_string(count)));
+        REQUIRE(pumpUntil([&] { return samplesTaken(fixture.session()) == int64_t(count); }));
+        CHECK(pumpUntil([&] { return textOf(fixture.control(Id::NewestSampleLabelId)) == newestNumber(fed); }));
+        REQUIRE(fixture.errorShown());
+        pumpWaiting();
+        REQUIRE(fixture.errors.shown.size() == 1);
+        const std::wstring &box = fixture.errors.shown[0];
+        CHECK(box.find(L"\"" + path + L"\"") != std::wstring::npos);
+        CHECK(saysDiskFull(box));
+        CHECK_FALSE(fixture.window->model().isRecording());
+        CHECK_FALSE(IsWindowVisible(fixture.control(Id::RecordingCaptionId)));
+        CHECK(fixture.session().isLinkOpen());
+
+        const std::string kept = readFile(path);
+        CHECK(kept.size() > 0);
+        CHECK(kept.size() < count);
+        CHECK(kept == asText(PtyPeer::pattern(0, kept.size())));
+    }
+
+    TEST_CASE("opening a recording, dropped on the window, shows what receiving its bytes showed, alone")
+    {
+        PtyPeer peer;
+        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+        REQUIRE(peer.tell("open"));
+        const std::string port = PtyPeer::portName();
+        WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(fixture.session().isLinkOpen());
+        // More than the chart shows, so that the history behind it counts.
+        const size_t count = 30000;
+        const std::vector<uint8_t> fed = PtyPeer::pattern(0, count);
+        REQUIRE(peer.tell("send " + std::to_string(count)));
+        const HWND newest = fixture.control(Id::NewestSampleLabelId);
+        REQUIRE(pumpUntil([&] { return textOf(newest) == newestNumber(fed); }));
+        const WindowFixture::Shown received = fixture.shown();
+
+        // The same bytes from a file, over a history that holds others: the
+        // live link closes, so that the recording is seen alone.
+        REQUIRE(peer.tell("send 300"));
+        REQUIRE(pumpUntil([&] { return samplesTaken(fixture.session()) == int64_t(count) + 300; }));
+        const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
+        plantFile(path, asText(fed));
+        dropFile(fixture.handle(), path);
+        REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
+        CHECK_FALSE(fixture.session().isLinkOpen());
+        CHECK(textOf(fixture.control(Id::LinkIndicatorId)) == L"Odpojeno");
+        CHECK(fixture.shown() == received);
+        CHECK(received.newest == newestNumber(fed));
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("an empty file opens as an empty history; what cannot be opened says why and changes nothing")
+    {
+        WindowFixture fixture;
+        const WindowFixture::Shown atStart = fixture.shown();
+        const HWND test = fixture.control(Id::TestSignalBoxId);
+        click(test);
+        REQUIRE(fixture.session().isTestSignalRunning());
+        REQUIRE(pumpUntil([&] { return !(fixture.shown() == atStart); }));
+
+        const std::wstring folder = fixture.folder.path + L"\\slozka.bin";
+        REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
+        const std::wstring locked = fixture.folder.path + L"\\zamceny.bin";
+        plantFile(locked, "\x01\x02");
+        const KernelHandle holder(
+            CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        REQUIRE(holder.valid());
+        const struct
+        {
+            std::wstring path;
+            std::string reason;
+        } cases[] = {
+            {folder, WindowTexts::NotRegularFile},
+            {fixture.folder.path + L"\\chybi.bin", systemMessage(ERROR_FILE_NOT_FOUND)},
+            {locked, systemMessage(ERROR_SHARING_VIOLATION)},
+        };
+        for (const auto &item : cases) {
+            CAPTURE(toUtf8(item.path));
+            fixture.errors.shown.clear();
+            fixture.window->openRecording(toUtf8(item.path));
+            REQUIRE(fixture.errorShown());
+            CHECK(fixture.errors.shown
+                  == std::vector<std::wstring>{boxText(WindowTexts::openRecordingFailedText(toUtf8(item.path), item.reason))});
+            CHECK(fixture.session().isTestSignalRunning());
+            CHECK_FALSE(fixture.window->model().isLoading());
+        }
+
+        fixture.errors.shown.clear();
+        const std::wstring empty = fixture.folder.path + L"\\prazdny.bin";
+        plantFile(empty, "");
+        REQUIRE(fixture.load(empty));
+        CHECK_FALSE(fixture.session().isTestSignalRunning());
+        CHECK(SendMessageW(test, BM_GETCHECK, 0, 0) == BST_UNCHECKED);
+        CHECK(fixture.shown() == atStart);
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a long load shows its progress over the disabled window and can be cancelled")
+    {
+        WindowFixture fixture;
+        fixture.window->setProgressDelay(0);
+        const WindowFixture::Shown atStart = fixture.shown();
+        const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
+        const std::vector<uint8_t> bytes = PtyPeer::pattern(0, 3 << 20);
+        plantFile(path, asText(bytes));
+
+        fixture.window->openRecording(toUtf8(path));
+        const HWND progress = fixture.window->progressWindow();
+        REQUIRE(progress);
+        CHECK(IsWindowVisible(progress));
+        CHECK(textOf(progress) == L"Nacitani zaznamu...");
+        CHECK(textOf(GetDlgItem(progress, IDCANCEL)) == L"Zrusit");
+        CHECK_FALSE(IsWindowEnabled(fixture.handle()));
+
+        SUBCASE("cancelled: the history stays empty")
+        {
+            click(GetDlgItem(progress, IDCANCEL));
+            CHECK_FALSE(fixture.window->model().isLoading());
+            CHECK(fixture.shown() == atStart);
+        }
+        SUBCASE("to its end")
+        {
+            REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
+            CHECK(textOf(fixture.control(Id::NewestSampleLabelId)) == newestNumber(bytes));
+        }
+        CHECK_FALSE(IsWindow(progress));
+        CHECK(fixture.window->progressWindow() == nullptr);
+        CHECK(IsWindowEnabled(fixture.handle()));
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("CSV of the samples in view replaces the old file whole, with its progress")
+    {
+        WindowFixture fixture;
+        fixture.window->setProgressDelay(0);
+        const std::wstring recording = fixture.folder.path + L"\\zaznam.bin";
+        // Channel 1: 5, 6, 127; channel 2: 5, 0.
+        plantFile(recording, std::string("\x05\x85\x06\x7f\x80", 5));
+        REQUIRE(fixture.load(recording));
+        const std::wstring path = fixture.folder.path + L"\\vzorky.csv";
+        plantFile(path, "old");
+
+        fixture.window->saveCsv(toUtf8(path));
+        CHECK(fixture.window->isSavingCsv());
+        CHECK(textOf(fixture.window->progressWindow()) == L"Ukladani CSV...");
+        REQUIRE(pumpUntil([&] { return !fixture.window->isSavingCsv(); }));
+        CHECK(fixture.window->progressWindow() == nullptr);
+        CHECK(IsWindowEnabled(fixture.handle()));
+        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
+        CHECK(namesIn(fixture.folder.path) == std::vector<std::wstring>{L"vzorky.csv", L"zaznam.bin"});
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("CSV on a full disk leaves the old file and says why; in a folder that is not there, at once")
+    {
+        WindowFixture fixture;
+        SUBCASE("a folder that is not there")
+        {
+            const std::wstring path = fixture.folder.path + L"\\chybi\\vzorky.csv";
+            fixture.window->saveCsv(toUtf8(path));
+            CHECK_FALSE(fixture.window->isSavingCsv());
+            REQUIRE(fixture.errorShown());
+            CHECK(fixture.errors.shown
+                  == std::vector<std::wstring>{
+                      boxText(WindowTexts::saveCsvFailedText(toUtf8(path), systemMessage(ERROR_PATH_NOT_FOUND)))});
+        }
+        SUBCASE("a full disk")
+        {
+            const std::string disk = smallDisk();
+            if (disk.empty()) {
+                MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+                return;
+            }
+            const TemporaryFolder onDisk(toWide(disk));
+            const std::wstring path = onDisk.path + L"\\vzorky.csv";
+            plantFile(path, "old");
+            fillDisk(onDisk.path + L"\\filler");
+            const std::vector<std::wstring> before = namesIn(onDisk.path);
+
+            fixture.window->saveCsv(toUtf8(path));
+            REQUIRE(fixture.errorShown());
+            CHECK_FALSE(fixture.window->isSavingCsv());
+            REQUIRE(fixture.errors.shown.size() == 1);
+            CHECK(fixture.errors.shown[0].rfind(boxText(WindowTexts::saveCsvFailedText(toUtf8(path), "")), 0) == 0);
+            CHECK(saysDiskFull(fixture.errors.shown[0]));
+            CHECK(readFile(path) == "old");
+            CHECK(namesIn(onDisk.path) == before);
+        }
+    }
+
+    TEST_CASE("the close finishes the recording before the settings are saved, even when the save fails")
+    {
+        PtyPeer peer;
+        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+        REQUIRE(peer.tell("open"));
+        const std::string port = PtyPeer::portName();
+        WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
+        click(fixture.control(Id::ConnectButtonId));
+        const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
+        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+        const std::vector<uint8_t> fed = PtyPeer::pattern(0, 3000);
+        REQUIRE(peer.tell("send 3000"));
+        const HWND newest = fixture.control(Id::NewestSampleLabelId);
+        REQUIRE(pumpUntil([&] { return textOf(newest) == newestNumber(fed); }));
+
+        REQUIRE(DeleteFileW(fixture.settingsPath.c_str()));
+        REQUIRE(CreateDirectoryW(fixture.settingsPath.c_str(), nullptr));
+        fixture.close();
+        // Finished within the close, with no message handled since.
+        CHECK_FALSE(fixture.window->model().isRecording());
+        CHECK(readFile(path) == asText(fed));
+        CHECK(fixture.handle() != nullptr);
+        REQUIRE(fixture.errorShown());
+        CHECK(fixture.errors.shown == std::vector<std::wstring>{L"Unable to write to " + fixture.settingsPath + L"."});
     }
 }

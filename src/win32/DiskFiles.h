@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "SystemHandles.h"
+
+#include <cstddef>
+#include <string>
+#include <windows.h>
+
+// Steps on files of a disk that the settings file, the recording and the
+// CSV file share.
+namespace DiskFiles {
+
+// The most one WriteFile or ReadFile is asked to move.
+constexpr DWORD ChunkBytes = 1 << 20;
+
+// Writes all of size bytes at the handle's position, every write checked;
+// false with the system's code in GetLastError().
+bool writeAll(HANDLE file, const void *bytes, size_t size);
+
+// True when the open handle is a file on a disk, not a device (NUL, COM1)
+// or a pipe; otherwise code says why.
+bool onDisk(HANDLE file, DWORD &code);
+
+// A new file beside path, named "<file>.new-<process>-<n>" with the first n
+// that nothing uses yet, open for writing and for no one else; newPath is
+// its name. No handle on failure, with the system's code in GetLastError().
+KernelHandle createBeside(const std::wstring &path, std::wstring &newPath);
+
+}
+
+// The system's own words for an error code (FormatMessageW), without the
+// line end they come with; "(win error code: N)" when it has none.
+std::string systemMessage(DWORD code);
