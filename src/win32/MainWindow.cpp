@@ -325,27 +325,32 @@ bool MainWindow::createControls()
     // name loses letters in its middle when it is too long.
     m_recordingCaption = createControl(L"STATIC", toWide(WindowTexts::RecordingCaption).c_str(), SS_LEFT | SS_NOPREFIX,
                                        RecordingCaptionId);
-    m_recordingFile = createControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, RecordingFileId);
+    // It takes the mouse (SS_NOTIFY), for its tooltip with the whole path.
+    m_recordingFile =
+        createControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | SS_NOTIFY, RecordingFileId);
     m_recordingSize = createControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, RecordingSizeId);
     if (!m_recordingCaption || !m_recordingFile || !m_recordingSize)
         return false;
 
-    // The port selector's tooltip; a window without it works all the same.
+    // The tooltips of the port selector and of the recording's file; a
+    // window without them works all the same.
     const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     if (InitCommonControlsEx(&classes))
-        m_portTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+        m_tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
                                     GetModuleHandleW(nullptr), nullptr);
-    if (m_portTip) {
+    for (const HWND control : {m_portSelector, m_recordingFile}) {
+        if (!m_tips)
+            break;
         TOOLINFOW tool{};
         tool.cbSize = sizeof tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = m_window;
-        tool.uId = reinterpret_cast<UINT_PTR>(m_portSelector);
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
         tool.lpszText = const_cast<wchar_t *>(L"");
-        if (!SendMessageW(m_portTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
-            DestroyWindow(m_portTip);
-            m_portTip = nullptr;
+        if (!SendMessageW(m_tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
+            DestroyWindow(m_tips);
+            m_tips = nullptr;
         }
     }
     return true;
@@ -399,8 +404,8 @@ bool MainWindow::applyScale()
         m_smallIcon = std::move(smallIcon);
     }
 
-    if (m_portTip)
-        SendMessageW(m_portTip, TTM_SETMAXTIPWIDTH, 0, scaled(400)); // lines, not one long line
+    if (m_tips)
+        SendMessageW(m_tips, TTM_SETMAXTIPWIDTH, 0, scaled(400)); // lines, not one long line
     placeControls();
     return true;
 }
@@ -537,7 +542,7 @@ void MainWindow::fillPortSelector()
 // of the port; nothing while no port is selected.
 void MainWindow::showPortTip()
 {
-    if (!m_portTip)
+    if (!m_tips)
         return;
     const LRESULT index = SendMessageW(m_portSelector, CB_GETCURSEL, 0, 0);
     std::wstring text;
@@ -550,7 +555,7 @@ void MainWindow::showPortTip()
     tool.hwnd = m_window;
     tool.uId = reinterpret_cast<UINT_PTR>(m_portSelector);
     tool.lpszText = text.data();
-    SendMessageW(m_portTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(m_tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void MainWindow::fillSpeedSelector()
@@ -650,6 +655,15 @@ void MainWindow::showRecording()
     const bool recording = m_model.isRecording();
     setText(m_recordingFile, toWide(m_model.recordingFileText()));
     setText(m_recordingSize, toWide(m_model.recordingSizeText()));
+    if (m_tips) {
+        std::wstring name = toWide(m_model.recordingName());
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = m_window;
+        tool.uId = reinterpret_cast<UINT_PTR>(m_recordingFile);
+        tool.lpszText = name.data();
+        SendMessageW(m_tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
     for (const HWND line : {m_recordingCaption, m_recordingFile, m_recordingSize})
         ShowWindow(line, recording ? SW_SHOWNA : SW_HIDE); // answers whether it was visible before
 }

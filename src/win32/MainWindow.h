@@ -213,7 +213,7 @@ private:
     HWND m_testSignalBox = nullptr;
     HWND m_portLabel = nullptr;
     HWND m_portSelector = nullptr;
-    HWND m_portTip = nullptr; // what the system knows of the selected port
+    HWND m_tips = nullptr; // what the system knows of the selected port; the recording's whole path
     std::vector<ListedPort> m_ports; // as the port selector lists them
     HWND m_speedLabel = nullptr;
     HWND m_speedSelector = nullptr;

@@ -144,8 +144,9 @@ std::vector<std::wstring> entriesOf(HWND selector)
     return entries;
 }
 
-// The port selector's tooltip text.
-std::wstring portTipOf(HWND window)
+// The tooltip text of a control of the window: the port selector's unless
+// another is named.
+std::wstring portTipOf(HWND window, int id = MainWindow::PortSelectorId)
 {
     struct Search
     {
@@ -170,7 +171,7 @@ std::wstring portTipOf(HWND window)
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.hwnd = window;
-    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window, MainWindow::PortSelectorId));
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window, id));
     tool.lpszText = text;
     SendMessageW(search.tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
     return text;
@@ -850,6 +851,8 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(textOf(lines[0]) == L"Zaznam:");
         CHECK(textOf(lines[1]) == L"zaznam.bin");
         CHECK(textOf(lines[2]) == L"0 B");
+        // The whole path in the file's tooltip, which names the indicator.
+        CHECK(portTipOf(fixture.handle(), Id::RecordingFileId) == L"Zaznam do souboru " + path + L", 0 B");
         // Below the Test box, one line under the other, at the window's scale.
         const auto scaled = [&](int pixels) { return MulDiv(pixels, int(fixture.window->dpi()), 96); };
         CHECK(placeOf(lines[0]).left == scaled(8));
