@@ -1014,10 +1014,18 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(textOf(GetDlgItem(progress, IDCANCEL)) == L"Zrusit");
         CHECK_FALSE(IsWindowEnabled(fixture.handle()));
 
-        SUBCASE("cancelled: the history stays empty")
+        SUBCASE("cancelled by its button: the history stays empty")
         {
             click(GetDlgItem(progress, IDCANCEL));
             CHECK_FALSE(fixture.window->model().isLoading());
+            CHECK(fixture.shown() == atStart);
+        }
+        SUBCASE("cancelled by Escape, which comes before the next slice of the load")
+        {
+            const HWND focus = GetFocus();
+            REQUIRE((focus == progress || IsChild(progress, focus)));
+            PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+            REQUIRE(fixture.pumpWithKeys([&] { return !fixture.window->model().isLoading(); }));
             CHECK(fixture.shown() == atStart);
         }
         SUBCASE("to its end")
