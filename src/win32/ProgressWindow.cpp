@@ -31,7 +31,8 @@ bool ProgressWindow::show(HWND owner, const std::wstring &title, const std::wstr
         return false;
     // Centred over the owner.
     RECT over{};
-    GetWindowRect(owner, &over);
+    if (!GetWindowRect(owner, &over))
+        return false;
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     const int left = (over.left + over.right - width) / 2;
