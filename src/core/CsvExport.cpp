@@ -21,10 +21,15 @@ CsvExport::Span CsvExport::newest(const SampleRing &channel1, const SampleRing &
 
 CsvExport::CsvExport(const SampleRing &channel1, const SampleRing &channel2, const Span &span,
                      const std::array<std::string, 2> &names, std::string lineEnd)
-    : m_channel1(channel1), m_channel2(channel2), m_span(span), m_lineEnd(std::move(lineEnd))
+    : m_span(span), m_lineEnd(std::move(lineEnd))
 {
     m_span.width = std::max<int64_t>(m_span.width, 0);
     m_header = std::string(PositionName) + Separator + names[0] + Separator + names[1] + m_lineEnd;
+    const SampleRing *rings[2] = {&channel1, &channel2};
+    for (size_t c = 0; c < 2; ++c) {
+        const int64_t first = m_span.first[c];
+        m_firstKept[c] = rings[c]->read(first, first + m_span.width, m_values[c]) - first;
+    }
 }
 
 bool CsvExport::next(std::string &text)
@@ -38,21 +43,13 @@ bool CsvExport::next(std::string &text)
         return false;
     const int64_t from = m_done;
     const int64_t to = std::min(m_span.width, from + BlockPositions);
-    // Each channel's kept samples of the block, and the offset in the block
-    // of the first of them.
-    std::array<int64_t, 2> firstKept{};
-    const SampleRing *rings[2] = {&m_channel1, &m_channel2};
-    for (size_t c = 0; c < 2; ++c) {
-        const int64_t first = m_span.first[c];
-        firstKept[c] = rings[c]->read(first + from, first + to, m_values[c]) - first - from;
-    }
-    for (int64_t offset = 0; offset < to - from; ++offset) {
+    for (int64_t offset = from; offset < to; ++offset) {
         const size_t lineStart = text.size();
         bool any = false;
-        appendNumber(text, m_span.firstPosition + from + offset);
+        appendNumber(text, m_span.firstPosition + offset);
         for (size_t c = 0; c < 2; ++c) {
             text += Separator;
-            const int64_t at = offset - firstKept[c];
+            const int64_t at = offset - m_firstKept[c];
             if (at >= 0 && at < int64_t(m_values[c].size())) {
                 appendNumber(text, m_values[c][size_t(at)]);
                 any = true;

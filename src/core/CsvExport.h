@@ -24,7 +24,9 @@
 // a separator, a quote or a line end.
 //
 // The text comes a block at a time (next), so that a front-end can write a
-// large export with progress and cancel between blocks.
+// large export with progress and cancel between blocks. The export copies
+// the span's samples when made (two bytes a position), so that the text
+// can then be made on another thread while the rings go on taking samples.
 class CsvExport
 {
 public:
@@ -61,12 +63,13 @@ public:
     double progress() const;
 
 private:
-    const SampleRing &m_channel1;
-    const SampleRing &m_channel2;
     Span m_span;
     std::string m_header;
     std::string m_lineEnd;
     bool m_headerDone = false;
     int64_t m_done = 0;
+    // Each channel's kept samples of the span, and the offset in the span of
+    // the first of them.
     std::array<std::vector<uint8_t>, 2> m_values;
+    std::array<int64_t, 2> m_firstKept{};
 };

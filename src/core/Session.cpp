@@ -2,17 +2,28 @@
 #include "Session.h"
 
 #include "LinkSettings.h"
+#include "RecordingLoader.h"
 
 #include <algorithm>
 
 Session::Session(Environment environment, SessionObserver &observer)
     : m_environment(std::move(environment))
     , m_observer(observer)
+    , m_recorder([this](const std::string &path, const std::string &reason) { m_observer.recordingStopped(path, reason); })
     , m_link(m_environment.device, *this)
 {
     const LinkSettings settings = LinkSettings::read(m_environment.files, m_environment.settingsPath);
     m_link.setPort(settings.port); // the link is closed: both are only kept
     m_link.setBaudRate(settings.baudRate);
+}
+
+std::unique_ptr<RecordingLoader> Session::loadRecording(RecordingSource &source, int64_t fileSize)
+{
+    // What waited to be drawn is cleared with the history.
+    m_receivedSinceRedraw = false;
+    m_receivedRedrawAt.reset();
+    deadlineMayHaveChanged();
+    return std::make_unique<RecordingLoader>(m_history, source, fileSize);
 }
 
 std::vector<ListedPort> Session::ports() const
@@ -80,7 +91,9 @@ bool Session::feedTestSample()
 
 void Session::takeTestSample()
 {
-    m_history.addSample(m_testSignal.nextByte());
+    const uint8_t byte = uint8_t(m_testSignal.nextByte());
+    m_history.addSample(byte);
+    m_recorder.append(&byte, 1);
     redraw();
 }
 
@@ -88,6 +101,7 @@ void Session::redraw()
 {
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
+    m_recorder.handOver();
     m_observer.redrawDue();
 }
 
@@ -145,6 +159,7 @@ void Session::bytesReceived(const uint8_t *data, size_t size)
 {
     for (size_t i = 0; i < size; ++i)
         m_history.addSample(data[i]);
+    m_recorder.append(data, size);
     // While the test signal runs its tick draws; otherwise received bytes
     // are drawn ReceivedRedrawMs after the first of them came, and never
     // more often.

@@ -4,6 +4,7 @@
 #include "BaudRate.h"
 #include "FileStore.h"
 #include "ListedPort.h"
+#include "Recorder.h"
 #include "SampleHistory.h"
 #include "SerialDevice.h"
 #include "SerialLink.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +33,21 @@ public:
     // The deadline changed outside advance(): the front-end sets its timer
     // again, for timeToDeadline().
     virtual void deadlineChanged() = 0;
+    // The recording stopped by itself (Recorder::FailureHandler): the
+    // file's path and the reason. Comes from inside an operation or from
+    // Recorder::poll.
+    virtual void recordingStopped(const std::string &path, const std::string &reason)
+    {
+        (void)path;
+        (void)reason;
+    }
 
 protected:
     ~SessionObserver() = default;
 };
+
+class RecordingLoader;
+class RecordingSource;
 
 // What the window shows and the user drives: the serial link with its
 // settings file, the test signal, the sample history they feed, and when the
@@ -77,6 +90,16 @@ public:
     Session(Environment environment, SessionObserver &observer);
 
     const SampleHistory &history() const { return m_history; }
+    // The recording of every byte that enters the history from the link
+    // or the test signal; a batch is handed to its writer at every redraw.
+    Recorder &recorder() { return m_recorder; }
+    const Recorder &recorder() const { return m_recorder; }
+    // A load of a recording into the history (which it clears first), to be
+    // stepped by the caller: see RecordingLoader. Bytes loaded are not
+    // recorded. The caller stops live input first (stopLiveInput).
+    std::unique_ptr<RecordingLoader> loadRecording(RecordingSource &source, int64_t fileSize);
+    // How the lines of a new text file end on this system (the store's).
+    const char *newLineEnd() const { return m_environment.files.newLineEnd(); }
     const std::string &port() const { return m_link.port(); }
     BaudRate baudRate() const { return m_link.baudRate(); }
     bool isLinkOpen() const { return m_link.isOpen(); }
@@ -131,6 +154,7 @@ private:
     Environment m_environment;
     SessionObserver &m_observer;
     SampleHistory m_history;
+    Recorder m_recorder;
     TestSignal m_testSignal;
     SerialLink m_link;
     bool m_testSignalRunning = false;

@@ -5,6 +5,7 @@
 #include "WindowTexts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 std::string WindowModel::Shortcut::text() const
 {
@@ -75,6 +76,7 @@ void WindowModel::setFrozen(bool frozen)
         // The default view draws the points kept above; any other holds its
         // samples.
         m_liveWhenFrozen = m_view.isLive();
+        m_countsWhenFrozen = {m_session.history().kept(1).count(), m_session.history().kept(2).count()};
         if (!m_view.isDefault())
             m_view.anchor();
     } else if (m_liveWhenFrozen) {
@@ -109,6 +111,12 @@ WindowModel::MenuEntry WindowModel::menuEntry(Command command) const
         return {command, m_frozen ? WindowTexts::Unfreeze : WindowTexts::Freeze, {true, 'P'}, true};
     case Command::Copy:
         return {command, WindowTexts::Copy, {true, 'C'}, true};
+    case Command::Record:
+        return {command, isRecording() ? WindowTexts::StopRecording : WindowTexts::Record, {true, 'R'}, true, true};
+    case Command::OpenRecording:
+        return {command, WindowTexts::OpenRecording, {true, 'O'}, !isLoading()};
+    case Command::SaveCsv:
+        return {command, WindowTexts::SaveCsv, {true, 'S'}, true};
     case Command::OriginalScale:
         break;
     }
@@ -117,15 +125,179 @@ WindowModel::MenuEntry WindowModel::menuEntry(Command command) const
 
 std::vector<WindowModel::MenuEntry> WindowModel::menu() const
 {
-    return {menuEntry(Command::Freeze), menuEntry(Command::Copy), menuEntry(Command::OriginalScale)};
+    std::vector<MenuEntry> entries;
+    for (Command command : {Command::Freeze, Command::Copy, Command::OriginalScale, Command::Record,
+                            Command::OpenRecording, Command::SaveCsv})
+        entries.push_back(menuEntry(command));
+    return entries;
 }
 
 bool WindowModel::runCommand(Command command)
 {
-    if (command != Command::Freeze)
+    if (command == Command::Freeze) {
+        setFrozen(!m_frozen);
+        return true;
+    }
+    if (command == Command::Record && isRecording()) {
+        stopRecording();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+std::string stampedName(const char *start, const WindowModel::CalendarTime &t, const char *extension)
+{
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return start + std::string(stamp) + extension;
+}
+
+std::string fileNameOf(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}
+
+std::string WindowModel::suggestedRecordingName(const CalendarTime &now)
+{
+    return stampedName(WindowTexts::RecordingNameStart, now, WindowTexts::RecordingExtension);
+}
+
+std::string WindowModel::suggestedCsvName(const CalendarTime &now)
+{
+    return stampedName(WindowTexts::CsvNameStart, now, WindowTexts::CsvExtension);
+}
+
+void WindowModel::startRecording(const std::string &path, std::shared_ptr<RecordingQueue> queue)
+{
+    m_session.recorder().start(path, std::move(queue));
+    updateRecordingTexts();
+    m_observer.recordingChanged();
+    m_observer.menuChanged();
+}
+
+void WindowModel::stopRecording()
+{
+    if (!isRecording())
+        return;
+    m_session.recorder().stop();
+    updateRecordingTexts();
+    m_observer.recordingChanged();
+    m_observer.menuChanged();
+}
+
+void WindowModel::pollRecording()
+{
+    // A failure stops the recording and is told through recordingStopped.
+    m_session.recorder().poll();
+}
+
+std::string WindowModel::recordingName() const
+{
+    if (!isRecording())
+        return {};
+    return WindowTexts::recordingName(m_session.recorder().path(), m_recordingSizeText);
+}
+
+void WindowModel::finishRecordings()
+{
+    stopRecording();
+    for (const std::shared_ptr<RecordingQueue> &queue : m_session.recorder().unfinished())
+        queue->waitUntilDone();
+    pollRecording();
+}
+
+bool WindowModel::updateRecordingTexts()
+{
+    std::string file;
+    std::string size;
+    if (isRecording()) {
+        file = fileNameOf(m_session.recorder().path());
+        size = WindowTexts::sizeText(m_session.recorder().recordedBytes());
+    }
+    if (file == m_recordingFileText && size == m_recordingSizeText)
         return false;
-    setFrozen(!m_frozen);
+    m_recordingFileText = std::move(file);
+    m_recordingSizeText = std::move(size);
     return true;
+}
+
+void WindowModel::recordingStopped(const std::string &path, const std::string &reason)
+{
+    updateRecordingTexts();
+    m_observer.recordingChanged();
+    m_observer.menuChanged();
+    m_observer.recordingStopped(recordingStoppedText(path, reason));
+}
+
+bool WindowModel::openRecording(RecordingSource &source, int64_t fileSize)
+{
+    if (m_loader)
+        cancelLoading();
+    if (!stopLiveInput(m_session))
+        return false;
+    setFrozen(false);
+    m_loadError.clear();
+    m_loader = m_session.loadRecording(source, fileSize);
+    m_observer.menuChanged();
+    return true;
+}
+
+bool WindowModel::loadStep()
+{
+    if (!m_loader)
+        return false;
+    if (m_loader->step())
+        return true;
+    if (m_loader->isFailed())
+        m_loadError = m_loader->errorString();
+    endLoad();
+    return false;
+}
+
+void WindowModel::cancelLoading()
+{
+    if (!m_loader)
+        return;
+    m_loader->cancel();
+    endLoad();
+}
+
+double WindowModel::loadProgress() const
+{
+    return m_loader ? m_loader->progress() : 1.0;
+}
+
+void WindowModel::endLoad()
+{
+    m_loader.reset();
+    m_view.reset();
+    m_observer.historyChanged();
+    showHistory();
+    m_observer.menuChanged();
+}
+
+std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, std::function<void()> wake) const
+{
+    const SampleRing &one = m_session.history().kept(1);
+    const SampleRing &two = m_session.history().kept(2);
+    CsvExport::Span span;
+    if (m_frozen && m_view.isDefault()) {
+        // The picture held: the newest samples of when it froze.
+        span = {{m_countsWhenFrozen[0] - m_view.width(), m_countsWhenFrozen[1] - m_view.width()}, m_view.width(),
+                1 - m_view.width()};
+    } else {
+        const int labelChannel = m_view.labelChannel();
+        span = {{m_view.first(1), m_view.first(2)}, m_view.width(),
+                -m_view.back(labelChannel, m_view.first(labelChannel))};
+    }
+    std::array<std::string, 2> names;
+    for (const Trace &trace : Traces)
+        names[size_t(trace.channel - 1)] = trace.name;
+    return std::make_unique<CsvSaving>(CsvExport(one, two, span, names, m_session.newLineEnd()), std::move(file),
+                                       std::move(wake));
 }
 
 void WindowModel::showHistory()
@@ -156,6 +328,8 @@ void WindowModel::linkStateChanged(bool)
 
 void WindowModel::redrawDue()
 {
+    if (updateRecordingTexts())
+        m_observer.recordingChanged();
     m_observer.historyChanged();
     if (!m_frozen) // the session goes on; the picture holds
         showHistory();

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "ChartGeometry.h"
+#include "CsvSaving.h"
 #include "HistoryView.h"
+#include "RecordingLoader.h"
 #include "Session.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +38,11 @@ public:
     // The session's next deadline changed: the front-end sets its timer for
     // nextDeadline() again.
     virtual void deadlineChanged() = 0;
+    // The recording started or stopped, or the indicator's size changed
+    // (at most once a redraw).
+    virtual void recordingChanged() {}
+    // The recording stopped by itself: the error box with message.
+    virtual void recordingStopped(const std::string &message) { (void)message; }
 
 protected:
     ~WindowModelObserver() = default;
@@ -70,7 +79,7 @@ public:
     static constexpr Rgb LinkClosedColor = 0xFF0000;
 
     // The chart's commands, in the order of its menu.
-    enum class Command { Freeze, Copy, OriginalScale };
+    enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv };
     // A command's key: Control with an ASCII capital letter, or Escape alone.
     struct Shortcut
     {
@@ -86,6 +95,13 @@ public:
         std::string text;
         Shortcut shortcut;
         bool enabled;
+        // A line in the menu above the entry.
+        bool separatorBefore = false;
+    };
+    // Local time, as the front-end reads it, for the names offered.
+    struct CalendarTime
+    {
+        int year, month, day, hour, minute, second;
     };
 
     // The session over environment; the window shows the history at once.
@@ -141,20 +157,72 @@ public:
     void setChartZoomed(bool zoomed);
     bool isChartZoomed() const { return m_chartZoomed; }
     // The chart's menu: freeze (or release), copy, and the original scale
-    // while a zoom is in force.
+    // while a zoom is in force; then record (or stop recording), open a
+    // recording (not while one loads) and save as CSV.
     std::vector<MenuEntry> menu() const;
     MenuEntry menuEntry(Command command) const;
-    // Runs Freeze; the others are the front-end's (its chart and
-    // clipboard). False for those.
+    // Runs Freeze, and Record while recording (it stops); the others are
+    // the front-end's (its chart, clipboard and file dialogs). False for
+    // those.
     bool runCommand(Command command);
+
+    // The names a file dialog offers for a new recording and a new CSV file:
+    // "zaznam-2026-12-15-224230.bin", "vzorky-2026-12-15-224230.csv".
+    static std::string suggestedRecordingName(const CalendarTime &now);
+    static std::string suggestedCsvName(const CalendarTime &now);
+
+    // Recording (see Recorder). The front-end opens the file at path and
+    // starts the writer of queue, whose wake only asks the window's thread
+    // to call pollRecording(). A recording under way is stopped first.
+    void startRecording(const std::string &path, std::shared_ptr<RecordingQueue> queue);
+    void stopRecording();
+    void pollRecording();
+    bool isRecording() const { return m_session.recorder().isRecording(); }
+    // The indicator, shown while recording under WindowTexts::RecordingCaption:
+    // the file's name and the size so far; empty while not recording.
+    const std::string &recordingFileText() const { return m_recordingFileText; }
+    const std::string &recordingSizeText() const { return m_recordingSizeText; }
+    // What a screen reader calls the indicator.
+    std::string recordingName() const;
+    // The window's close, before the link closes and the settings are
+    // saved: stops the recording and waits until every writer finished its
+    // file (a failure of the last writes is told first).
+    void finishRecordings();
+
+    // Opening a recording: the test signal stops and the link closes, so
+    // that the recording is seen whole and alone (a recording being made
+    // goes on); a freeze is released; the history is cleared and the load
+    // starts, to be stepped by loadStep() from the event loop. False, and
+    // nothing loads, when the link's close failed (session().errorString()).
+    // source outlives the load.
+    bool openRecording(RecordingSource &source, int64_t fileSize);
+    bool isLoading() const { return m_loader != nullptr; }
+    // Loads the next chunk; false when the load ended: done (the default
+    // view shows the recording's newest samples), failed (loadError(); the
+    // history is empty) or cancelled. The front-end then sets its chart to
+    // the original scale.
+    bool loadStep();
+    // Stops the load; the history stays empty.
+    void cancelLoading();
+    double loadProgress() const;
+    const std::string &loadError() const { return m_loadError; }
+
+    // The samples in view (all of the history kept when zoomed out to it)
+    // as CSV, copied now, to be written by file on another thread: see
+    // CsvSaving. Lines end as the settings file's store makes them.
+    std::unique_ptr<CsvSaving> saveCsv(std::unique_ptr<CsvFile> file, std::function<void()> wake = {}) const;
 
 private:
     void linkStateChanged(bool open) override;
     void redrawDue() override;
     void linkFailed(const std::string &message) override;
     void deadlineChanged() override;
+    void recordingStopped(const std::string &path, const std::string &reason) override;
 
     void showHistory();
+    void endLoad();
+    // The indicator's texts as the recording stands; whether they changed.
+    bool updateRecordingTexts();
     // The range labels and the mark for the view as it stands; whether they
     // changed.
     bool updateRangeTexts();
@@ -162,8 +230,10 @@ private:
     WindowModelObserver &m_observer;
     Session m_session;
     HistoryView m_view;
-    // Whether the view followed the newest samples when frozen.
+    // Whether the view followed the newest samples when frozen, and each
+    // channel's count of samples then.
     bool m_liveWhenFrozen = true;
+    std::array<int64_t, 2> m_countsWhenFrozen{};
     std::string m_historyMark;
     // What the traces showed when frozen.
     std::array<std::array<int32_t, SampleHistory::Length>, Traces.size()> m_frozenPoints{};
@@ -173,4 +243,8 @@ private:
     std::string m_newestSampleName;
     bool m_frozen = false;
     bool m_chartZoomed = false;
+    std::unique_ptr<RecordingLoader> m_loader;
+    std::string m_loadError;
+    std::string m_recordingFileText;
+    std::string m_recordingSizeText;
 };

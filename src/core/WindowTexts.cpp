@@ -21,4 +21,41 @@ std::string chartDescription(int sampleCount)
     return "Poslednich " + std::to_string(sampleCount) + " vzorku: kanal 1 cervene, kanal 2 zelene";
 }
 
+std::string recordingName(std::string_view path, std::string_view size)
+{
+    return "Zaznam do souboru " + std::string(path) + ", " + std::string(size);
+}
+
+std::string sizeText(long long bytes)
+{
+    static constexpr const char *Units[] = {"kB", "MB", "GB", "TB"};
+    if (bytes < 1024)
+        return std::to_string(bytes) + " B";
+    // In tenths of the largest unit that keeps a whole part, cut down: the
+    // indicator never shows more than the file holds.
+    long long unit = 1024;
+    size_t index = 0;
+    while (index + 1 < sizeof Units / sizeof *Units && bytes / unit >= 1024) {
+        unit *= 1024;
+        ++index;
+    }
+    const long long tenths = bytes / (unit / 1024) * 10 / 1024;
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " " + Units[index];
+}
+
+std::string recordingStartFailedText(std::string_view path, std::string_view reason)
+{
+    return "Nelze zaznamenavat do souboru \"" + std::string(path) + "\": " + std::string(reason);
+}
+
+std::string openRecordingFailedText(std::string_view path, std::string_view reason)
+{
+    return "Nelze otevrit zaznam \"" + std::string(path) + "\": " + std::string(reason);
+}
+
+std::string saveCsvFailedText(std::string_view path, std::string_view reason)
+{
+    return "Nelze ulozit CSV do souboru \"" + std::string(path) + "\": " + std::string(reason);
+}
+
 }

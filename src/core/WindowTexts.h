@@ -60,6 +60,47 @@ inline constexpr const char *Freeze = "Zmrazit";
 inline constexpr const char *Unfreeze = "Rozmrazit";
 inline constexpr const char *Copy = "Kopirovat";
 inline constexpr const char *OriginalScale = "Puvodni meritko";
+inline constexpr const char *Record = "Zaznamenat...";
+inline constexpr const char *StopRecording = "Zastavit zaznam";
+inline constexpr const char *OpenRecording = "Otevrit zaznam...";
+inline constexpr const char *SaveCsv = "Ulozit CSV...";
+
+// The file dialogs: their captions, and the kinds of file they offer with
+// their patterns (the pattern of every file is the platform's).
+inline constexpr const char *RecordDialogTitle = "Zaznamenat do souboru";
+inline constexpr const char *OpenDialogTitle = "Otevrit zaznam";
+inline constexpr const char *CsvDialogTitle = "Ulozit CSV";
+inline constexpr const char *RecordingFiles = "Zaznamy";
+inline constexpr const char *RecordingPattern = "*.bin";
+inline constexpr const char *CsvFiles = "Soubory CSV";
+inline constexpr const char *CsvPattern = "*.csv";
+inline constexpr const char *AllFiles = "Vsechny soubory";
+// The names offered for a new recording and a new CSV file: these, the
+// date and time, and the extension.
+inline constexpr const char *RecordingNameStart = "zaznam-";
+inline constexpr const char *RecordingExtension = ".bin";
+inline constexpr const char *CsvNameStart = "vzorky-";
+inline constexpr const char *CsvExtension = ".csv";
+
+// The progress of a long load or export, and its cancel button.
+inline constexpr const char *LoadingProgress = "Nacitani zaznamu...";
+inline constexpr const char *SavingCsvProgress = "Ukladani CSV...";
+inline constexpr const char *Cancel = "Zrusit";
+
+// The recording indicator: this over the file's name and the size so far;
+// what a screen reader calls it: "Zaznam do souboru <path>, <size>".
+inline constexpr const char *RecordingCaption = "Zaznam:";
+std::string recordingName(std::string_view path, std::string_view size);
+// A size in bytes as the indicator shows it: "812 B", "1,5 kB", "3,2 MB".
+std::string sizeText(long long bytes);
+
+// What a recording, an open or a CSV export that failed says: the file's
+// path and the reason (the system's words).
+std::string recordingStartFailedText(std::string_view path, std::string_view reason);
+std::string openRecordingFailedText(std::string_view path, std::string_view reason);
+std::string saveCsvFailedText(std::string_view path, std::string_view reason);
+// The reason when what was chosen to open is a folder, a device or a pipe.
+inline constexpr const char *NotRegularFile = "neni to obycejny soubor";
 
 // Steps of the Windows front-end that may fail, for errorWithCode().
 inline constexpr const char *RegisterWindowClassFailed = "Nelze zaregistrovat tridu okna";

@@ -216,6 +216,10 @@ void MainWindow::runCommand(WindowModel::Command command)
     case WindowModel::Command::OriginalScale:
         m_chart->originalScale();
         break;
+    case WindowModel::Command::Record:
+    case WindowModel::Command::OpenRecording:
+    case WindowModel::Command::SaveCsv:
+        break;
     }
 }
 

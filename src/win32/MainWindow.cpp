@@ -618,6 +618,11 @@ void MainWindow::runChartCommand(WindowModel::Command command)
     case WindowModel::Command::OriginalScale:
         m_chart.showOriginalScale();
         break;
+    case WindowModel::Command::Record:
+    case WindowModel::Command::OpenRecording:
+    case WindowModel::Command::SaveCsv:
+        m_model.runCommand(command);
+        break;
     }
 }
 

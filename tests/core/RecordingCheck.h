@@ -1,12 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Recorder.h"
 #include "RecordingLoader.h"
 #include "SampleHistory.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+// A file in memory that fails its failAt-th append (counting from 1; 0:
+// never) or its finish, as a full disk or a pulled stick would.
+struct MemoryRecordingFile : RecordingFile
+{
+    std::vector<std::vector<uint8_t>> batches;
+    int failAt = 0;
+    bool failFinish = false;
+    int finishes = 0;
+
+    bool append(const uint8_t *data, size_t size, std::string &error) override
+    {
+        if (int(batches.size()) + 1 == failAt) {
+            error = "disk full";
+            return false;
+        }
+        batches.emplace_back(data, data + size);
+        return true;
+    }
+    bool finish(std::string &error) override
+    {
+        ++finishes;
+        if (failFinish)
+            error = "stick pulled";
+        return !failFinish;
+    }
+    std::vector<uint8_t> bytes() const
+    {
+        std::vector<uint8_t> all;
+        for (const auto &batch : batches)
+            all.insert(all.end(), batch.begin(), batch.end());
+        return all;
+    }
+};
 
 // A recording file in memory, for the loader. It can fail a read at an
 // offset, and count what was read.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recorder.h"
+#include "RecordingCheck.h"
 
 #include <doctest/doctest.h>
 
@@ -10,40 +11,6 @@
 #include <vector>
 
 namespace {
-// A file in memory that fails its failAt-th append (counting from 1; 0:
-// never) or its finish, as a full disk or a pulled stick would.
-struct MemoryRecordingFile : RecordingFile
-{
-    std::vector<std::vector<uint8_t>> batches;
-    int failAt = 0;
-    bool failFinish = false;
-    int finishes = 0;
-
-    bool append(const uint8_t *data, size_t size, std::string &error) override
-    {
-        if (int(batches.size()) + 1 == failAt) {
-            error = "disk full";
-            return false;
-        }
-        batches.emplace_back(data, data + size);
-        return true;
-    }
-    bool finish(std::string &error) override
-    {
-        ++finishes;
-        if (failFinish)
-            error = "stick pulled";
-        return !failFinish;
-    }
-    std::vector<uint8_t> bytes() const
-    {
-        std::vector<uint8_t> all;
-        for (const auto &batch : batches)
-            all.insert(all.end(), batch.begin(), batch.end());
-        return all;
-    }
-};
-
 struct Failure
 {
     std::string path, reason;

@@ -1,0 +1,427 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Recording, opening a recording and saving as CSV, as the window's model
+// runs them: on a fake device, files in memory, time on a clock the test
+// sets. The threads and files of the front-ends are tested with them.
+#include "FakeDevice.h"
+#include "MemoryFileStore.h"
+#include "RecordingCheck.h"
+#include "WindowModel.h"
+#include "WindowTexts.h"
+
+#include <algorithm>
+#include <doctest/doctest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Fixture : WindowModelObserver
+{
+    FakeDevice device;
+    MemoryFileStore store;
+    int64_t clock = 1000;
+    std::vector<std::string> told;
+    std::unique_ptr<WindowModel> model;
+
+    Fixture()
+    {
+        model = std::make_unique<WindowModel>(
+            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, *this);
+    }
+
+    Session &session() { return model->session(); }
+    std::vector<std::string> takeTold() { return std::exchange(told, {}); }
+    // Bytes arrive on the open link and are drawn.
+    void receive(const std::vector<uint8_t> &bytes)
+    {
+        device.deliver(bytes);
+        clock += Session::ReceivedRedrawMs;
+        (void)session().advance();
+    }
+
+    void linkChanged() override { told.push_back("link"); }
+    void pointsChanged() override { told.push_back("points"); }
+    void frozenChanged() override { told.push_back("frozen"); }
+    void menuChanged() override { told.push_back("menu"); }
+    void linkFailed(const std::string &message) override { told.push_back("failed: " + message); }
+    void deadlineChanged() override {}
+    void recordingChanged() override { told.push_back("recording"); }
+    void recordingStopped(const std::string &message) override { told.push_back("stopped: " + message); }
+};
+
+using Told = std::vector<std::string>;
+
+bool toldOf(const Told &told, const std::string &what)
+{
+    for (const std::string &line : told)
+        if (line == what)
+            return true;
+    return false;
+}
+
+// A CSV file in memory: what was appended, and whether it was committed or
+// discarded; it can fail an append or the commit.
+struct MemoryCsvFile : CsvFile
+{
+    struct Outcome
+    {
+        std::string text;
+        bool committed = false;
+        bool discarded = false;
+    };
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+    int failAppendAt = 0; // counting from 1; 0: never
+    bool failCommit = false;
+    int appends = 0;
+
+    bool append(const char *data, size_t size, std::string &error) override
+    {
+        if (++appends == failAppendAt) {
+            error = "disk full";
+            return false;
+        }
+        outcome->text.append(data, size);
+        return true;
+    }
+    bool commit(std::string &error) override
+    {
+        if (failCommit) {
+            error = "rename refused";
+            return false;
+        }
+        outcome->committed = true;
+        return true;
+    }
+    void discard() override { outcome->discarded = true; }
+};
+
+// Saves the CSV of what the model shows into memory, on this thread.
+std::string csvOf(const WindowModel &model, bool *saved = nullptr)
+{
+    auto file = std::make_unique<MemoryCsvFile>();
+    const std::shared_ptr<MemoryCsvFile::Outcome> outcome = file->outcome;
+    std::unique_ptr<CsvSaving> saving = model.saveCsv(std::move(file));
+    saving->run();
+    if (saved)
+        *saved = saving->result() == CsvSaving::Result::Saved && outcome->committed;
+    return outcome->text;
+}
+
+std::vector<uint8_t> rampBytes(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t((i % 2 ? 0x80 : 0) | (i * 3 % 128));
+    return bytes;
+}
+
+}
+
+TEST_SUITE("window recording")
+{
+    TEST_CASE("the menu's recording entries: texts, shortcuts, and what they become")
+    {
+        using Command = WindowModel::Command;
+        Fixture f;
+        std::vector<WindowModel::MenuEntry> menu = f.model->menu();
+        REQUIRE(menu.size() == 6);
+        struct Expected
+        {
+            Command command;
+            const char *text;
+            const char *shortcut;
+            bool separatorBefore;
+        };
+        const Expected expected[] = {
+            {Command::Record, "Zaznamenat...", "Ctrl+R", true},
+            {Command::OpenRecording, "Otevrit zaznam...", "Ctrl+O", false},
+            {Command::SaveCsv, "Ulozit CSV...", "Ctrl+S", false},
+        };
+        for (size_t i = 0; i < 3; ++i) {
+            const WindowModel::MenuEntry &entry = menu[3 + i];
+            INFO(entry.text);
+            CHECK(entry.command == expected[i].command);
+            CHECK(entry.text == expected[i].text);
+            CHECK(entry.shortcut.text() == expected[i].shortcut);
+            CHECK(entry.enabled);
+            CHECK(entry.separatorBefore == expected[i].separatorBefore);
+        }
+        // The dialogs are the front-end's.
+        CHECK_FALSE(f.model->runCommand(Command::Record));
+        CHECK_FALSE(f.model->runCommand(Command::OpenRecording));
+        CHECK_FALSE(f.model->runCommand(Command::SaveCsv));
+
+        f.takeTold();
+        f.model->startRecording("/home/u/zaznam.bin", std::make_shared<RecordingQueue>());
+        CHECK(f.takeTold() == Told{"recording", "menu"});
+        CHECK(f.model->menuEntry(Command::Record).text == "Zastavit zaznam");
+        // Ctrl+R again stops.
+        CHECK(f.model->runCommand(Command::Record));
+        CHECK_FALSE(f.model->isRecording());
+        CHECK(f.takeTold() == Told{"recording", "menu"});
+        CHECK(f.model->menuEntry(Command::Record).text == "Zaznamenat...");
+    }
+
+    TEST_CASE("the names offered and the texts of the recording")
+    {
+        const WindowModel::CalendarTime t{2026, 3, 5, 7, 8, 9};
+        CHECK(WindowModel::suggestedRecordingName(t) == "zaznam-2026-03-05-070809.bin");
+        CHECK(WindowModel::suggestedCsvName(t) == "vzorky-2026-03-05-070809.csv");
+
+        struct Case
+        {
+            long long bytes;
+            const char *text;
+        };
+        for (const Case &c : {Case{0, "0 B"}, Case{1023, "1023 B"}, Case{1024, "1,0 kB"}, Case{1536, "1,5 kB"},
+                              Case{1048575, "1023,9 kB"}, Case{1048576, "1,0 MB"}, Case{3355443, "3,1 MB"},
+                              Case{5LL << 30, "5,0 GB"}, Case{3LL << 50, "3072,0 TB"}}) {
+            CHECK(WindowTexts::sizeText(c.bytes) == c.text);
+        }
+        CHECK(WindowTexts::recordingStartFailedText("/a b.bin", "Permission denied") ==
+              "Nelze zaznamenavat do souboru \"/a b.bin\": Permission denied");
+        CHECK(WindowTexts::openRecordingFailedText("/d", "neni to obycejny soubor") ==
+              "Nelze otevrit zaznam \"/d\": neni to obycejny soubor");
+        CHECK(WindowTexts::saveCsvFailedText("/v.csv", "No space left on device") ==
+              "Nelze ulozit CSV do souboru \"/v.csv\": No space left on device");
+    }
+
+    TEST_CASE("every byte received or from the test signal is recorded, in order, with the indicator following")
+    {
+        Fixture f;
+        MemoryRecordingFile file;
+        auto queue = std::make_shared<RecordingQueue>();
+        f.model->startRecording("C:\\data\\zaznam.bin", queue);
+        CHECK(f.model->recordingFileText() == "zaznam.bin");
+        CHECK(f.model->recordingSizeText() == "0 B");
+        CHECK(f.model->recordingName() == "Zaznam do souboru C:\\data\\zaznam.bin, 0 B");
+
+        REQUIRE(f.session().toggleLink());
+        const std::vector<uint8_t> received = rampBytes(3000);
+        f.takeTold();
+        f.receive(received);
+        CHECK(toldOf(f.takeTold(), "recording"));
+        CHECK(f.model->recordingSizeText() == "2,9 kB");
+        // Handed over at the redraw: the writer sees them without more input.
+        queue->writeQueued(file);
+        CHECK(file.bytes() == received);
+
+        f.session().feedTestSample();
+        f.session().feedTestSample();
+        // The link closes and opens again: the recording goes on.
+        REQUIRE(f.session().toggleLink());
+        REQUIRE(f.session().toggleLink());
+        f.receive({0x11, 0x92});
+        f.model->stopRecording();
+        // Stopped: nothing more is recorded.
+        f.receive({0x55});
+        while (queue->writeQueued(file)) {
+        }
+        CHECK(file.finishes == 1);
+        std::vector<uint8_t> all = file.bytes();
+        REQUIRE(all.size() == received.size() + 4);
+        CHECK(std::vector<uint8_t>(all.begin(), all.begin() + long(received.size())) == received);
+        // the two test bytes, as a fresh test signal makes them
+        TestSignal signal;
+        CHECK(all[received.size()] == uint8_t(signal.nextByte()));
+        CHECK(all[received.size() + 1] == uint8_t(signal.nextByte()));
+        CHECK(all[received.size() + 2] == 0x11);
+        CHECK(all[received.size() + 3] == 0x92);
+        CHECK(f.model->recordingFileText().empty());
+        CHECK(f.model->recordingName().empty());
+    }
+
+    TEST_CASE("a failed write stops the recording once, says which file and why, and the history goes on")
+    {
+        Fixture f;
+        MemoryRecordingFile file;
+        file.failAt = 2;
+        auto queue = std::make_shared<RecordingQueue>();
+        f.model->startRecording("/media/stick/zaznam.bin", queue);
+        REQUIRE(f.session().toggleLink());
+        f.receive({1, 2, 3});
+        f.receive({4, 5});
+        queue->writeQueued(file); // the second batch fails
+        f.takeTold();
+        f.model->pollRecording();
+        const Told told = f.takeTold();
+        CHECK(toldOf(told, "stopped: Zaznam do souboru \"/media/stick/zaznam.bin\" byl zastaven: disk full"));
+        CHECK(toldOf(told, "recording"));
+        CHECK_FALSE(f.model->isRecording());
+        CHECK(f.model->menuEntry(WindowModel::Command::Record).text == "Zaznamenat...");
+        CHECK(file.bytes() == std::vector<uint8_t>{1, 2, 3});
+        CHECK(file.finishes == 1);
+        // Told once; the link and the history go on.
+        f.model->pollRecording();
+        f.receive({6});
+        CHECK(f.takeTold().size() == 1); // the points
+        CHECK(f.session().isLinkOpen());
+        CHECK(f.session().history().kept(1).count() == 6);
+    }
+
+    TEST_CASE("the window's close waits until the writer finished the file")
+    {
+        Fixture f;
+        MemoryRecordingFile file;
+        auto queue = std::make_shared<RecordingQueue>();
+        f.model->startRecording("/tmp/z.bin", queue);
+        std::thread writer([queue, &file] { queue->run(file); });
+        REQUIRE(f.session().toggleLink());
+        f.device.deliver(rampBytes(100000)); // not yet drawn: still in the batch
+        f.model->finishRecordings();
+        // No join before the checks: finishRecordings waited for the finish.
+        CHECK(file.finishes == 1);
+        CHECK(file.bytes() == rampBytes(100000));
+        CHECK(queue->state().done);
+        writer.join();
+    }
+
+    TEST_CASE("opening a recording: live input stops, a freeze ends, and the window shows what receiving it shows")
+    {
+        const std::vector<uint8_t> bytes = rampBytes(5000);
+        Fixture received;
+        REQUIRE(received.session().toggleLink());
+        received.receive(bytes);
+
+        Fixture f;
+        REQUIRE(f.session().toggleLink());
+        f.session().setTestSignalRunning(true);
+        f.receive({0x7f, 0xff, 0x7f});
+        f.model->setFrozen(true);
+        f.model->historyView().zoomAround(0.5, -3);
+        MemoryRecordingSource source(bytes);
+        REQUIRE(f.model->openRecording(source, int64_t(bytes.size())));
+        CHECK_FALSE(f.session().isLinkOpen());
+        CHECK_FALSE(f.session().isTestSignalRunning());
+        CHECK_FALSE(f.model->isFrozen());
+        CHECK(f.model->isLoading());
+        CHECK_FALSE(f.model->menuEntry(WindowModel::Command::OpenRecording).enabled);
+        f.takeTold();
+        while (f.model->loadStep()) {
+        }
+        CHECK_FALSE(f.model->isLoading());
+        CHECK(f.model->loadError().empty());
+        CHECK(f.model->loadProgress() == 1.0);
+        CHECK(toldOf(f.takeTold(), "points"));
+        CHECK(f.model->menuEntry(WindowModel::Command::OpenRecording).enabled);
+        CHECK(f.model->historyView().isDefault());
+        CHECK(historyDifference(f.session().history(), received.session().history()).empty());
+        CHECK(f.model->oldestSampleText() == received.model->oldestSampleText());
+        CHECK(f.model->newestSampleText() == received.model->newestSampleText());
+        for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace)
+            CHECK(std::equal(f.model->points(trace), f.model->points(trace) + SampleHistory::Length,
+                             received.model->points(trace)));
+    }
+
+    TEST_CASE("a load that fails or is cancelled leaves the history empty, and a recording being made goes on")
+    {
+        const std::vector<uint8_t> bytes = rampBytes(3u << 20);
+        for (bool cancel : {false, true}) {
+            INFO((cancel ? "cancelled" : "failed"));
+            Fixture f;
+            auto queue = std::make_shared<RecordingQueue>();
+            f.model->startRecording("/tmp/z.bin", queue);
+            REQUIRE(f.session().toggleLink());
+            f.receive({1, 2, 3});
+            MemoryRecordingSource source(bytes);
+            source.failFrom = cancel ? -1 : int64_t(2u << 20);
+            REQUIRE(f.model->openRecording(source, int64_t(bytes.size())));
+            CHECK(f.model->loadStep());
+            if (cancel)
+                f.model->cancelLoading();
+            else
+                while (f.model->loadStep()) {
+                }
+            CHECK_FALSE(f.model->isLoading());
+            CHECK(f.model->loadError() == (cancel ? "" : "cannot read"));
+            CHECK(f.session().history().kept(1).count() == 0);
+            CHECK(f.session().history().kept(2).count() == 0);
+            CHECK(f.model->isRecording());
+            CHECK(queue->state().waitingBytes == 3); // loaded bytes are not recorded
+        }
+    }
+
+    TEST_CASE("the CSV holds the samples in view: the default view, a frozen one, the whole history")
+    {
+        Fixture f;
+        REQUIRE(f.session().toggleLink());
+        const std::vector<uint8_t> bytes = rampBytes(2000); // 1000 a channel
+        f.receive(bytes);
+        const SampleRing &one = f.session().history().kept(1);
+        const SampleRing &two = f.session().history().kept(2);
+
+        bool saved = false;
+        std::string text = csvOf(*f.model, &saved);
+        CHECK(saved);
+        const std::string header = "x;Vstup_1;Vstup_2\n";
+        std::string expected = header;
+        for (int64_t back = 511; back >= 0; --back)
+            expected += (back ? "-" : "") + std::to_string(back) + ";" + std::to_string(one.at(999 - back)) + ";" +
+                        std::to_string(two.at(999 - back)) + "\n";
+        CHECK(text == expected);
+
+        // Frozen, the picture held is written, whatever came since.
+        f.model->setFrozen(true);
+        f.receive(rampBytes(200));
+        CHECK(csvOf(*f.model) == expected);
+        f.model->setFrozen(false);
+
+        // Zoomed out to all of it: every sample.
+        while (f.model->historyView().zoomAround(0.5, -1)) {
+        }
+        text = csvOf(*f.model);
+        INFO(text.substr(0, 60));
+        CHECK(text.compare(0, header.size() + 10, header + "-1099;0;3\n") == 0);
+        CHECK(std::count(text.begin(), text.end(), '\n') == 1 + 1100);
+    }
+
+    TEST_CASE("the CSV's samples are taken when it starts; a failure or a cancel discards the new file")
+    {
+        Fixture f;
+        REQUIRE(f.session().toggleLink());
+        f.receive(rampBytes(1024));
+        const std::string before = csvOf(*f.model);
+
+        auto file = std::make_unique<MemoryCsvFile>();
+        auto outcome = file->outcome;
+        std::unique_ptr<CsvSaving> saving = f.model->saveCsv(std::move(file));
+        f.receive(rampBytes(300)); // arrives while the file is written
+        std::thread writer([&saving] { saving->run(); });
+        writer.join();
+        CHECK(saving->result() == CsvSaving::Result::Saved);
+        CHECK(saving->progress() == 1.0);
+        CHECK(outcome->text == before);
+
+        struct Case
+        {
+            const char *name;
+            int failAppendAt;
+            bool failCommit;
+            bool cancel;
+            CsvSaving::Result result;
+            const char *error;
+        };
+        for (const Case &c : {Case{"a failed write", 2, false, false, CsvSaving::Result::Failed, "disk full"},
+                              Case{"a failed commit", 0, true, false, CsvSaving::Result::Failed, "rename refused"},
+                              Case{"a cancel", 0, false, true, CsvSaving::Result::Cancelled, ""}}) {
+            INFO(c.name);
+            auto failing = std::make_unique<MemoryCsvFile>();
+            failing->failAppendAt = c.failAppendAt;
+            failing->failCommit = c.failCommit;
+            auto told = failing->outcome;
+            int wakes = 0;
+            std::unique_ptr<CsvSaving> s = f.model->saveCsv(std::move(failing), [&wakes] { ++wakes; });
+            if (c.cancel)
+                s->cancel();
+            s->run();
+            CHECK(s->result() == c.result);
+            CHECK(s->error() == c.error);
+            CHECK(told->discarded);
+            CHECK_FALSE(told->committed);
+            CHECK(wakes == 1);
+        }
+    }
+}
