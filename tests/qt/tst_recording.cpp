@@ -280,33 +280,36 @@ private slots:
     }
 
     // A disk that fills up stops the recording with one box naming the file
-    // and the reason; the file holds what fitted, a prefix of what came; the
-    // link and the history go on with every byte.
+    // and the reason, as soon as the writer fails, with no more bytes on the
+    // way; the file holds what fitted, a prefix of what came; the link and
+    // the history go on with every byte.
     void fullDiskStopsOnlyTheRecording()
     {
         const QString disk = f->dir.filePath("disk");
         const SmallDisk small(disk);
         if (!small.isMounted())
             QSKIP("needs root, to mount a small file system that can be filled");
+        writeFile(disk + "/filler", QByteArray(60 << 10, 'x')); // a page of the disk is left
         const QString path = disk + "/zaznam.bin";
         f->window->startRecording(path);
         QVERIFY(f->session->isRecording());
         PseudoTerminal pty;
         openLink(pty);
-        const QByteArray fed = mixedBytes(200000); // three times the disk
-        feed(pty, fed.left(150000));
+        const QByteArray fed = mixedBytes(30000);
+        feed(pty, fed.left(10000));
         QTRY_VERIFY(!f->session->isRecording());
-        feed(pty, fed.mid(150000)); // and more after the stop
-        QSignalSpy redraws(f->session.get(), &SessionDriver::pointsChanged);
-        QVERIFY(redraws.wait());
-
         QCOMPARE(f->errors.shown.size(), 1);
         QVERIFY2(f->errors.shown[0].contains(path) && f->errors.shown[0].contains(reason(ENOSPC)), qPrintable(f->errors.shown[0]));
         f->errors.shown.clear();
         QVERIFY(!recordingIndicator()->isVisible());
         QCOMPARE(menuAction(WindowModel::Command::Record)->text(), QStringLiteral("Zaznamenat..."));
+
+        feed(pty, fed.mid(10000)); // the link goes on, and tells no more
+        QSignalSpy redraws(f->session.get(), &SessionDriver::pointsChanged);
+        QVERIFY(redraws.wait());
+        QCOMPARE(f->errors.shown, QStringList());
         const QByteArray kept = readFile(path);
-        QVERIFY(kept.size() > 0 && kept.size() < fed.size());
+        QVERIFY(kept.size() > 0 && kept.size() < 10000);
         QVERIFY(kept == fed.left(kept.size()));
         QVERIFY(f->session->isLinkOpen());
         QCOMPARE(historyDifference(f->session->history(), *historyOf(fed)), std::string());
@@ -315,7 +318,8 @@ private slots:
 
     // A recording opened, from Ctrl+O's dialog or dropped on the window, shows
     // what receiving its bytes showed: the labels, the traces, the history.
-    // It is seen alone: the link closes and the test signal stops.
+    // It is seen alone and whole: the link closes, the test signal stops, a
+    // zoom gives way to the original scale.
     void openedRecordingShowsWhatReceivingShowed_data()
     {
         QTest::addColumn<int>("size");
@@ -343,6 +347,8 @@ private slots:
         openLink(pty);
         f->testSignalBox->click();
         QTRY_VERIFY(samplesIn(f->session->history()) > 0);
+        const QRect plot = f->chart->plotArea();
+        QVERIFY(f->chart->zoomTo(QRectF(plot.center() - QPoint(50, 50), plot.center() + QPoint(50, 50))));
         if (dropped) {
             QMimeData data;
             data.setUrls({QUrl::fromLocalFile(path)});
