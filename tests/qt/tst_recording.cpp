@@ -16,6 +16,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -250,6 +252,7 @@ private slots:
         QCOMPARE(f->find<QLabel>("recordingCaption")->text(), QStringLiteral("Zaznam:"));
         QCOMPARE(f->find<QLabel>("recordingFileLabel")->text(), QStringLiteral("zaznam.bin"));
         QVERIFY(recordingIndicator()->toolTip().contains(path));
+        QCOMPARE(recordingIndicator()->accessibleName(), recordingIndicator()->toolTip());
         QCOMPARE(menuAction(WindowModel::Command::Record)->text(), QStringLiteral("Zastavit zaznam"));
         QVERIFY(controlPanel->grab(indicatorPlace).toImage() != panelBefore);
 
@@ -373,6 +376,28 @@ private slots:
         QCOMPARE(shown(), received);
         QCOMPARE(historyDifference(f->session->history(), *historyOf(bytes)), std::string());
         QVERIFY(!f->chart->isZoomed());
+    }
+
+    // A load cancelled from its progress box leaves the history empty, as a
+    // new one, and tells nothing.
+    void cancelledLoadLeavesTheHistoryEmpty()
+    {
+        const QStringList fresh = shown();
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(f->session->feedTestSample());
+        const QString path = f->dir.filePath("zaznam.bin");
+        writeFile(path, mixedBytes(3 << 20)); // chunks of the load
+        f->window->openRecording(path);
+        QVERIFY(f->session->isLoading());
+        auto *progress = f->find<QProgressDialog>("loadProgress");
+        QCOMPARE(progress->labelText(), QStringLiteral("Nacitani zaznamu..."));
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Zrusit"));
+        cancel->click();
+        QVERIFY(!f->session->isLoading());
+        QCOMPARE(samplesIn(f->session->history()), 0);
+        QTRY_COMPARE(shown(), fresh);
     }
 
     // A file that cannot be used gives a box naming it and the reason, and
