@@ -208,8 +208,14 @@ bool SessionDriver::startSavingCsv(const QString &path)
         return false;
     }
     m_csvPath = path;
-    m_csvSaving = m_model->saveCsv(std::move(file), [this] {
-        QMetaObject::invokeMethod(this, &SessionDriver::endSavingCsv, Qt::QueuedConnection);
+    // The wake of a saving that finishSavingCsv() ended already finds
+    // another number, or none.
+    const unsigned number = ++m_csvNumber;
+    m_csvSaving = m_model->saveCsv(std::move(file), [this, number] {
+        QMetaObject::invokeMethod(this, [this, number] {
+            if (number == m_csvNumber)
+                finishSavingCsv();
+        }, Qt::QueuedConnection);
     });
     m_csvWriter = std::thread([saving = m_csvSaving.get()] { saving->run(); });
     return true;
@@ -228,14 +234,8 @@ void SessionDriver::cancelSavingCsv()
 
 void SessionDriver::finishSavingCsv()
 {
-    if (m_csvSaving)
-        endSavingCsv();
-}
-
-void SessionDriver::endSavingCsv()
-{
     if (!m_csvSaving)
-        return; // ended already, by finishSavingCsv()
+        return;
     m_csvWriter.join();
     const std::unique_ptr<CsvSaving> saving = std::move(m_csvSaving);
     if (saving->result() == CsvSaving::Result::Failed)

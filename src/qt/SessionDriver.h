@@ -142,7 +142,6 @@ private:
     void advance();
     void pollRecording();
     void loadNextChunk();
-    void endSavingCsv();
 
     PosixFileStore m_files;
     std::unique_ptr<SerialDevice> m_device;
@@ -162,6 +161,7 @@ private:
     std::vector<Writer> m_writers;
     std::unique_ptr<CsvSaving> m_csvSaving;
     std::thread m_csvWriter;
+    unsigned m_csvNumber = 0; // of the last saving started
     QString m_csvPath;
     QString m_errorString;
 };
