@@ -379,9 +379,9 @@ void MainWindow::showRecording()
         m_recordingIndicator->hide();
         return;
     }
-    m_recordingFileText = text(model.recordingFileText());
+    // The name's both ends, which tell files apart best.
     const QFontMetrics metrics(m_recordingFileLabel->font());
-    m_recordingFileLabel->setText(metrics.elidedText(m_recordingFileText, Qt::ElideMiddle, m_recordingIndicator->width()));
+    m_recordingFileLabel->setText(metrics.elidedText(text(model.recordingFileText()), Qt::ElideMiddle, m_recordingIndicator->width()));
     m_recordingSizeLabel->setText(text(model.recordingSizeText()));
     const QString name = text(model.recordingName());
     m_recordingIndicator->setToolTip(name);

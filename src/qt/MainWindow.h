@@ -114,7 +114,6 @@ private:
     QWidget *m_recordingIndicator = nullptr;
     QLabel *m_recordingFileLabel = nullptr;
     QLabel *m_recordingSizeLabel = nullptr;
-    QString m_recordingFileText; // the file's name, before it is elided
     QProgressDialog *m_loadProgress = nullptr;
     QProgressDialog *m_csvProgress = nullptr;
     QTimer *m_csvProgressTimer = nullptr;
