@@ -299,14 +299,19 @@ void MainWindow::runCommand(WindowModel::Command command)
     }
 }
 
-QString MainWindow::suggestedPath(const std::string &name) const
+QString MainWindow::startFolder() const
 {
     QString folder = m_lastFolder;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QDir(folder).exists())
         folder = QDir::homePath(); // a user without a documents folder
-    return QDir(folder).filePath(text(name));
+    return folder;
+}
+
+QString MainWindow::suggestedPath(const std::string &name) const
+{
+    return QDir(startFolder()).filePath(text(name));
 }
 
 void MainWindow::rememberFolder(const QString &path)
@@ -325,7 +330,7 @@ void MainWindow::chooseRecordingFile()
 
 void MainWindow::chooseRecordingToOpen()
 {
-    const QString path = QFileDialog::getOpenFileName(this, text(WindowTexts::OpenDialogTitle), m_lastFolder,
+    const QString path = QFileDialog::getOpenFileName(this, text(WindowTexts::OpenDialogTitle), startFolder(),
                                                       fileFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
     if (!path.isEmpty())
         openRecording(path);

@@ -89,8 +89,9 @@ private:
     void chooseRecordingFile();
     void chooseRecordingToOpen();
     void chooseCsvFile();
-    // Where a save dialog starts with the suggested name: the folder last
-    // chosen, or the user's documents (or home, without one).
+    // Where a file dialog starts: the folder last chosen, or the user's
+    // documents (or home, without one); a save dialog offers name there.
+    QString startFolder() const;
     QString suggestedPath(const std::string &name) const;
     void rememberFolder(const QString &path);
 

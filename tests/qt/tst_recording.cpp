@@ -219,20 +219,22 @@ private slots:
     void recordingHoldsTheBytesAsTheyCame_data()
     {
         QTest::addColumn<bool>("testSignal");
-        QTest::newRow("received") << false;
-        QTest::newRow("test signal") << true;
+        QTest::addColumn<QString>("name");
+        QTest::newRow("received") << false << "zaznam.bin";
+        QTest::newRow("test signal, a long name") << true << "zaznam-z-dlouheho-mereni-na-stole-u-okna.bin";
     }
 
     void recordingHoldsTheBytesAsTheyCame()
     {
         QFETCH(bool, testSignal);
+        QFETCH(QString, name);
         QVERIFY(!recordingIndicator()->isVisible());
         // Where the indicator shows while recording, the panel as it was.
         auto *controlPanel = f->find<QFrame>("controlPanel");
         const QRect indicatorPlace(WindowLayout::RecordingIndicator.left, WindowLayout::RecordingIndicator.top,
                                    WindowLayout::RecordingIndicator.width, WindowLayout::RecordingIndicator.height);
         const QImage panelBefore = controlPanel->grab(indicatorPlace).toImage();
-        const QString path = f->dir.filePath("zaznam.bin");
+        const QString path = f->dir.filePath(name);
         {
             FileDialogAnswer answer(path);
             pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -250,7 +252,16 @@ private slots:
         QVERIFY(f->session->isRecording());
         QVERIFY(recordingIndicator()->isVisible());
         QCOMPARE(f->find<QLabel>("recordingCaption")->text(), QStringLiteral("Zaznam:"));
-        QCOMPARE(f->find<QLabel>("recordingFileLabel")->text(), QStringLiteral("zaznam.bin"));
+        // the name whole, or both its ends where it is too long
+        auto *fileLabel = f->find<QLabel>("recordingFileLabel");
+        if (name.size() < 20) {
+            QCOMPARE(fileLabel->text(), name);
+        } else {
+            QVERIFY2(fileLabel->text().startsWith(QStringLiteral("zaznam")) && fileLabel->text().endsWith(QStringLiteral(".bin"))
+                         && fileLabel->text().contains(QChar(0x2026)),
+                     qPrintable(fileLabel->text()));
+            QVERIFY(fileLabel->fontMetrics().horizontalAdvance(fileLabel->text()) <= recordingIndicator()->width());
+        }
         QVERIFY(recordingIndicator()->toolTip().contains(path));
         QCOMPARE(recordingIndicator()->accessibleName(), recordingIndicator()->toolTip());
         QCOMPARE(menuAction(WindowModel::Command::Record)->text(), QStringLiteral("Zastavit zaznam"));
