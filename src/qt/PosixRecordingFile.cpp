@@ -1,17 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PosixRecordingFile.h"
 
+#include "WindowTexts.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool PosixRecordingFile::open(const std::string &path, std::string &error)
 {
-    m_file = PosixFiles::Descriptor(PosixFiles::openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
     m_size = 0;
-    if (!m_file.valid())
+    // Without waiting: opening a FIFO for writing would wait for a reader.
+    // What was opened is then looked at, not what the path named a moment
+    // before; anything but a regular file is left as it was.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = WindowTexts::NotRegularFile;
+        return false;
+    }
+    m_file = PosixFiles::Descriptor(PosixFiles::openRetrying(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0666));
+    if (!m_file.valid() || ::fstat(m_file.get(), &status) != 0) {
         error = PosixFiles::errorMessage(errno);
-    return m_file.valid();
+        m_file.reset();
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = WindowTexts::NotRegularFile;
+        m_file.reset();
+        return false;
+    }
+    // Emptied only now that it is known to be a file; written as a plain one.
+    if (::ftruncate(m_file.get(), 0) != 0 || ::fcntl(m_file.get(), F_SETFL, 0) != 0) {
+        error = PosixFiles::errorMessage(errno);
+        m_file.reset();
+        return false;
+    }
+    return true;
 }
 
 bool PosixRecordingFile::append(const uint8_t *data, size_t size, std::string &error)

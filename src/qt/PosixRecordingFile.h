@@ -9,12 +9,13 @@
 // The file of a recording on a POSIX disk. Opened (created, or emptied) on
 // the window's thread when the recording starts, so that a file that cannot
 // be written is told at once; then appended to and finished on the writer
-// thread. No Qt.
+// thread. Only a regular file (or a symbolic link to one) is recorded
+// into: a folder, a FIFO or a device is refused. No Qt.
 class PosixRecordingFile : public RecordingFile
 {
 public:
     // Creates or empties the file at path; false, error saying why (the
-    // system's message), when it cannot be written.
+    // system's message), when it cannot be written or is no regular file.
     bool open(const std::string &path, std::string &error);
 
     bool append(const uint8_t *data, size_t size, std::string &error) override;

@@ -209,8 +209,11 @@ private slots:
     void cleanup()
     {
         f->window.reset();
-        QVERIFY2(f->errors.shown.isEmpty(), qPrintable(f->errors.shown.join('\n')));
+        const QStringList shown = f->errors.shown;
+        // Gone before the check: a fixture left behind would give the next
+        // test's boxes to the modal box once it went.
         f.reset();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join('\n')));
     }
 
     // Ctrl+R asks for a file and records into it every byte that enters the
@@ -425,7 +428,8 @@ private slots:
         const QString openText = QStringLiteral("Nelze otevrit zaznam \"%1\": %2");
         const QString csvText = QStringLiteral("Nelze ulozit CSV do souboru \"%1\": %2");
         const QString notRegular = QStringLiteral("neni to obycejny soubor");
-        QTest::newRow("record into a folder") << record << "folder" << recordText.arg("%1", reason(EISDIR));
+        QTest::newRow("record into a folder") << record << "folder" << recordText.arg("%1", notRegular);
+        QTest::newRow("record into a FIFO") << record << "fifo" << recordText.arg("%1", notRegular);
         QTest::newRow("record into a missing folder") << record << "missing/zaznam.bin" << recordText.arg("%1", reason(ENOENT));
         QTest::newRow("open a folder") << open << "folder" << openText.arg("%1", notRegular);
         QTest::newRow("open a FIFO") << open << "fifo" << openText.arg("%1", notRegular);
