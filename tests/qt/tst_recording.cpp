@@ -554,10 +554,11 @@ private slots:
     }
 
     // The window's close finishes the recording's file, whole, before the
-    // settings are saved.
+    // settings are saved; the file held an older recording before.
     void closeFinishesTheRecordingBeforeTheSettings()
     {
         const QString path = f->dir.filePath("zaznam.bin");
+        writeFile(path, QByteArray(8000, 'o')); // an old recording, emptied
         f->window->startRecording(path);
         PseudoTerminal pty;
         openLink(pty);
