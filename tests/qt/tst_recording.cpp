@@ -467,7 +467,7 @@ private slots:
 
     // Ctrl+S writes the samples in view: at the default view the chart's
     // width, zoomed out the whole history; each row the position and both
-    // channels' values.
+    // channels' values. A file written over keeps its permissions.
     void csvHoldsTheSamplesInView()
     {
         constexpr int Count = 3001;
@@ -522,6 +522,15 @@ private slots:
                 expected << (back < int64_t(values.size()) ? QString::number(values[values.size() - 1 - size_t(back)]) : QString());
             QCOMPARE(rows[int(1 + i)], expected);
         }
+
+        // over an older file: the new content, the old file's permissions
+        QVERIFY(::chmod(QFile::encodeName(defaultView).constData(), 0604) == 0);
+        f->window->saveCsv(defaultView);
+        QTRY_VERIFY(!f->session->isSavingCsv());
+        QCOMPARE(readFile(defaultView), readFile(whole));
+        struct stat status {};
+        QVERIFY(::stat(QFile::encodeName(defaultView).constData(), &status) == 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0604));
         QCOMPARE(f->errors.shown, QStringList());
     }
 
