@@ -19,13 +19,24 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,6 +90,36 @@ QLabel *newLabel(const char *name, const QString &text, QWidget *parent)
     label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
+
+// A file dialog's filter: the files of pattern, or every file.
+QString fileFilter(const char *files, const char *pattern)
+{
+    return QStringLiteral("%1 (%2);;%3 (*)").arg(text(files), text(pattern), text(WindowTexts::AllFiles));
+}
+
+WindowModel::CalendarTime now()
+{
+    const QDateTime time = QDateTime::currentDateTime();
+    return {time.date().year(), time.date().month(), time.date().day(),
+            time.time().hour(), time.time().minute(), time.time().second()};
+}
+
+// The progress of a long load or save: shown once it took half a second,
+// over the window, which it keeps from the user's input meanwhile.
+constexpr int ProgressSteps = 1000;
+constexpr int ProgressDelayMs = 500;
+constexpr int ProgressRefreshMs = 100;
+
+QProgressDialog *newProgress(const char *name, const char *label, QWidget *window)
+{
+    auto *progress = new QProgressDialog(text(label), text(WindowTexts::Cancel), 0, ProgressSteps, window);
+    progress->setObjectName(QLatin1String(name));
+    progress->setWindowTitle(text(WindowTexts::ProgramName));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(ProgressDelayMs);
+    progress->reset(); // not shown before the work starts
+    return progress;
+}
 }
 
 MainWindow::MainWindow(SessionDriver *session, QWidget *parent)
@@ -129,6 +170,20 @@ void MainWindow::buildWindow()
     m_speedSelector = new SpeedSelector(m_controlPanel);
     m_speedSelector->setObjectName(QStringLiteral("speedSelector"));
     m_speedSelector->setGeometry(rectOf(WindowLayout::SpeedSelector));
+    // While recording: what, to which file, how much so far.
+    m_recordingIndicator = new QWidget(m_controlPanel);
+    m_recordingIndicator->setObjectName(QStringLiteral("recordingIndicator"));
+    m_recordingIndicator->setGeometry(rectOf(WindowLayout::RecordingIndicator));
+    auto *recordingLines = new QVBoxLayout(m_recordingIndicator);
+    recordingLines->setContentsMargins(0, 0, 0, 0);
+    recordingLines->setSpacing(0);
+    recordingLines->addWidget(newLabel("recordingCaption", text(WindowTexts::RecordingCaption), m_recordingIndicator));
+    m_recordingFileLabel = newLabel("recordingFileLabel", QString(), m_recordingIndicator);
+    recordingLines->addWidget(m_recordingFileLabel);
+    m_recordingSizeLabel = newLabel("recordingSizeLabel", QString(), m_recordingIndicator);
+    recordingLines->addWidget(m_recordingSizeLabel);
+    recordingLines->addStretch();
+    m_recordingIndicator->hide();
     // A screen reader names each list by its caption.
     m_portLabel->setBuddy(m_portSelector);
     m_speedLabel->setBuddy(m_speedSelector);
@@ -170,6 +225,14 @@ void MainWindow::buildWindow()
     m_newestSampleLabel->raise();
     m_rangeStrip->installEventFilter(this);
 
+    setAcceptDrops(true); // a recording dropped on the window opens
+
+    m_loadProgress = newProgress("loadProgress", WindowTexts::LoadingProgress, this);
+    m_csvProgress = newProgress("csvProgress", WindowTexts::SavingCsvProgress, this);
+    // The CSV file is written on a thread of its own: its progress is looked at now and then.
+    m_csvProgressTimer = new QTimer(this);
+    m_csvProgressTimer->setInterval(ProgressRefreshMs);
+
     setTabOrder(m_connectButton, m_testSignalBox);
     setTabOrder(m_testSignalBox, m_portSelector);
     setTabOrder(m_portSelector, m_speedSelector);
@@ -191,7 +254,12 @@ void MainWindow::buildChartActions()
     addActions({m_actions.begin(), m_actions.end()});
 
     m_chartMenu = new QMenu(this);
-    m_chartMenu->addActions({m_actions.begin(), m_actions.end()});
+    const std::vector<WindowModel::MenuEntry> entries = m_session->model().menu();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].separatorBefore)
+            m_chartMenu->addSeparator();
+        m_chartMenu->addAction(m_actions[i]);
+    }
     connect(m_chart, &ChartView::menuRequested, m_chartMenu, [this](const QPoint &at) { m_chartMenu->popup(at); });
 }
 
@@ -217,10 +285,152 @@ void MainWindow::runCommand(WindowModel::Command command)
         m_chart->originalScale();
         break;
     case WindowModel::Command::Record:
+        if (m_session->isRecording())
+            m_session->stopRecording();
+        else
+            chooseRecordingFile();
+        break;
     case WindowModel::Command::OpenRecording:
+        chooseRecordingToOpen();
+        break;
     case WindowModel::Command::SaveCsv:
+        chooseCsvFile();
         break;
     }
+}
+
+QString MainWindow::startFolder() const
+{
+    QString folder = m_lastFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath(); // a user without a documents folder
+    return folder;
+}
+
+QString MainWindow::suggestedPath(const std::string &name) const
+{
+    return QDir(startFolder()).filePath(text(name));
+}
+
+void MainWindow::rememberFolder(const QString &path)
+{
+    m_lastFolder = QFileInfo(path).absolutePath();
+}
+
+void MainWindow::chooseRecordingFile()
+{
+    const QString path = QFileDialog::getSaveFileName(this, text(WindowTexts::RecordDialogTitle),
+                                                      suggestedPath(WindowModel::suggestedRecordingName(now())),
+                                                      fileFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
+    if (!path.isEmpty())
+        startRecording(path);
+}
+
+void MainWindow::chooseRecordingToOpen()
+{
+    const QString path = QFileDialog::getOpenFileName(this, text(WindowTexts::OpenDialogTitle), startFolder(),
+                                                      fileFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
+    if (!path.isEmpty())
+        openRecording(path);
+}
+
+void MainWindow::chooseCsvFile()
+{
+    if (m_session->isSavingCsv())
+        return; // one at a time
+    const QString path = QFileDialog::getSaveFileName(this, text(WindowTexts::CsvDialogTitle),
+                                                      suggestedPath(WindowModel::suggestedCsvName(now())),
+                                                      fileFilter(WindowTexts::CsvFiles, WindowTexts::CsvPattern));
+    if (!path.isEmpty())
+        saveCsv(path);
+}
+
+void MainWindow::startRecording(const QString &path)
+{
+    rememberFolder(path);
+    showFailure(m_session->startRecording(path));
+}
+
+void MainWindow::openRecording(const QString &path)
+{
+    if (m_session->isLoading())
+        return; // one at a time, as the menu has it
+    rememberFolder(path);
+    showFailure(m_session->openRecording(path));
+    // The test signal stops for the recording to be seen alone.
+    const QSignalBlocker quiet(m_testSignalBox);
+    m_testSignalBox->setChecked(m_session->isTestSignalRunning());
+}
+
+void MainWindow::saveCsv(const QString &path)
+{
+    if (m_session->isSavingCsv())
+        return;
+    rememberFolder(path);
+    if (!m_session->startSavingCsv(path)) {
+        showFailure(false);
+        return;
+    }
+    m_csvProgress->setValue(0);
+    m_csvProgressTimer->start();
+}
+
+void MainWindow::showRecording()
+{
+    const WindowModel &model = m_session->model();
+    if (!model.isRecording()) {
+        m_recordingIndicator->hide();
+        return;
+    }
+    // The name's both ends, which tell files apart best.
+    const QFontMetrics metrics(m_recordingFileLabel->font());
+    m_recordingFileLabel->setText(metrics.elidedText(text(model.recordingFileText()), Qt::ElideMiddle, m_recordingIndicator->width()));
+    m_recordingSizeLabel->setText(text(model.recordingSizeText()));
+    const QString name = text(model.recordingName());
+    m_recordingIndicator->setToolTip(name);
+    announceName(m_recordingIndicator, name);
+    m_recordingIndicator->show();
+}
+
+void MainWindow::showLoading()
+{
+    if (m_session->isLoading()) {
+        m_loadProgress->setValue(int(m_session->loadProgress() * ProgressSteps));
+        return;
+    }
+    m_loadProgress->reset();
+    // The recording is seen as a new history is: in the original scale.
+    m_chart->originalScale();
+}
+
+void MainWindow::showCsvSaving()
+{
+    if (m_session->isSavingCsv()) {
+        m_csvProgress->setValue(int(m_session->csvProgress() * ProgressSteps));
+    } else {
+        m_csvProgressTimer->stop();
+        m_csvProgress->reset();
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() && !m_session->isLoading())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop has returned, so that the source of the drag
+    // does not wait for the load's start.
+    QMetaObject::invokeMethod(this, [this, path = urls.front().toLocalFile()] { openRecording(path); }, Qt::QueuedConnection);
 }
 
 void MainWindow::connectControls()
@@ -234,12 +444,20 @@ void MainWindow::connectControls()
     connect(m_session, &SessionDriver::frozenChanged, this, &MainWindow::showFrozen);
     connect(m_session, &SessionDriver::menuChanged, this, &MainWindow::showMenu);
     connect(m_session, &SessionDriver::linkFailed, this, &ErrorBox::show);
+    connect(m_session, &SessionDriver::fileFailed, this, &ErrorBox::show);
+    connect(m_session, &SessionDriver::recordingChanged, this, &MainWindow::showRecording);
+    connect(m_session, &SessionDriver::loadingChanged, this, &MainWindow::showLoading);
+    connect(m_session, &SessionDriver::csvSavingChanged, this, &MainWindow::showCsvSaving);
+    connect(m_loadProgress, &QProgressDialog::canceled, m_session, &SessionDriver::cancelLoading);
+    connect(m_csvProgress, &QProgressDialog::canceled, m_session, &SessionDriver::cancelSavingCsv);
+    connect(m_csvProgressTimer, &QTimer::timeout, this, &MainWindow::showCsvSaving);
 }
 
 // The session as it stands: the link, its port and speed, and the history.
 void MainWindow::showSession()
 {
     showLinkState();
+    showRecording();
     m_portSelector->setPorts(m_session->ports());
     m_portSelector->selectPort(m_session->port());
     m_speedSelector->selectBaudRate(m_session->baudRate());
@@ -366,6 +584,11 @@ void MainWindow::closeUnattended()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // What the user asked to keep is kept first: the recordings are
+    // finished, the CSV file being written completes, a load stops.
+    m_session->finishRecordings();
+    m_session->finishSavingCsv();
+    m_session->cancelLoading();
     // A close whose save fails is refused, so that nothing chosen is lost.
     // Its box comes once the close has returned, so that nothing waits for
     // it inside the close.

@@ -17,7 +17,9 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
+class QTimer;
 class SessionDriver;
 class SpeedSelector;
 
@@ -27,6 +29,12 @@ class SpeedSelector;
 // right. It shows what the model holds, and runs the chart's commands, from
 // their shortcuts anywhere in the window and from the menu that a right
 // click on the chart opens. What fails is shown in the error box.
+//
+// It also records what arrives into a file, opens a recording (from its
+// dialog, or a file dropped on the window) and saves the samples in view as
+// CSV, with the platform's file dialogs; the session's driver runs the
+// files. A load or a CSV file that takes long shows its progress, with a
+// cancel button.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -47,9 +55,17 @@ public:
     // (ChartModel::copyText).
     void copyChart();
 
+    // What the menu's dialogs do once a file is chosen; a failure is shown
+    // in the error box.
+    void startRecording(const QString &path);
+    void openRecording(const QString &path);
+    void saveCsv(const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildWindow();
@@ -67,6 +83,17 @@ private:
     void choosePort(const QString &port);
     void chooseBaudRate(BaudRate rate);
     void showFailure(bool succeeded);
+    void showRecording();
+    void showLoading();
+    void showCsvSaving();
+    void chooseRecordingFile();
+    void chooseRecordingToOpen();
+    void chooseCsvFile();
+    // Where a file dialog starts: the folder last chosen, or the user's
+    // documents (or home, without one); a save dialog offers name there.
+    QString startFolder() const;
+    QString suggestedPath(const std::string &name) const;
+    void rememberFolder(const QString &path);
 
     SessionDriver *m_session;
     QFrame *m_controlPanel = nullptr;
@@ -85,5 +112,12 @@ private:
     std::array<int, WindowModel::Traces.size()> m_traces{}; // the chart's, for the model's
     std::vector<QAction *> m_actions; // the model's menu entries, in its order
     QMenu *m_chartMenu = nullptr;
+    QWidget *m_recordingIndicator = nullptr;
+    QLabel *m_recordingFileLabel = nullptr;
+    QLabel *m_recordingSizeLabel = nullptr;
+    QProgressDialog *m_loadProgress = nullptr;
+    QProgressDialog *m_csvProgress = nullptr;
+    QTimer *m_csvProgressTimer = nullptr;
+    QString m_lastFolder; // of the last file chosen
     bool m_unattended = false; // closing for a termination signal
 };

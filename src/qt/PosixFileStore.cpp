@@ -2,6 +2,7 @@
 #include "PosixFileStore.h"
 
 #include "LinkSettings.h"
+#include "PosixFiles.h"
 #include "SaveJournal.h"
 
 #include <algorithm>
@@ -15,75 +16,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace PosixFiles;
+
 namespace {
-// The most one write is asked to move.
+// The most one read is asked to move.
 constexpr size_t ChunkBytes = 1 << 20;
 // Attempts at a name for the new file beside the old one.
 constexpr unsigned SideNameAttempts = 100;
-
-// A file descriptor, closed with the object.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = other.m_fd;
-            other.m_fd = -1;
-        }
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes it; false when the close reported an error.
-    bool reset()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 struct DirectoryCloser
 {
     void operator()(DIR *directory) const { ::closedir(directory); }
 };
-
-int openRetrying(const std::string &path, int flags, mode_t mode = 0)
-{
-    int fd;
-    do
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool writeAll(int fd, const char *bytes, size_t size, off_t at)
-{
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, std::min(size, ChunkBytes), at);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= size_t(written);
-        at += written;
-    }
-    return true;
-}
 
 bool readAll(int fd, std::string &bytes)
 {
@@ -122,20 +66,6 @@ bool reserve(int fd, off_t size)
     return ::posix_fallocate(fd, 0, size) == 0;
 }
 
-std::string folderOf(const std::string &path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Makes folder and every missing folder above it; true when it is there.
 bool makeFolder(const std::string &folder)
 {
@@ -150,25 +80,10 @@ bool makeFolder(const std::string &folder)
     return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-// Syncs the entries of folder, so that a file made or removed there stays so.
 // Cuts the open file to size bytes; true when it has that length now.
 bool cutTo(int fd, off_t size)
 {
     return ::ftruncate(fd, size) == 0;
-}
-
-bool folderSynced(const std::string &folder)
-{
-    const Descriptor directory(openRetrying(folder, O_RDONLY | O_DIRECTORY));
-    return directory.valid() && synced(directory.get());
-}
-
-// The path of the file itself, through symbolic links, so that a save
-// replaces the file and leaves the link.
-std::string realPath(const std::string &path)
-{
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
 }
 
 bool processIsGone(uint64_t pid)

@@ -6,6 +6,7 @@
 #include "PosixFileStore.h"
 #include "SaveJournal.h"
 #include "SettingsLocation.h"
+#include "SmallDisk.h"
 #include "WindowFixture.h"
 
 #include <QDir>
@@ -94,29 +95,6 @@ bool trueWithinASecond(const std::function<bool()> &check)
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-// A small file system mounted at folder for the life of the object; skips
-// the test where it cannot be mounted (not root).
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString &folder)
-        : m_folder(QFile::encodeName(folder))
-    {
-        m_mounted = QDir().mkpath(folder) && ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount(m_folder.constData());
-    }
-    bool isMounted() const { return m_mounted; }
-    bool makeReadOnly() { return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-};
 }
 
 Q_DECLARE_METATYPE(BaudRate)

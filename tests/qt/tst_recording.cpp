@@ -1,0 +1,598 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What arrives kept in files, from the window: a recording of the bytes, a
+// recording opened again, the samples saved as CSV; on real files, a real
+// pseudo-terminal, and a small disk that fills up. The batching, the loader
+// and the CSV text are the core's, tested there.
+#include "PseudoTerminal.h"
+#include "RecordingCheck.h"
+#include "SmallDisk.h"
+#include "WindowFixture.h"
+#include "WindowLayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Bytes of both channels, every value among them.
+QByteArray mixedBytes(int count)
+{
+    QByteArray bytes(count, '\0');
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char((i * 97 + i / 256) & 0xFF);
+    return bytes;
+}
+
+// The history that bytes make from the start, as the core takes them in.
+std::unique_ptr<SampleHistory> historyOf(const QByteArray &bytes)
+{
+    auto history = std::make_unique<SampleHistory>();
+    for (const char byte : bytes)
+        history->addSample(int32_t(uint8_t(byte)));
+    return history;
+}
+
+// The first count bytes of the test signal.
+QByteArray testBytes(int64_t count)
+{
+    TestSignal signal;
+    QByteArray bytes;
+    for (int64_t i = 0; i < count; ++i)
+        bytes.append(char(signal.nextByte()));
+    return bytes;
+}
+
+int64_t samplesIn(const SampleHistory &history)
+{
+    return history.kept(1).count() + history.kept(2).count();
+}
+
+void pressKeys(QWidget *window, const QKeySequence &keys)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window, keys);
+}
+
+// Answers the next file dialog the window opens, as a user who picks path
+// does; keeps what the dialog offered.
+class FileDialogAnswer
+{
+public:
+    explicit FileDialogAnswer(QString path)
+        : m_path(std::move(path))
+    {
+        QObject::connect(&m_look, &QTimer::timeout, [this] { answer(); });
+        m_look.start(10);
+    }
+
+    QString title;
+    QStringList filters;
+    QString offered; // the file it offered first
+    bool answered = false;
+
+private:
+    void answer()
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        m_look.stop();
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        offered = dialog->selectedFiles().value(0);
+        // Typed in, as a user does: the dialog takes a whole path there.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(m_path);
+        QMetaObject::invokeMethod(dialog, "accept"); // as the dialog's button does
+        answered = true;
+    }
+
+    QString m_path;
+    QTimer m_look;
+};
+}
+
+Q_DECLARE_METATYPE(WindowModel::Command)
+
+class TestRecording : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+
+    QAction *menuAction(WindowModel::Command command)
+    {
+        const std::vector<WindowModel::MenuEntry> entries = f->session->model().menu();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].command == command)
+                return f->window->actions().value(int(i));
+        return nullptr;
+    }
+
+    QWidget *recordingIndicator() { return f->find<QWidget>("recordingIndicator"); }
+
+    // Opens the link on pty.
+    void openLink(PseudoTerminal &pty)
+    {
+        QVERIFY(pty.isOpen());
+        QVERIFY(f->session->choosePort(pty.name()));
+        if (!f->session->isLinkOpen())
+            f->connectButton->click();
+        QVERIFY(f->session->isLinkOpen());
+    }
+
+    // Sends bytes through the line in parts it takes, each waited for in
+    // the history.
+    void feed(PseudoTerminal &pty, const QByteArray &bytes)
+    {
+        constexpr int Part = 4000;
+        const int64_t before = samplesIn(f->session->history());
+        for (int from = 0; from < bytes.size(); from += Part) {
+            QVERIFY(pty.send(bytes.mid(from, Part)));
+            QTRY_COMPARE(samplesIn(f->session->history()), before + std::min<int64_t>(from + Part, bytes.size()));
+        }
+    }
+
+    // The samples of the history as the window draws them and labels them.
+    QStringList shown()
+    {
+        QStringList lines{f->oldestSampleLabel->text(), f->newestSampleLabel->text()};
+        for (int trace = 0; trace < f->chart->traceCount(); ++trace) {
+            QStringList points;
+            for (int i = 0; i < SampleHistory::Length; ++i)
+                points << QString::number(f->chart->points(trace)[i]);
+            lines << points.join(QLatin1Char(','));
+        }
+        return lines;
+    }
+
+    // The lines of a CSV file, its header first.
+    static QList<QStringList> csvRows(const QString &path)
+    {
+        QList<QStringList> rows;
+        QByteArray content = readFile(path);
+        if (!content.endsWith('\n'))
+            return rows; // every line ends
+        content.chop(1);
+        for (const QByteArray &line : content.split('\n'))
+            rows << QString::fromLatin1(line).split(QLatin1Char(';'));
+        return rows;
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<WindowFixture>();
+        f->start();
+    }
+
+    void cleanup()
+    {
+        f->window.reset();
+        const QStringList shown = f->errors.shown;
+        // Gone before the check: a fixture left behind would give the next
+        // test's boxes to the modal box once it went.
+        f.reset();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join('\n')));
+    }
+
+    // Ctrl+R asks for a file and records into it every byte that enters the
+    // history, exactly as it came, through a link's close and reopening;
+    // the window shows that it records and where; Ctrl+R stops.
+    void recordingHoldsTheBytesAsTheyCame_data()
+    {
+        QTest::addColumn<bool>("testSignal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("received") << false << "zaznam.bin";
+        QTest::newRow("test signal, a long name") << true << "zaznam-z-dlouheho-mereni-na-stole-u-okna.bin";
+    }
+
+    void recordingHoldsTheBytesAsTheyCame()
+    {
+        QFETCH(bool, testSignal);
+        QFETCH(QString, name);
+        QVERIFY(!recordingIndicator()->isVisible());
+        // Where the indicator shows while recording, the panel as it was.
+        auto *controlPanel = f->find<QFrame>("controlPanel");
+        const QRect indicatorPlace(WindowLayout::RecordingIndicator.left, WindowLayout::RecordingIndicator.top,
+                                   WindowLayout::RecordingIndicator.width, WindowLayout::RecordingIndicator.height);
+        const QImage panelBefore = controlPanel->grab(indicatorPlace).toImage();
+        const QString path = f->dir.filePath(name);
+        {
+            FileDialogAnswer answer(path);
+            pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_R));
+            QVERIFY(answer.answered);
+            QCOMPARE(answer.title, QStringLiteral("Zaznamenat do souboru"));
+            QCOMPARE(answer.filters, (QStringList{"Zaznamy (*.bin)", "Vsechny soubory (*)"}));
+            // in the documents folder, or at home without one
+            QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            if (!QDir(folder).exists())
+                folder = QDir::homePath();
+            QVERIFY2(QRegularExpression(QStringLiteral("^%1/zaznam-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.bin$").arg(QRegularExpression::escape(folder)))
+                         .match(answer.offered).hasMatch(),
+                     qPrintable(answer.offered));
+        }
+        QVERIFY(f->session->isRecording());
+        QVERIFY(recordingIndicator()->isVisible());
+        QCOMPARE(f->find<QLabel>("recordingCaption")->text(), QStringLiteral("Zaznam:"));
+        // the name whole, or both its ends where it is too long
+        auto *fileLabel = f->find<QLabel>("recordingFileLabel");
+        if (name.size() < 20) {
+            QCOMPARE(fileLabel->text(), name);
+        } else {
+            QVERIFY2(fileLabel->text().startsWith(QStringLiteral("zaznam")) && fileLabel->text().endsWith(QStringLiteral(".bin"))
+                         && fileLabel->text().contains(QChar(0x2026)),
+                     qPrintable(fileLabel->text()));
+            QVERIFY(fileLabel->fontMetrics().horizontalAdvance(fileLabel->text()) <= recordingIndicator()->width());
+        }
+        QVERIFY(recordingIndicator()->toolTip().contains(path));
+        QCOMPARE(recordingIndicator()->accessibleName(), recordingIndicator()->toolTip());
+        QCOMPARE(menuAction(WindowModel::Command::Record)->text(), QStringLiteral("Zastavit zaznam"));
+        QVERIFY(controlPanel->grab(indicatorPlace).toImage() != panelBefore);
+
+        QByteArray fed;
+        if (testSignal) {
+            f->testSignalBox->click();
+            QTRY_VERIFY(samplesIn(f->session->history()) >= 3);
+            f->testSignalBox->click();
+            fed = testBytes(samplesIn(f->session->history()));
+        } else {
+            PseudoTerminal pty;
+            openLink(pty);
+            fed = mixedBytes(30000);
+            feed(pty, fed.left(20000));
+            QTRY_COMPARE(f->find<QLabel>("recordingSizeLabel")->text(), QString::fromStdString(f->session->model().recordingSizeText()));
+            f->connectButton->click(); // closed and opened again: the recording goes on
+            f->connectButton->click();
+            feed(pty, fed.mid(20000));
+            f->connectButton->click();
+        }
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QVERIFY(!f->session->isRecording());
+        QVERIFY(!recordingIndicator()->isVisible());
+        QCOMPARE(menuAction(WindowModel::Command::Record)->text(), QStringLiteral("Zaznamenat..."));
+        QCOMPARE(controlPanel->grab(indicatorPlace).toImage(), panelBefore);
+        QTRY_COMPARE(readFile(path).size(), fed.size()); // the writer finishes the file on its own
+        QVERIFY(readFile(path) == fed);
+    }
+
+    // A disk that fills up stops the recording with one box naming the file
+    // and the reason, as soon as the writer fails, with no more bytes on the
+    // way; the file holds what fitted, a prefix of what came; the link and
+    // the history go on with every byte.
+    void fullDiskStopsOnlyTheRecording()
+    {
+        const QString disk = f->dir.filePath("disk");
+        const SmallDisk small(disk);
+        if (!small.isMounted())
+            QSKIP("needs root, to mount a small file system that can be filled");
+        writeFile(disk + "/filler", QByteArray(60 << 10, 'x')); // a page of the disk is left
+        const QString path = disk + "/zaznam.bin";
+        f->window->startRecording(path);
+        QVERIFY(f->session->isRecording());
+        PseudoTerminal pty;
+        openLink(pty);
+        const QByteArray fed = mixedBytes(30000);
+        feed(pty, fed.left(10000));
+        QTRY_VERIFY(!f->session->isRecording());
+        QCOMPARE(f->errors.shown.size(), 1);
+        QVERIFY2(f->errors.shown[0].contains(path) && f->errors.shown[0].contains(reason(ENOSPC)), qPrintable(f->errors.shown[0]));
+        f->errors.shown.clear();
+        QVERIFY(!recordingIndicator()->isVisible());
+        QCOMPARE(menuAction(WindowModel::Command::Record)->text(), QStringLiteral("Zaznamenat..."));
+
+        feed(pty, fed.mid(10000)); // the link goes on, and tells no more
+        QSignalSpy redraws(f->session.get(), &SessionDriver::pointsChanged);
+        QVERIFY(redraws.wait());
+        QCOMPARE(f->errors.shown, QStringList());
+        const QByteArray kept = readFile(path);
+        QVERIFY(kept.size() > 0 && kept.size() < 10000);
+        QVERIFY(kept == fed.left(kept.size()));
+        QVERIFY(f->session->isLinkOpen());
+        QCOMPARE(historyDifference(f->session->history(), *historyOf(fed)), std::string());
+        f->connectButton->click();
+    }
+
+    // A recording opened, from Ctrl+O's dialog or dropped on the window, shows
+    // what receiving its bytes showed: the labels, the traces, the history.
+    // It is seen alone and whole: the link closes, the test signal stops, a
+    // zoom gives way to the original scale.
+    void openedRecordingShowsWhatReceivingShowed_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("from the dialog") << 30000 << false;
+        QTest::newRow("dropped") << 3000 << true;
+        QTest::newRow("empty") << 0 << false;
+    }
+
+    void openedRecordingShowsWhatReceivingShowed()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, dropped);
+        const QByteArray bytes = mixedBytes(size);
+        PseudoTerminal pty;
+        openLink(pty);
+        feed(pty, bytes);
+        f->connectButton->click();
+        QTRY_COMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));
+        const QStringList received = shown();
+        const QString path = f->dir.filePath("zaznam.bin");
+        writeFile(path, bytes);
+
+        f->start();
+        openLink(pty);
+        f->testSignalBox->click();
+        QTRY_VERIFY(samplesIn(f->session->history()) > 0);
+        const QRect plot = f->chart->plotArea();
+        QVERIFY(f->chart->zoomTo(QRectF(plot.center() - QPoint(50, 50), plot.center() + QPoint(50, 50))));
+        if (dropped) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            const QPoint at = f->chart->mapTo(f->window.get(), f->chart->rect().center());
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f->window.get(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(f->window.get(), &drop);
+            QVERIFY(drop.isAccepted());
+        } else {
+            FileDialogAnswer answer(path);
+            pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_O));
+            QVERIFY(answer.answered);
+            QCOMPARE(answer.title, QStringLiteral("Otevrit zaznam"));
+            QCOMPARE(answer.filters, (QStringList{"Zaznamy (*.bin)", "Vsechny soubory (*)"}));
+        }
+        QTRY_VERIFY(!f->session->isLinkOpen());
+        QTRY_VERIFY(!f->session->isLoading());
+        QVERIFY(!f->session->isTestSignalRunning());
+        QVERIFY(!f->testSignalBox->isChecked());
+        QCOMPARE(shown(), received);
+        QCOMPARE(historyDifference(f->session->history(), *historyOf(bytes)), std::string());
+        QVERIFY(!f->chart->isZoomed());
+    }
+
+    // A load cancelled from its progress box leaves the history empty, as a
+    // new one, and tells nothing.
+    void cancelledLoadLeavesTheHistoryEmpty()
+    {
+        const QStringList fresh = shown();
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(f->session->feedTestSample());
+        const QString path = f->dir.filePath("zaznam.bin");
+        writeFile(path, mixedBytes(3 << 20)); // chunks of the load
+        f->window->openRecording(path);
+        QVERIFY(f->session->isLoading());
+        auto *progress = f->find<QProgressDialog>("loadProgress");
+        QCOMPARE(progress->labelText(), QStringLiteral("Nacitani zaznamu..."));
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Zrusit"));
+        cancel->click();
+        QVERIFY(!f->session->isLoading());
+        QCOMPARE(samplesIn(f->session->history()), 0);
+        QTRY_COMPARE(shown(), fresh);
+    }
+
+    // A file that cannot be used gives a box naming it and the reason, and
+    // nothing else changes.
+    void unusableFileGivesABox_data()
+    {
+        QTest::addColumn<WindowModel::Command>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const auto record = WindowModel::Command::Record;
+        const auto open = WindowModel::Command::OpenRecording;
+        const auto csv = WindowModel::Command::SaveCsv;
+        const QString recordText = QStringLiteral("Nelze zaznamenavat do souboru \"%1\": %2");
+        const QString openText = QStringLiteral("Nelze otevrit zaznam \"%1\": %2");
+        const QString csvText = QStringLiteral("Nelze ulozit CSV do souboru \"%1\": %2");
+        const QString notRegular = QStringLiteral("neni to obycejny soubor");
+        QTest::newRow("record into a folder") << record << "folder" << recordText.arg("%1", notRegular);
+        QTest::newRow("record into a FIFO") << record << "fifo" << recordText.arg("%1", notRegular);
+        QTest::newRow("record into a missing folder") << record << "missing/zaznam.bin" << recordText.arg("%1", reason(ENOENT));
+        QTest::newRow("open a folder") << open << "folder" << openText.arg("%1", notRegular);
+        QTest::newRow("open a FIFO") << open << "fifo" << openText.arg("%1", notRegular);
+        QTest::newRow("open a missing file") << open << "missing.bin" << openText.arg("%1", reason(ENOENT));
+        QTest::newRow("CSV over a folder") << csv << "folder" << csvText.arg("%1", notRegular);
+        QTest::newRow("CSV into a missing folder") << csv << "missing/vzorky.csv" << csvText.arg("%1", reason(ENOENT));
+    }
+
+    void unusableFileGivesABox()
+    {
+        QFETCH(WindowModel::Command, command);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QVERIFY(QDir(f->dir.path()).mkdir("folder"));
+        QVERIFY(::mkfifo(QFile::encodeName(f->dir.filePath("fifo")).constData(), 0600) == 0);
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(f->session->feedTestSample());
+        const QStringList before = shown();
+        const QStringList files = QDir(f->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+        const QString path = f->dir.filePath(name);
+        if (command == WindowModel::Command::Record)
+            f->window->startRecording(path);
+        else if (command == WindowModel::Command::OpenRecording)
+            f->window->openRecording(path);
+        else
+            f->window->saveCsv(path);
+        QCOMPARE(f->errors.shown, QStringList{ErrorBox::messageText(text.arg(path))});
+        f->errors.shown.clear();
+        QVERIFY(!f->session->isRecording() && !f->session->isLoading() && !f->session->isSavingCsv());
+        QCOMPARE(shown(), before);
+        QCOMPARE(samplesIn(f->session->history()), 600);
+        QCOMPARE(QDir(f->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), files);
+    }
+
+    // Ctrl+S writes the samples in view: at the default view the chart's
+    // width, zoomed out the whole history; each row the position and both
+    // channels' values. A file written over keeps its permissions.
+    void csvHoldsTheSamplesInView()
+    {
+        constexpr int Count = 3001;
+        for (int i = 0; i < Count; ++i)
+            QVERIFY(f->session->feedTestSample());
+        const SampleHistory &history = f->session->history();
+        const QString defaultView = f->dir.filePath("vychozi.csv");
+        {
+            FileDialogAnswer answer(defaultView);
+            pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
+            QVERIFY(answer.answered);
+            QCOMPARE(answer.title, QStringLiteral("Ulozit CSV"));
+            QCOMPARE(answer.filters, (QStringList{"Soubory CSV (*.csv)", "Vsechny soubory (*)"}));
+            QVERIFY2(QRegularExpression(QStringLiteral("/vzorky-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.csv$")).match(answer.offered).hasMatch(),
+                     qPrintable(answer.offered));
+        }
+        QTRY_VERIFY(!f->session->isSavingCsv());
+        QList<QStringList> rows = csvRows(defaultView);
+        QCOMPARE(rows.value(0), (QStringList{"x", "Vstup_1", "Vstup_2"}));
+        QCOMPARE(rows.size(), 1 + SampleHistory::Length);
+        for (int i = 0; i < SampleHistory::Length; ++i) {
+            const QStringList expected{QString::number(i - SampleHistory::Length + 1), QString::number(history.samples(1)[i]),
+                                       QString::number(history.samples(2)[i])};
+            QCOMPARE(rows[1 + i], expected);
+        }
+
+        // out to the whole history
+        const QPoint middle = f->chart->plotArea().center();
+        for (int turn = 0; turn < 20; ++turn) {
+            QWheelEvent wheel(QPointF(middle), QPointF(f->chart->mapToGlobal(middle)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(f->chart, &wheel);
+        }
+        const QString whole = f->dir.filePath("cela.csv");
+        {
+            FileDialogAnswer answer(whole);
+            pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
+            QVERIFY(answer.answered);
+            QCOMPARE(QFileInfo(answer.offered).absolutePath(), f->dir.path()); // where the last file went
+        }
+        QTRY_VERIFY(!f->session->isSavingCsv());
+        rows = csvRows(whole);
+        const int64_t span = std::max(history.kept(1).count(), history.kept(2).count());
+        QCOMPARE(rows.size(), 1 + span);
+        std::vector<uint8_t> channel[2];
+        for (int c = 0; c < 2; ++c)
+            history.kept(c + 1).read(history.kept(c + 1).oldest(), history.kept(c + 1).count(), channel[c]);
+        for (int64_t i = 0; i < span; ++i) {
+            const int64_t back = span - 1 - i; // samples back from the newest
+            QStringList expected{QString::number(-back)};
+            for (const std::vector<uint8_t> &values : channel)
+                expected << (back < int64_t(values.size()) ? QString::number(values[values.size() - 1 - size_t(back)]) : QString());
+            QCOMPARE(rows[int(1 + i)], expected);
+        }
+
+        // over an older file: the new content, the old file's permissions
+        QVERIFY(::chmod(QFile::encodeName(defaultView).constData(), 0604) == 0);
+        f->window->saveCsv(defaultView);
+        QTRY_VERIFY(!f->session->isSavingCsv());
+        QCOMPARE(readFile(defaultView), readFile(whole));
+        struct stat status {};
+        QVERIFY(::stat(QFile::encodeName(defaultView).constData(), &status) == 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0604));
+        QCOMPARE(f->errors.shown, QStringList());
+    }
+
+    // A disk without room for the CSV file leaves the old one, says so, and
+    // leaves nothing beside it.
+    void csvOnAFullDiskLeavesTheOldFile()
+    {
+        const QString disk = f->dir.filePath("disk");
+        const SmallDisk small(disk);
+        if (!small.isMounted())
+            QSKIP("needs root, to mount a small file system that can be filled");
+        const QString path = disk + "/vzorky.csv";
+        writeFile(path, "x;Vstup_1;Vstup_2\n0;1;2\n");
+        {
+            QFile fill(disk + "/filler");
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (fill.write(block) == block.size()) {
+            }
+        }
+        for (int i = 0; i < 1000; ++i)
+            QVERIFY(f->session->feedTestSample());
+        f->window->saveCsv(path);
+        QTRY_VERIFY(!f->session->isSavingCsv());
+        QCOMPARE(f->errors.shown,
+                 QStringList{ErrorBox::messageText(QStringLiteral("Nelze ulozit CSV do souboru \"%1\": %2").arg(path, reason(ENOSPC)))});
+        f->errors.shown.clear();
+        QCOMPARE(readFile(path), QByteArray("x;Vstup_1;Vstup_2\n0;1;2\n"));
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "vzorky.csv"}));
+    }
+
+    // The window's close finishes the recording's file, whole, before the
+    // settings are saved; the file held an older recording before.
+    void closeFinishesTheRecordingBeforeTheSettings()
+    {
+        const QString path = f->dir.filePath("zaznam.bin");
+        writeFile(path, QByteArray(8000, 'o')); // an old recording, emptied
+        f->window->startRecording(path);
+        PseudoTerminal pty;
+        openLink(pty);
+        const QByteArray fed = mixedBytes(5000);
+        feed(pty, fed);
+
+        const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(changes >= 0);
+        const auto closeChanges = qScopeGuard([changes] { ::close(changes); });
+        QVERIFY(inotify_add_watch(changes, QFile::encodeName(f->dir.path()).constData(), IN_CLOSE_WRITE | IN_MOVED_TO) >= 0);
+        QVERIFY(f->window->close());
+        QVERIFY(readFile(path) == fed);
+        QCOMPARE(SettingsFile::read(f->settingsPath()).port, pty.name());
+
+        // The names written to, in order.
+        QStringList written;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(changes, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event *>(events + at)->len)
+                written << QString::fromLocal8Bit(reinterpret_cast<inotify_event *>(events + at)->name);
+        const qsizetype recording = written.indexOf(QStringLiteral("zaznam.bin"));
+        const qsizetype settings = written.indexOf(QRegularExpression(QStringLiteral("^Dvojstopa\\.ini")));
+        QVERIFY2(recording >= 0 && settings > recording, qPrintable(written.join(' ')));
+    }
+};
+
+QTEST_MAIN(TestRecording)
+#include "tst_recording.moc"
