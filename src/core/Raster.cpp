@@ -80,6 +80,12 @@ void fillRect(const PixelBuffer &image, int left, int right, int firstRow, int e
             *at = pixel;
         return;
     }
+    if (right - left == ColumnGroup) {
+        // A whole group's run: a length known here, so a few wide stores.
+        for (int row = firstRow; row < endRow; ++row)
+            std::fill_n(image.row(row) + left, ColumnGroup, pixel);
+        return;
+    }
     for (int row = firstRow; row < endRow; ++row)
         std::fill(image.row(row) + left, image.row(row) + right, pixel);
 }
