@@ -40,15 +40,31 @@ void drawLine(const PixelBuffer &image, PointF a, PointF b, uint32_t pixel, int 
     const int spanX = std::abs(xEnd - x);
     const int spanY = -std::abs(yEnd - y);
     int error = spanX + spanY;
-    for (;;) {
-        if (width == 1) {
-            image.row(y)[x] = pixel;
-        } else {
-            const int right = std::min(x + width, image.width);
-            const int bottom = std::min(y + width, image.height);
-            for (int row = y; row < bottom; ++row)
-                std::fill(image.row(row) + x, image.row(row) + right, pixel);
+    if (width == 1) {
+        // The same steps, with a pointer that moves with them: no row's
+        // address worked out (nor the picture's read again) at each pixel.
+        uint32_t *at = image.row(y) + x;
+        const std::ptrdiff_t rowStep = stepY * static_cast<std::ptrdiff_t>(image.stride);
+        for (;;) {
+            *at = pixel;
+            if (x == xEnd && y == yEnd)
+                return;
+            // Chosen, not branched on: which way a steep or flat line of
+            // a jagged trace steps next is anyone's guess.
+            const int twice = 2 * error;
+            const bool across = twice >= spanY;
+            const bool down = twice <= spanX;
+            error += (across ? spanY : 0) + (down ? spanX : 0);
+            x += across ? stepX : 0;
+            y += down ? stepY : 0;
+            at += (across ? stepX : 0) + (down ? rowStep : 0);
         }
+    }
+    for (;;) {
+        const int right = std::min(x + width, image.width);
+        const int bottom = std::min(y + width, image.height);
+        for (int row = y; row < bottom; ++row)
+            std::fill(image.row(row) + x, image.row(row) + right, pixel);
         if (x == xEnd && y == yEnd)
             break;
         const int twice = 2 * error;
