@@ -3,6 +3,7 @@
 
 #include "SerialDevice.h"
 
+#include <utility>
 #include <vector>
 
 // A serial device whose received bytes are whatever fill put there.
@@ -16,6 +17,9 @@ public:
         for (int i = 0; i < count; ++i)
             m_pending[size_t(i)] = uint8_t(i & 0xFF);
     }
+
+    // Puts bytes in wait.
+    void put(std::vector<uint8_t> bytes) { m_pending = std::move(bytes); }
 
     // Hands what waits to the listener, as a wakeup of the event loop
     // that read it from the line would.

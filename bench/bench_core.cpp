@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -187,13 +188,14 @@ BENCHMARK(BM_ReceiveBatchFullHistory)->Arg(4096);
 // BM_RedrawAndPaint with both channels' rings full and about state.range(0)
 // samples of each in view: the default view at 512, wider ones zoomed out
 // with the wheel at the chart's right end, so that the view stays live and
-// each redraw draws the newest samples.
-void BM_RedrawAndPaintHistory(benchmark::State &state)
+// each redraw draws the newest samples. Each batch of received bytes is
+// 4096 bytes from batchOf(number of bytes before it).
+void timeRedrawAndPaintHistory(benchmark::State &state, const std::function<std::vector<uint8_t>(int64_t)> &batchOf)
 {
     Window w;
     w.session->toggleLink();
     for (int64_t delivered = 0; delivered < BytesToFillHistory; delivered += 4096) {
-        w.device->fill(4096);
+        w.device->put(batchOf(delivered));
         w.device->deliver();
     }
     w.session->toggleLink();
@@ -207,7 +209,38 @@ void BM_RedrawAndPaintHistory(benchmark::State &state)
     timeRedrawAndPaint(state, w);
     state.counters["inView"] = double(view.width());
 }
+
+// The bytes 0, 1, ... 255 again and again (MemoryDevice::fill): every
+// column of more than 128 samples spans 0 to 127.
+void BM_RedrawAndPaintHistory(benchmark::State &state)
+{
+    timeRedrawAndPaintHistory(state, [](int64_t) {
+        std::vector<uint8_t> batch(4096);
+        for (size_t i = 0; i < batch.size(); ++i)
+            batch[i] = uint8_t(i & 0xFF);
+        return batch;
+    });
+}
 BENCHMARK(BM_RedrawAndPaintHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+
+// The same with both channels rising and falling slowly, a step a 4096
+// samples, 0 to 127 and back: most columns of many samples hold their least
+// and greatest at their two ends, so that the summary is read down to the
+// samples there, and each trace is a thin line.
+void BM_RedrawAndPaintSlowHistory(benchmark::State &state)
+{
+    timeRedrawAndPaintHistory(state, [](int64_t delivered) {
+        std::vector<uint8_t> batch(4096);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const int64_t sample = (delivered + int64_t(i)) / 2; // of each channel
+            const int step = int((sample >> 12) % 254);
+            const int value = step < 127 ? step : 254 - step;
+            batch[i] = uint8_t(i % 2 ? value + 128 : value);
+        }
+        return batch;
+    });
+}
+BENCHMARK(BM_RedrawAndPaintSlowHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 // The least and greatest of each of 1000 columns over the newest range(0)
 // samples of a full ring of pseudo-random samples: the work of drawing a

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window to a PNG for the README: as it stands after
 // start-up, or with the test signal running for a number of ticks, and then
-// the chart zoomed out by a number of wheel notches at its right end (the
-// picture of a look back through the history). The port
-// list and settings are staged, so the picture looks as it would beside a
-// plugged-in board.
+// the chart zoomed out by a number of wheel notches at its right end. With
+// --history, the picture of a look back through a full history instead: the
+// link open to a board that has sent each channel's last 16,777,216 samples
+// (a slowly varying signal and a few lone samples far off it), the chart
+// zoomed out with the wheel to all of them. The port list and settings are
+// staged, so the picture looks as it would beside a plugged-in board.
 #include "ChartView.h"
 #include "LinkSettings.h"
 #include "MainWindow.h"
@@ -13,16 +15,96 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+// A board on the staged port, whose bytes are handed over by the tool.
+class StagedBoard : public SerialDevice
+{
+public:
+    void deliver(const std::vector<uint8_t> &bytes)
+    {
+        if (listener())
+            listener()->bytesReceived(bytes.data(), bytes.size());
+    }
+    bool open(const std::string &) override { return true; }
+    bool setLine(int32_t) override { return true; }
+    bool setDtr(bool) override { return true; }
+    bool setRts(bool) override { return true; }
+    bool purge() override { return true; }
+    void close() override {}
+};
+
+// Sample i of a channel of what the board sends: a slow swing with a little
+// noise (channel 1), slow steps (channel 2), and a few lone samples far off.
+uint8_t boardSample(int channel, int64_t i, uint32_t &noise)
+{
+    constexpr int64_t Length = int64_t(1) << 24;
+    constexpr double Pi = 3.14159265358979323846;
+    noise = noise * 1103515245u + 12345u;
+    const int jitter = int((noise >> 16) % 7) - 3;
+    if (channel == 1) {
+        if (i == Length / 5 || i == Length * 3 / 5 + 12345)
+            return 127;
+        if (i == Length * 4 / 5 - 777)
+            return 2;
+        const double t = double(i) / double(Length);
+        return uint8_t(std::lround(80 + 22 * std::sin(2 * Pi * 2.5 * t) + 6 * std::sin(2 * Pi * 23 * t)) + jitter);
+    }
+    if (i == Length * 2 / 5 + 4321)
+        return 5;
+    if (i == Length * 9 / 10)
+        return 110;
+    const int step = int(i * 7 / Length);
+    return uint8_t(30 + (step % 3) * 6 + jitter / 2);
+}
+
+// Feeds a full history through the board, both channels in turn.
+void feedHistory(StagedBoard &board)
+{
+    constexpr int64_t Length = int64_t(1) << 24;
+    constexpr int64_t Batch = 1 << 16; // samples of each channel
+    uint32_t noise = 1;
+    std::vector<uint8_t> bytes(2 * Batch);
+    for (int64_t first = 0; first < Length; first += Batch) {
+        for (int64_t k = 0; k < Batch; ++k) {
+            bytes[size_t(2 * k)] = boardSample(1, first + k, noise);
+            bytes[size_t(2 * k + 1)] = uint8_t(128 + boardSample(2, first + k, noise));
+        }
+        board.deliver(bytes);
+    }
+}
+
+// Runs the event loop for ms milliseconds: the redraw that received bytes
+// ask for is due after a pause.
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+}
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png [TICKS [NOTCHES]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.png [TICKS [NOTCHES]] | --history OUTPUT.png\n", argv[0]);
+        return 2;
+    }
+    const bool history = std::strcmp(argv[1], "--history") == 0;
+    const char *output = history ? (argc > 2 ? argv[2] : nullptr) : argv[1];
+    if (!output) {
+        std::fprintf(stderr, "usage: %s --history OUTPUT.png\n", argv[0]);
         return 2;
     }
     QTemporaryDir dir;
@@ -30,24 +112,41 @@ int main(int argc, char *argv[])
     PosixFileStore store;
     if (!LinkSettings{"/dev/ttyUSB0", BaudRate::Baud115200}.write(store, settingsPath.toStdString()))
         return 1;
-    SessionDriver session({settingsPath, nullptr, [] { return std::vector<ListedPort>{{"/dev/ttyUSB0", ""}, {"/dev/ttyACM0", ""}}; }});
+    auto board = std::make_unique<StagedBoard>();
+    StagedBoard *boardAt = board.get();
+    SessionDriver session({settingsPath, history ? std::move(board) : nullptr,
+                           [] { return std::vector<ListedPort>{{"/dev/ttyUSB0", ""}, {"/dev/ttyACM0", ""}}; }});
     MainWindow window(&session);
     window.show();
-    const int ticks = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
-    auto *testSignalBox = window.findChild<QCheckBox *>(QStringLiteral("testSignalBox"));
-    testSignalBox->blockSignals(true); // checked for the picture; the ticks come from here
-    testSignalBox->setChecked(ticks > 0);
-    testSignalBox->blockSignals(false);
-    for (int i = 0; i < ticks; ++i)
-        session.feedTestSample();
-    const int notches = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
     auto *chart = window.findChild<ChartView *>(QStringLiteral("chart"));
     const QPoint rightEnd(chart->plotArea().right(), chart->plotArea().center().y());
-    for (int i = 0; i < notches; ++i) {
+    const auto turnWheelOut = [&] {
         QWheelEvent wheel(QPointF(rightEnd), QPointF(chart->mapToGlobal(rightEnd)), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(chart, &wheel);
+    };
+    if (history) {
+        if (!session.toggleLink())
+            return 1;
+        feedHistory(*boardAt);
+        runEvents(500);
+        // Out to the whole history: the wheel stops there.
+        for (int64_t width = -1; width != session.historyView().width();) {
+            width = session.historyView().width();
+            turnWheelOut();
+        }
+    } else {
+        const int ticks = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+        auto *testSignalBox = window.findChild<QCheckBox *>(QStringLiteral("testSignalBox"));
+        testSignalBox->blockSignals(true); // checked for the picture; the ticks come from here
+        testSignalBox->setChecked(ticks > 0);
+        testSignalBox->blockSignals(false);
+        for (int i = 0; i < ticks; ++i)
+            session.feedTestSample();
+        const int notches = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
+        for (int i = 0; i < notches; ++i)
+            turnWheelOut();
     }
     QApplication::processEvents();
-    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    return window.grab().save(QString::fromLocal8Bit(output)) ? 0 : 1;
 }

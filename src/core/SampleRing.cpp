@@ -2,6 +2,7 @@
 #include "SampleRing.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 constexpr int MaxCapacityBits = 32;
@@ -129,39 +130,88 @@ void SampleRing::scan(size_t level, int64_t from, int64_t to, SampleSpan &result
         takeEntries<2>(m_levels[level - 1].spans, from, to, result);
 }
 
-bool SampleRing::takeLevel(size_t level, int64_t first, int64_t last, SampleSpan &result) const
+SampleSpan SampleRing::entry(size_t level, int64_t block) const
 {
-    // [first, last) is taken as whole blocks of the coarsest level that fits
-    // and, at each end, the entries of the levels below that no block of the
-    // level above covers: at most two blocks of the level above a level.
-    const int shift = level == 0 ? 0 : m_levels[level - 1].shift;
-    const int64_t from = ((first + (int64_t(1) << shift) - 1) >> shift) << shift;
-    const int64_t to = (last >> shift) << shift;
-    if (from >= to)
-        return false; // all taken at the levels below
-    if (level == m_levels.size()) {
-        scan(level, from >> shift, to >> shift, result);
-        return false;
+    int64_t length = 2;
+    const uint8_t *pair = m_levels[level - 1].spans.run(2 * block, length);
+    SampleSpan result;
+    result.least = pair[0];
+    result.greatest = pair[1];
+    return result;
+}
+
+namespace {
+// Whether span holds every value of inner.
+bool holds(const SampleSpan &span, const SampleSpan &inner)
+{
+    return span.least <= inner.least && inner.greatest <= span.greatest;
+}
+
+int64_t roundUp(int64_t position, int shift)
+{
+    return ((position + (int64_t(1) << shift) - 1) >> shift) << shift;
+}
+
+int64_t roundDown(int64_t position, int shift)
+{
+    return (position >> shift) << shift;
+}
+
+// Columns worked out together, a level at a time: the memory reads of
+// neighbouring columns then overlap, and the state of a batch stays small.
+constexpr int ColumnBatch = 64;
+}
+
+void SampleRing::refine(size_t level, ColumnWork &column) const
+{
+    // A column takes whole blocks of the coarsest level that fits, then, at
+    // each end, the whole blocks of each finer level that the blocks above
+    // left: fewer than a block of the level above, per level and end.
+    const int shift = levelShift(level);
+    if (!column.started) {
+        const int64_t from = roundUp(column.first, shift);
+        const int64_t to = roundDown(column.last, shift);
+        if (from >= to)
+            return; // no whole block of this level in the column
+        scan(level, from >> shift, to >> shift, *column.span);
+        column.started = true;
+        column.leftEnd = from;
+        column.rightStart = to;
+        column.left = column.first < from;
+        column.right = to < column.last;
+    } else {
+        if (column.left) {
+            const int64_t from = roundUp(column.first, shift);
+            scan(level, from >> shift, column.leftEnd >> shift, *column.span);
+            column.leftEnd = from;
+            column.left = column.first < from;
+        }
+        if (column.right) {
+            const int64_t to = roundDown(column.last, shift);
+            scan(level, column.rightStart >> shift, to >> shift, *column.span);
+            column.rightStart = to;
+            column.right = to < column.last;
+        }
     }
-    const int parentShift = m_levels[level].shift;
-    const int64_t parentFirst = ((first + (int64_t(1) << parentShift) - 1) >> parentShift) << parentShift;
-    const int64_t parentLast = (last >> parentShift) << parentShift;
-    if (parentFirst >= parentLast) {
-        scan(level, from >> shift, to >> shift, result);
-        return false;
-    }
-    scan(level, from >> shift, parentFirst >> shift, result);
-    scan(level, parentLast >> shift, to >> shift, result);
-    return true;
+    // A piece left lies within one block of this level. When that block's
+    // least and greatest lie within what the column holds already, the piece
+    // adds nothing: the finer levels are not read for it. Where the samples
+    // vary, this is most columns' two ends. The block at the left end is
+    // closed; where it begins before the oldest kept sample, its entry also
+    // holds samples overwritten since, and so never drops what it should
+    // not. The block at the right end may still be filling, its entry then
+    // that of a block long gone: it is read only once closed.
+    const int64_t size = int64_t(1) << shift;
+    if (column.left && holds(*column.span, entry(level, (column.leftEnd >> shift) - 1)))
+        column.left = false;
+    if (column.right && column.rightStart + size <= m_count && holds(*column.span, entry(level, column.rightStart >> shift)))
+        column.right = false;
 }
 
 SampleSpan SampleRing::span(int64_t first, int64_t last) const
 {
-    first = std::max(first, oldest());
-    last = std::min(last, m_count);
     SampleSpan result;
-    for (size_t level = 0; takeLevel(level, first, last, result); ++level) {
-    }
+    columns(first, last, &result, 1);
     return result;
 }
 
@@ -177,15 +227,14 @@ void SampleRing::columns(int64_t first, int64_t last, SampleSpan *out, int colum
     const int64_t whole = n / columnCount;
     const int64_t rest = n % columnCount;
     const int64_t keptFirst = oldest();
-    std::fill(out, out + columnCount, SampleSpan{});
-    // A level at a time over all columns rather than a column at a time:
-    // the memory reads of neighbouring columns then overlap.
-    for (size_t level = 0, more = 1; more; ++level) {
-        more = 0;
-        int64_t end = first;
-        int64_t remainder = 0;
-        int64_t columnFirst = std::clamp(first, keptFirst, m_count);
-        for (int c = 0; c < columnCount; ++c) {
+    int64_t end = first;
+    int64_t remainder = 0;
+    int64_t columnFirst = std::clamp(first, keptFirst, m_count);
+    std::array<ColumnWork, ColumnBatch> work;
+    for (int batchFirst = 0; batchFirst < columnCount; batchFirst += ColumnBatch) {
+        const int batch = std::min(ColumnBatch, columnCount - batchFirst);
+        int64_t widest = 0;
+        for (int i = 0; i < batch; ++i) {
             end += whole;
             remainder += rest;
             if (remainder >= columnCount) {
@@ -193,8 +242,21 @@ void SampleRing::columns(int64_t first, int64_t last, SampleSpan *out, int colum
                 ++end;
             }
             const int64_t columnLast = std::clamp(end, keptFirst, m_count);
-            more |= size_t(takeLevel(level, columnFirst, columnLast, out[c]));
+            SampleSpan *span = out + batchFirst + i;
+            *span = SampleSpan{};
+            // A column of no kept sample is done before it starts.
+            work[size_t(i)] = {columnFirst, columnLast, span, columnFirst >= columnLast, false, false, 0, 0};
+            widest = std::max(widest, columnLast - columnFirst);
             columnFirst = columnLast;
+        }
+        size_t top = m_levels.size();
+        while (top > 0 && (int64_t(1) << levelShift(top)) > widest)
+            --top; // no column holds a whole block of that level
+        for (size_t level = top + 1; level-- > 0;) {
+            for (int i = 0; i < batch; ++i) {
+                if (!work[size_t(i)].done())
+                    refine(level, work[size_t(i)]);
+            }
         }
     }
 }

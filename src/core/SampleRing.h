@@ -163,13 +163,33 @@ private:
         SampleSpan open;
     };
 
+    // A column being worked out a level at a time, coarsest first: its kept
+    // samples [first, last), what it holds so far (span), and what is left
+    // of it, the piece [first, leftEnd) at its left end and the piece
+    // [rightStart, last) at its right end, while their flags are set.
+    struct ColumnWork
+    {
+        int64_t first;
+        int64_t last;
+        SampleSpan *span;
+        bool started; // whether its coarsest level is taken (or it has no sample)
+        bool left;
+        bool right;
+        int64_t leftEnd;
+        int64_t rightStart;
+        bool done() const { return started && !left && !right; }
+    };
+
     void closeBlocks();
-    // Takes into result what level takes of [first, last); false when the
-    // levels above have nothing left to take.
-    bool takeLevel(size_t level, int64_t first, int64_t last, SampleSpan &result) const;
-    // Takes into result the entries [from, to) of level (0: the samples,
-    // L: m_levels[L - 1]).
+    // Level 0: the samples, L: m_levels[L - 1]; the log2 of a block.
+    int levelShift(size_t level) const { return level == 0 ? 0 : m_levels[level - 1].shift; }
+    // Takes into column what level adds to it: its whole blocks, and the
+    // pieces left at its ends dropped when they can add nothing.
+    void refine(size_t level, ColumnWork &column) const;
+    // Takes into result the entries [from, to) of level.
     void scan(size_t level, int64_t from, int64_t to, SampleSpan &result) const;
+    // The entry of a closed block of a summary level (1 and up).
+    SampleSpan entry(size_t level, int64_t block) const;
 
     int m_capacityBits;
     int64_t m_capacity;

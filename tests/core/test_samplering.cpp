@@ -185,6 +185,46 @@ TEST_SUITE("sample ring")
         }
     }
 
+    TEST_CASE("the newest samples count before the summary's blocks that hold them close")
+    {
+        // A flat run, then a spike of 127 and a dip to 0 among the newest
+        // samples: the blocks that hold them are still filling at every level
+        // of the summary, and their slots hold the flat run of a ring's length
+        // before (or nothing yet). Views up to the newest sample, of columns
+        // of many blocks and of a few, must show both.
+        struct Case
+        {
+            const char *name;
+            int64_t total; // into a ring of 2^12
+            int64_t spikeBack, dipBack; // samples back from the newest
+        };
+        const Case cases[] = {
+            {"wrapped, newest sample a spike", 3 * 4096 + 1000, 0, 5},
+            {"wrapped, count on a block's end", 3 * 4096 + 1024, 1, 0},
+            {"wrapped, a few blocks back", 3 * 4096 + 777, 40, 130},
+            {"not yet full", 3000, 0, 3},
+            {"not yet full, count on a block's end", 2048, 2, 0},
+        };
+        for (const Case &c : cases) {
+            INFO(c.name);
+            SampleRing ring(12, 6);
+            std::vector<uint8_t> all;
+            for (int64_t i = 0; i < c.total; ++i) {
+                const int64_t back = c.total - 1 - i;
+                all.push_back(back == c.spikeBack ? 127 : back == c.dipBack ? 0 : 40);
+                ring.add(all.back());
+            }
+            for (const int64_t width : {int64_t(4096), int64_t(2000), int64_t(300)}) {
+                for (const int columns : {1, 3, 100}) {
+                    INFO(width << " samples in " << columns << " columns");
+                    std::vector<SampleSpan> spans(static_cast<size_t>(columns));
+                    ring.columns(c.total - width, c.total, spans.data(), columns);
+                    CHECK(spans == bruteColumns(all, ring.oldest(), c.total - width, c.total, columns));
+                }
+            }
+        }
+    }
+
     TEST_CASE("memory is taken as the ring fills, and no more once full")
     {
         SampleRing ring(12, 8); // 4096 samples in chunks of 256

@@ -116,6 +116,58 @@ TEST_CASE("a span a column, each joined to the column before it, clipped to the 
     CHECK(narrow.marginUntouched());
 }
 
+TEST_CASE("many columns inked together cover what each column covers alone")
+{
+    // Traces wider than the columns that are inked together, against the
+    // pixels their spans cover one by one: tall spans that all columns of a
+    // stretch share, spans that step up and down, a gap, spans off the
+    // picture, and more columns than the picture is wide.
+    constexpr int Width = 45;
+    constexpr int Height = 30;
+    struct Case
+    {
+        const char *name;
+        ColumnRows (*column)(int x);
+    };
+    const Case cases[] = {
+        {"tall spans", [](int x) { return ColumnRows{double(x * 7 % 5), double(22 + x * 3 % 6)}; }},
+        {"spans stepping up and down", [](int x) { return ColumnRows{double(x * 13 % 23), double(x * 13 % 23 + x % 4)}; }},
+        {"a gap among tall spans", [](int x) { return x == 20 ? ColumnRows{} : ColumnRows{2, 25.4}; }},
+        {"spans off the top and the bottom", [](int x) { return ColumnRows{double(x % 9) * 6 - 12, double(x % 9) * 6 + 3}; }},
+    };
+    for (const Case &c : cases) {
+        for (const int width : {1, 2, 3}) {
+            CAPTURE(std::string(c.name));
+            CAPTURE(width);
+            std::vector<ColumnRows> columns;
+            for (int x = 0; x < Width + 4; ++x)
+                columns.push_back(c.column(x));
+            Picture picture(Width, Height);
+            Raster::drawColumns(picture.buffer(), columns.data(), int(columns.size()), Ink, width);
+            // Each span joined to the one before it, a square of width x
+            // width at each of its pixels, clipped.
+            Pixels expected;
+            for (int x = 0; x < Width; ++x) {
+                const ColumnRows &column = columns[size_t(x)];
+                if (column.empty())
+                    continue;
+                int top = roundToPixel(column.top);
+                int bottom = roundToPixel(column.bottom);
+                if (x > 0 && !columns[size_t(x - 1)].empty()) {
+                    top = std::min(top, roundToPixel(columns[size_t(x - 1)].bottom));
+                    bottom = std::max(bottom, roundToPixel(columns[size_t(x - 1)].top));
+                }
+                for (int y = top; y < bottom + width; ++y)
+                    for (int across = x; across < x + width; ++across)
+                        if (y >= 0 && y < Height && across < Width)
+                            expected.insert({across, y});
+            }
+            CHECK(picture.inked() == expected);
+            CHECK(picture.marginUntouched());
+        }
+    }
+}
+
 TEST_CASE("a trace is a span per column where the view holds more samples than columns, else today's points")
 {
     SampleRing ring(10);
