@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -321,6 +323,21 @@ int main(int argc, char *argv[])
         {"nothing fed, Test on", [&] { return idle(bench, lineRateSeconds); }},
         {"25600 B/s, 100 ms chunks, Test clear", [&] { return run(bench, tenthChunks, false, lineRateSeconds); }},
         {"25600 B/s, 1 ms writes, Test clear", [&] { return run(bench, tenthTrickle, false, lineRateSeconds); }},
+        {"25600 B/s, 1 ms writes, recording", [&] {
+             // The same feed as two rows up, every byte also written to a
+             // file by the recording's thread; whole only when the file
+             // holds every byte fed.
+             const QString path = dir.filePath(QStringLiteral("zaznam.bin"));
+             if (!session.startRecording(path))
+                 return Result{};
+             Result result = run(bench, tenthTrickle, false, lineRateSeconds);
+             session.stopRecording();
+             session.finishRecordings();
+             if (QFileInfo(path).size() != result.fed)
+                 result.tailRight = false;
+             QFile::remove(path);
+             return result;
+         }},
         {"25600 B/s, 1 ms writes, Test on", [&] { return run(bench, tenthTrickle, true, lineRateSeconds); }},
         {"256000 B/s, 10 ms chunks, Test clear", [&] { return run(bench, fullChunks, false, lineRateSeconds); }},
         {"as fast as the pty goes, Test on", [&] { return run(bench, AsFastAsItGoes, true, fullSpeedSeconds); }},

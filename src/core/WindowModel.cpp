@@ -217,6 +217,7 @@ bool WindowModel::updateRecordingTexts()
         file = fileNameOf(m_session.recorder().path());
         size = WindowTexts::sizeText(m_session.recorder().recordedBytes());
     }
+    m_recordingSizeDue = m_session.now() + RecordingSizeIntervalMs;
     if (file == m_recordingFileText && size == m_recordingSizeText)
         return false;
     m_recordingFileText = std::move(file);
@@ -328,7 +329,7 @@ void WindowModel::linkStateChanged(bool)
 
 void WindowModel::redrawDue()
 {
-    if (updateRecordingTexts())
+    if (isRecording() && m_session.now() >= m_recordingSizeDue && updateRecordingTexts())
         m_observer.recordingChanged();
     m_observer.historyChanged();
     if (!m_frozen) // the session goes on; the picture holds

@@ -179,7 +179,10 @@ public:
     void pollRecording();
     bool isRecording() const { return m_session.recorder().isRecording(); }
     // The indicator, shown while recording under WindowTexts::RecordingCaption:
-    // the file's name and the size so far; empty while not recording.
+    // the file's name and the size so far, which follows the redraws at most
+    // every RecordingSizeIntervalMs (a label painted ten times a second
+    // would cost more than the recording itself); empty while not recording.
+    static constexpr int64_t RecordingSizeIntervalMs = 1000;
     const std::string &recordingFileText() const { return m_recordingFileText; }
     const std::string &recordingSizeText() const { return m_recordingSizeText; }
     // What a screen reader calls the indicator.
@@ -247,4 +250,6 @@ private:
     std::string m_loadError;
     std::string m_recordingFileText;
     std::string m_recordingSizeText;
+    // When the indicator's size is next brought up to date.
+    int64_t m_recordingSizeDue = 0;
 };

@@ -203,11 +203,19 @@ TEST_SUITE("window recording")
         const std::vector<uint8_t> received = rampBytes(3000);
         f.takeTold();
         f.receive(received);
+        // The size follows at most once a second.
+        CHECK_FALSE(toldOf(f.takeTold(), "recording"));
+        CHECK(f.model->recordingSizeText() == "0 B");
+        f.clock += WindowModel::RecordingSizeIntervalMs;
+        const std::vector<uint8_t> more{0x21};
+        f.receive(more);
         CHECK(toldOf(f.takeTold(), "recording"));
         CHECK(f.model->recordingSizeText() == "2,9 kB");
         // Handed over at the redraw: the writer sees them without more input.
         queue->writeQueued(file);
-        CHECK(file.bytes() == received);
+        std::vector<uint8_t> handed = received;
+        handed.insert(handed.end(), more.begin(), more.end());
+        CHECK(file.bytes() == handed);
 
         f.session().feedTestSample();
         f.session().feedTestSample();
@@ -222,14 +230,14 @@ TEST_SUITE("window recording")
         }
         CHECK(file.finishes == 1);
         std::vector<uint8_t> all = file.bytes();
-        REQUIRE(all.size() == received.size() + 4);
-        CHECK(std::vector<uint8_t>(all.begin(), all.begin() + long(received.size())) == received);
+        REQUIRE(all.size() == handed.size() + 4);
+        CHECK(std::vector<uint8_t>(all.begin(), all.begin() + long(handed.size())) == handed);
         // the two test bytes, as a fresh test signal makes them
         TestSignal signal;
-        CHECK(all[received.size()] == uint8_t(signal.nextByte()));
-        CHECK(all[received.size() + 1] == uint8_t(signal.nextByte()));
-        CHECK(all[received.size() + 2] == 0x11);
-        CHECK(all[received.size() + 3] == 0x92);
+        CHECK(all[handed.size()] == uint8_t(signal.nextByte()));
+        CHECK(all[handed.size() + 1] == uint8_t(signal.nextByte()));
+        CHECK(all[handed.size() + 2] == 0x11);
+        CHECK(all[handed.size() + 3] == 0x92);
         CHECK(f.model->recordingFileText().empty());
         CHECK(f.model->recordingName().empty());
     }
