@@ -93,7 +93,7 @@ void Session::takeTestSample()
 {
     const uint8_t byte = uint8_t(m_testSignal.nextByte());
     m_history.addSample(byte);
-    m_recorder.append(&byte, 1);
+    record(&byte, 1);
     redraw();
 }
 
@@ -101,15 +101,27 @@ void Session::redraw()
 {
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
-    m_recorder.handOver();
     m_observer.redrawDue();
+}
+
+void Session::record(const uint8_t *data, size_t size)
+{
+    m_recorder.append(data, size);
+    if (m_recorder.isRecording() && !m_handOverAt) {
+        m_handOverAt = m_environment.now() + RecordingHandOverMs;
+        deadlineMayHaveChanged();
+    }
 }
 
 std::optional<int64_t> Session::nextDeadline() const
 {
-    if (m_testSignalRunning)
-        return m_receivedRedrawAt ? std::min(m_nextTick, *m_receivedRedrawAt) : m_nextTick;
-    return m_receivedRedrawAt;
+    std::optional<int64_t> deadline = m_receivedRedrawAt;
+    for (const std::optional<int64_t> &other : {m_testSignalRunning ? std::optional<int64_t>(m_nextTick) : std::nullopt,
+                                                m_handOverAt}) {
+        if (other && (!deadline || *other < *deadline))
+            deadline = other;
+    }
+    return deadline;
 }
 
 std::optional<int64_t> Session::timeToDeadline() const
@@ -131,6 +143,10 @@ std::optional<int64_t> Session::advance()
     }
     if (m_receivedRedrawAt && now >= *m_receivedRedrawAt)
         redraw();
+    if (m_handOverAt && now >= *m_handOverAt) {
+        m_handOverAt.reset();
+        m_recorder.handOver();
+    }
     // The caller sets its timer from what this returns.
     m_deadlineTold = nextDeadline();
     return timeToDeadline();
@@ -159,7 +175,7 @@ void Session::bytesReceived(const uint8_t *data, size_t size)
 {
     for (size_t i = 0; i < size; ++i)
         m_history.addSample(data[i]);
-    m_recorder.append(data, size);
+    record(data, size);
     // While the test signal runs its tick draws; otherwise received bytes
     // are drawn ReceivedRedrawMs after the first of them came, and never
     // more often.

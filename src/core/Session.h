@@ -70,6 +70,10 @@ public:
     // Received bytes are due to be drawn this long after they came while the
     // test signal is off; while it runs, its ticks draw them.
     static constexpr int ReceivedRedrawMs = 100;
+    // Bytes recorded are handed to the recording's writer this long after
+    // the first of them was taken in: a write and a wake of the writer a
+    // second, while a crash loses at most a second of them.
+    static constexpr int RecordingHandOverMs = 1000;
 
     // What the session takes from its front-end. The device and the store
     // outlive the session.
@@ -91,7 +95,8 @@ public:
 
     const SampleHistory &history() const { return m_history; }
     // The recording of every byte that enters the history from the link
-    // or the test signal; a batch is handed to its writer at every redraw.
+    // or the test signal; a batch is handed to its writer RecordingHandOverMs
+    // after its first byte (one of the deadlines).
     Recorder &recorder() { return m_recorder; }
     const Recorder &recorder() const { return m_recorder; }
     // A load of a recording into the history (which it clears first), to be
@@ -151,6 +156,7 @@ private:
     bool failed(const std::string &message);
     void takeTestSample();
     void redraw();
+    void record(const uint8_t *data, size_t size);
     void deadlineMayHaveChanged();
 
     Environment m_environment;
@@ -163,6 +169,7 @@ private:
     int64_t m_nextTick = 0;
     bool m_receivedSinceRedraw = false;
     std::optional<int64_t> m_receivedRedrawAt;
+    std::optional<int64_t> m_handOverAt;
     std::optional<int64_t> m_deadlineTold;
     std::string m_errorString;
 };

@@ -41,6 +41,12 @@ struct Fixture : WindowModelObserver
         clock += Session::ReceivedRedrawMs;
         (void)session().advance();
     }
+    // The time for what was recorded to go to the writer passes.
+    void handOver()
+    {
+        clock += Session::RecordingHandOverMs;
+        (void)session().advance();
+    }
 
     void linkChanged() override { told.push_back("link"); }
     void pointsChanged() override { told.push_back("points"); }
@@ -211,7 +217,9 @@ TEST_SUITE("window recording")
         f.receive(more);
         CHECK(toldOf(f.takeTold(), "recording"));
         CHECK(f.model->recordingSizeText() == "2,9 kB");
-        // Handed over at the redraw: the writer sees them without more input.
+        // Handed over a second after they came: the writer sees them
+        // without more input.
+        f.handOver();
         queue->writeQueued(file);
         std::vector<uint8_t> handed = received;
         handed.insert(handed.end(), more.begin(), more.end());
@@ -251,7 +259,9 @@ TEST_SUITE("window recording")
         f.model->startRecording("/media/stick/zaznam.bin", queue);
         REQUIRE(f.session().toggleLink());
         f.receive({1, 2, 3});
+        f.handOver();
         f.receive({4, 5});
+        f.handOver();
         queue->writeQueued(file); // the second batch fails
         f.takeTold();
         f.model->pollRecording();
@@ -328,7 +338,7 @@ TEST_SUITE("window recording")
     {
         const std::vector<uint8_t> bytes = rampBytes(3u << 20);
         for (bool cancel : {false, true}) {
-            INFO((cancel ? "cancelled" : "failed"));
+            INFO(std::string(cancel ? "cancelled" : "failed"));
             Fixture f;
             auto queue = std::make_shared<RecordingQueue>();
             f.model->startRecording("/tmp/z.bin", queue);
@@ -348,7 +358,7 @@ TEST_SUITE("window recording")
             CHECK(f.session().history().kept(1).count() == 0);
             CHECK(f.session().history().kept(2).count() == 0);
             CHECK(f.model->isRecording());
-            CHECK(queue->state().waitingBytes == 3); // loaded bytes are not recorded
+            CHECK(f.session().recorder().recordedBytes() == 3); // loaded bytes are not recorded
         }
     }
 
