@@ -146,6 +146,7 @@ std::optional<int64_t> Session::advance()
     if (m_handOverAt && now >= *m_handOverAt) {
         m_handOverAt.reset();
         m_recorder.handOver();
+        m_observer.recordingHandedOver();
     }
     // The caller sets its timer from what this returns.
     m_deadlineTold = nextDeadline();

@@ -41,6 +41,9 @@ public:
         (void)path;
         (void)reason;
     }
+    // What was recorded went to the writer, about once a second while bytes
+    // come: the time to show how much the recording holds.
+    virtual void recordingHandedOver() {}
 
 protected:
     ~SessionObserver() = default;
@@ -103,8 +106,6 @@ public:
     // stepped by the caller: see RecordingLoader. Bytes loaded are not
     // recorded. The caller stops live input first (stopLiveInput).
     std::unique_ptr<RecordingLoader> loadRecording(RecordingSource &source, int64_t fileSize);
-    // The environment's clock, in milliseconds.
-    int64_t now() const { return m_environment.now(); }
     // How the lines of a new text file end on this system (the store's).
     const char *newLineEnd() const { return m_environment.files.newLineEnd(); }
     const std::string &port() const { return m_link.port(); }

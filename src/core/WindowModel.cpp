@@ -217,12 +217,17 @@ bool WindowModel::updateRecordingTexts()
         file = fileNameOf(m_session.recorder().path());
         size = WindowTexts::sizeText(m_session.recorder().recordedBytes());
     }
-    m_recordingSizeDue = m_session.now() + RecordingSizeIntervalMs;
     if (file == m_recordingFileText && size == m_recordingSizeText)
         return false;
     m_recordingFileText = std::move(file);
     m_recordingSizeText = std::move(size);
     return true;
+}
+
+void WindowModel::recordingHandedOver()
+{
+    if (updateRecordingTexts())
+        m_observer.recordingChanged();
 }
 
 void WindowModel::recordingStopped(const std::string &path, const std::string &reason)
@@ -329,8 +334,6 @@ void WindowModel::linkStateChanged(bool)
 
 void WindowModel::redrawDue()
 {
-    if (isRecording() && m_session.now() >= m_recordingSizeDue && updateRecordingTexts())
-        m_observer.recordingChanged();
     m_observer.historyChanged();
     if (!m_frozen) // the session goes on; the picture holds
         showHistory();

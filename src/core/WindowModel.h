@@ -179,10 +179,9 @@ public:
     void pollRecording();
     bool isRecording() const { return m_session.recorder().isRecording(); }
     // The indicator, shown while recording under WindowTexts::RecordingCaption:
-    // the file's name and the size so far, which follows the redraws at most
-    // every RecordingSizeIntervalMs (a label painted ten times a second
+    // the file's name and the size so far, which follows the hand-overs to
+    // the writer, about once a second (a label painted at every redraw
     // would cost more than the recording itself); empty while not recording.
-    static constexpr int64_t RecordingSizeIntervalMs = 1000;
     const std::string &recordingFileText() const { return m_recordingFileText; }
     const std::string &recordingSizeText() const { return m_recordingSizeText; }
     // What a screen reader calls the indicator.
@@ -221,6 +220,7 @@ private:
     void linkFailed(const std::string &message) override;
     void deadlineChanged() override;
     void recordingStopped(const std::string &path, const std::string &reason) override;
+    void recordingHandedOver() override;
 
     void showHistory();
     void endLoad();
@@ -250,6 +250,4 @@ private:
     std::string m_loadError;
     std::string m_recordingFileText;
     std::string m_recordingSizeText;
-    // When the indicator's size is next brought up to date.
-    int64_t m_recordingSizeDue = 0;
 };

@@ -209,17 +209,16 @@ TEST_SUITE("window recording")
         const std::vector<uint8_t> received = rampBytes(3000);
         f.takeTold();
         f.receive(received);
-        // The size follows at most once a second.
+        // The size follows the hand-overs to the writer, once a second.
         CHECK_FALSE(toldOf(f.takeTold(), "recording"));
         CHECK(f.model->recordingSizeText() == "0 B");
-        f.clock += WindowModel::RecordingSizeIntervalMs;
+        f.clock += Session::RecordingHandOverMs;
         const std::vector<uint8_t> more{0x21};
         f.receive(more);
         CHECK(toldOf(f.takeTold(), "recording"));
         CHECK(f.model->recordingSizeText() == "2,9 kB");
         // Handed over a second after they came: the writer sees them
         // without more input.
-        f.handOver();
         queue->writeQueued(file);
         std::vector<uint8_t> handed = received;
         handed.insert(handed.end(), more.begin(), more.end());
