@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PosixFiles.h"
 
+#include "WindowTexts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -81,6 +83,23 @@ std::string errorMessage(int error)
     char buffer[256] = {};
     // The GNU strerror_r: its message, in buffer or its own.
     return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+bool openRegular(const std::string &path, int flags, mode_t mode, Descriptor &file, struct stat &status,
+                 std::string &error)
+{
+    file = Descriptor(openRetrying(path, flags | O_NONBLOCK, mode));
+    if (!file.valid() || ::fstat(file.get(), &status) != 0) {
+        error = errorMessage(errno);
+        file.reset();
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = WindowTexts::NotRegularFile;
+        file.reset();
+        return false;
+    }
+    return true;
 }
 
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The few system calls on files that the program's stores and files share,
@@ -46,6 +47,13 @@ private:
 
 // open() with O_CLOEXEC; -1 and errno on failure.
 int openRetrying(const std::string &path, int flags, mode_t mode = 0);
+
+// Opens path with flags and O_NONBLOCK (a FIFO would wait for its other
+// end), and keeps it only when what was opened, not what the path named a
+// moment before, is a regular file; status is what fstat said of it. False
+// with error: the system's words, or WindowTexts::NotRegularFile.
+bool openRegular(const std::string &path, int flags, mode_t mode, Descriptor &file, struct stat &status,
+                 std::string &error);
 
 // Writes all size bytes at offset at; false with errno on failure (bytes
 // before the failure may stand in the file).

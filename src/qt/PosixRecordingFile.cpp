@@ -19,17 +19,8 @@ bool PosixRecordingFile::open(const std::string &path, std::string &error)
         error = WindowTexts::NotRegularFile;
         return false;
     }
-    m_file = PosixFiles::Descriptor(PosixFiles::openRetrying(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0666));
-    if (!m_file.valid() || ::fstat(m_file.get(), &status) != 0) {
-        error = PosixFiles::errorMessage(errno);
-        m_file.reset();
+    if (!PosixFiles::openRegular(path, O_WRONLY | O_CREAT, 0666, m_file, status, error))
         return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = WindowTexts::NotRegularFile;
-        m_file.reset();
-        return false;
-    }
     // Emptied only now that it is known to be a file; written as a plain one.
     if (::ftruncate(m_file.get(), 0) != 0 || ::fcntl(m_file.get(), F_SETFL, 0) != 0) {
         error = PosixFiles::errorMessage(errno);

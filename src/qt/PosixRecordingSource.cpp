@@ -10,20 +10,9 @@
 
 bool PosixRecordingSource::open(const std::string &path, std::string &error)
 {
-    // Without waiting: opening a FIFO would wait for a writer. What was
-    // opened is then looked at, not what the path named a moment before.
-    m_file = PosixFiles::Descriptor(PosixFiles::openRetrying(path, O_RDONLY | O_NONBLOCK));
     struct stat status {};
-    if (!m_file.valid() || ::fstat(m_file.get(), &status) != 0) {
-        error = PosixFiles::errorMessage(errno);
-        m_file.reset();
+    if (!PosixFiles::openRegular(path, O_RDONLY, 0, m_file, status, error))
         return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        error = WindowTexts::NotRegularFile;
-        m_file.reset();
-        return false;
-    }
     m_size = int64_t(status.st_size);
     return true;
 }

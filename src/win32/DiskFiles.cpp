@@ -28,6 +28,19 @@ bool writeAll(HANDLE file, const void *bytes, size_t size)
     return true;
 }
 
+bool append(const KernelHandle &file, const void *bytes, size_t size, std::string &error)
+{
+    if (!file.valid()) {
+        error = systemMessage(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (!writeAll(file.get(), bytes, size)) {
+        error = systemMessage(GetLastError());
+        return false;
+    }
+    return true;
+}
+
 bool onDisk(HANDLE file, DWORD &code)
 {
     const DWORD type = GetFileType(file);

@@ -18,6 +18,10 @@ constexpr DWORD ChunkBytes = 1 << 20;
 // false with the system's code in GetLastError().
 bool writeAll(HANDLE file, const void *bytes, size_t size);
 
+// writeAll on a file that may not have opened, for the files that append
+// on a writer thread: false with error in the system's words.
+bool append(const KernelHandle &file, const void *bytes, size_t size, std::string &error);
+
 // True when the open handle is a file on a disk, not a device (NUL, COM1)
 // or a pipe; otherwise code says why.
 bool onDisk(HANDLE file, DWORD &code);

@@ -19,15 +19,7 @@ bool Win32CsvFile::create(const std::string &path, std::string &error)
 
 bool Win32CsvFile::append(const char *data, size_t size, std::string &error)
 {
-    if (!m_file.valid()) {
-        error = systemMessage(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    if (!DiskFiles::writeAll(m_file.get(), data, size)) {
-        error = systemMessage(GetLastError());
-        return false;
-    }
-    return true;
+    return DiskFiles::append(m_file, data, size, error);
 }
 
 bool Win32CsvFile::commit(std::string &error)

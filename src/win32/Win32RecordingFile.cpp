@@ -19,15 +19,7 @@ bool Win32RecordingFile::create(const std::string &path, std::string &error)
 
 bool Win32RecordingFile::append(const uint8_t *data, size_t size, std::string &error)
 {
-    if (!m_file.valid()) {
-        error = systemMessage(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    if (!DiskFiles::writeAll(m_file.get(), data, size)) {
-        error = systemMessage(GetLastError());
-        return false;
-    }
-    return true;
+    return DiskFiles::append(m_file, data, size, error);
 }
 
 bool Win32RecordingFile::finish(std::string &error)

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the model has it, whatever front-end paints it: on a
 // fake device, the settings in memory, time on a clock the test sets.
-#include "FakeDevice.h"
-#include "MemoryFileStore.h"
-#include "WindowModel.h"
+#include "WindowModelFixture.h"
 #include "WindowTexts.h"
 
 #include <doctest/doctest.h>
@@ -15,34 +13,7 @@
 
 namespace {
 
-// A window model with what it told its front-end, each call by name.
-struct Fixture : WindowModelObserver
-{
-    FakeDevice device;
-    MemoryFileStore store;
-    int64_t clock = 1000;
-    std::vector<std::string> told;
-    std::unique_ptr<WindowModel> model;
-
-    Fixture()
-    {
-        model = std::make_unique<WindowModel>(
-            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, *this);
-    }
-
-    Session &session() { return model->session(); }
-    std::vector<std::string> takeTold() { return std::exchange(told, {}); }
-    // The newest point of a trace as the window shows it.
-    int32_t newestShown(size_t trace) const { return model->points(trace)[SampleHistory::Length - 1]; }
-
-    void linkChanged() override { told.push_back("link"); }
-    void historyChanged() override { told.push_back("history"); }
-    void pointsChanged() override { told.push_back("points"); }
-    void frozenChanged() override { told.push_back("frozen"); }
-    void menuChanged() override { told.push_back("menu"); }
-    void linkFailed(const std::string &message) override { told.push_back("failed: " + message); }
-    void deadlineChanged() override { told.push_back("deadline"); }
-};
+using Fixture = WindowModelFixture;
 
 using Told = std::vector<std::string>;
 

@@ -2,10 +2,8 @@
 // Recording, opening a recording and saving as CSV, as the window's model
 // runs them: on a fake device, files in memory, time on a clock the test
 // sets. The threads and files of the front-ends are tested with them.
-#include "FakeDevice.h"
-#include "MemoryFileStore.h"
 #include "RecordingCheck.h"
-#include "WindowModel.h"
+#include "WindowModelFixture.h"
 #include "WindowTexts.h"
 
 #include <algorithm>
@@ -18,45 +16,7 @@
 
 namespace {
 
-struct Fixture : WindowModelObserver
-{
-    FakeDevice device;
-    MemoryFileStore store;
-    int64_t clock = 1000;
-    std::vector<std::string> told;
-    std::unique_ptr<WindowModel> model;
-
-    Fixture()
-    {
-        model = std::make_unique<WindowModel>(
-            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, *this);
-    }
-
-    Session &session() { return model->session(); }
-    std::vector<std::string> takeTold() { return std::exchange(told, {}); }
-    // Bytes arrive on the open link and are drawn.
-    void receive(const std::vector<uint8_t> &bytes)
-    {
-        device.deliver(bytes);
-        clock += Session::ReceivedRedrawMs;
-        (void)session().advance();
-    }
-    // The time for what was recorded to go to the writer passes.
-    void handOver()
-    {
-        clock += Session::RecordingHandOverMs;
-        (void)session().advance();
-    }
-
-    void linkChanged() override { told.push_back("link"); }
-    void pointsChanged() override { told.push_back("points"); }
-    void frozenChanged() override { told.push_back("frozen"); }
-    void menuChanged() override { told.push_back("menu"); }
-    void linkFailed(const std::string &message) override { told.push_back("failed: " + message); }
-    void deadlineChanged() override {}
-    void recordingChanged() override { told.push_back("recording"); }
-    void recordingStopped(const std::string &message) override { told.push_back("stopped: " + message); }
-};
+using Fixture = WindowModelFixture;
 
 using Told = std::vector<std::string>;
 
@@ -274,7 +234,7 @@ TEST_SUITE("window recording")
         // Told once; the link and the history go on.
         f.model->pollRecording();
         f.receive({6});
-        CHECK(f.takeTold().size() == 1); // the points
+        CHECK_FALSE(toldOf(f.takeTold(), "stopped: Zaznam do souboru \"/media/stick/zaznam.bin\" byl zastaven: disk full"));
         CHECK(f.session().isLinkOpen());
         CHECK(f.session().history().kept(1).count() == 6);
     }
