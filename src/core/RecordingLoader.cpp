@@ -145,8 +145,7 @@ void RecordingLoader::feed(const uint8_t *data, size_t size)
     }
     const int64_t rest = int64_t(size - i);
     const int64_t channel1 = channel1Bytes(data + i, size - i);
-    for (; i < size; ++i)
-        m_history.addSample(data[i]);
+    m_history.addSamples(data + i, size - i);
     m_added[0] += channel1;
     m_added[1] += rest - channel1;
 }

@@ -21,7 +21,7 @@ public:
 };
 
 // Opens a recording into the history: its bytes enter it as received bytes
-// do (SampleHistory::addSample), so that the history, the sample number and
+// do (SampleHistory::addSamples), so that the history, the sample number and
 // the kept samples end exactly as receiving the same bytes into a new
 // history would leave them.
 //

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // The last Length samples of each of the two channels and the running sample
-// number. Every byte that enters the program goes through addSample.
+// number. Every byte that enters the program goes through addSample or
+// addSamples.
 //
 // A byte below Channel2Flag is a channel 1 sample of that value, a byte of
 // Channel2Flag or more a channel 2 sample of the value less Channel2Flag.
@@ -77,11 +78,51 @@ public:
         m_kept[isChannel1 ? 0 : 1].add(uint8_t(value));
     }
 
+    // Takes size sample bytes, the history ending as addSample on each in
+    // turn would leave it, a piece at a time: each piece's bytes are split
+    // by channel, each channel's run goes to its ring at once, and only a
+    // run's last Length samples reach the entries.
+    void addSamples(const uint8_t *data, size_t size)
+    {
+        std::array<std::array<uint8_t, PieceBytes>, 2> runs;
+        while (size > 0) {
+            const size_t piece = size < PieceBytes ? size : PieceBytes;
+            // Each byte is stored in both runs, less its flag, and counts in
+            // its own channel's: the next byte overwrites it in the other.
+            size_t counts[2] = {0, 0};
+            for (size_t i = 0; i < piece; ++i) {
+                const uint8_t byte = data[i];
+                const uint8_t value = byte & uint8_t(Channel2Flag - 1);
+                runs[0][counts[0]] = value;
+                runs[1][counts[1]] = value;
+                counts[byte >= Channel2Flag ? 1 : 0] += 1;
+            }
+            m_sampleNumber = int32_t((m_sampleNumber + int64_t(counts[0])) % SampleNumberModulus);
+            for (size_t c = 0; c < 2; ++c) {
+                const size_t count = counts[c];
+                Ring &ring = m_rings[c];
+                const size_t entries = count < size_t(Length) ? count : size_t(Length);
+                // The samples before the run's last Length entries would be
+                // overwritten by them: the window only moves on past them.
+                ring.oldest = int((size_t(ring.oldest) + (count - entries)) % size_t(Length));
+                for (size_t k = count - entries; k < count; ++k) {
+                    const int32_t value = runs[c][k];
+                    ring.mirror[size_t(ring.oldest)] = value;
+                    ring.mirror[size_t(ring.oldest) + Length] = value;
+                    ring.oldest = ring.oldest + 1 == Length ? 0 : ring.oldest + 1;
+                }
+                m_kept[c].add(runs[c].data(), int64_t(count));
+            }
+            data += piece;
+            size -= piece;
+        }
+    }
+
     // channel is 1 or 2; index 0 (oldest) .. Length - 1 (newest).
     int32_t at(int channel, int index) const { return samples(channel)[index]; }
 
     // Length contiguous entries of a channel, oldest first; valid until the
-    // next addSample or clear.
+    // next addSample, addSamples or clear.
     const int32_t *samples(int channel) const
     {
         const Ring &ring = m_rings[channel == 1 ? 0 : 1];
@@ -96,6 +137,9 @@ public:
     int32_t sampleNumber() const { return m_sampleNumber; }
 
 private:
+    // The bytes addSamples splits by channel at a time.
+    static constexpr size_t PieceBytes = 8192;
+
     // A ring buffer stored twice over, so that the Length entries from the
     // oldest on are always contiguous: mirror[i] == mirror[i + Length].
     struct Ring

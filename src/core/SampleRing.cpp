@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 constexpr int MaxCapacityBits = 32;
@@ -56,6 +57,40 @@ void SampleRing::closeBlocks()
         above.open.take(closed);
         if ((m_count & ((int64_t(1) << above.shift) - 1)) != 0)
             break; // the block of the level above goes on
+    }
+}
+
+void SampleRing::add(const uint8_t *values, int64_t count)
+{
+    if (count <= 0)
+        return;
+    for (int64_t done = 0; done < count;) {
+        int64_t length = count - done;
+        uint8_t *run = m_samples.writableRun(m_count + done, length);
+        std::memcpy(run, values + done, size_t(length));
+        done += length;
+    }
+    if (m_levels.empty()) {
+        m_count += count;
+        return;
+    }
+    // Each piece fills the first level's open block at most to its end.
+    const uint8_t *end = values + count;
+    while (values < end) {
+        const int64_t toBlockEnd = FirstBlockMask + 1 - (m_count & FirstBlockMask);
+        const int64_t length = std::min<int64_t>(toBlockEnd, end - values);
+        uint8_t least = m_levels[0].open.least;
+        uint8_t greatest = m_levels[0].open.greatest;
+        for (int64_t k = 0; k < length; ++k) {
+            least = std::min(least, values[k]);
+            greatest = std::max(greatest, values[k]);
+        }
+        m_levels[0].open.least = least;
+        m_levels[0].open.greatest = greatest;
+        values += length;
+        m_count += length;
+        if ((m_count & FirstBlockMask) == 0)
+            closeBlocks();
     }
 }
 

@@ -25,6 +25,21 @@ public:
     }
 
     // The bytes from position on, up to at most length of them, that follow
+    // each other in memory, for writing: as run, their chunk allocated
+    // (zero-filled) if needed.
+    uint8_t *writableRun(int64_t position, int64_t &length)
+    {
+        const int64_t at = position & m_lengthMask;
+        const int64_t toChunkEnd = m_chunkMask + 1 - (at & m_chunkMask);
+        if (length > toChunkEnd)
+            length = toChunkEnd;
+        std::vector<uint8_t> &chunk = m_chunks[size_t(at >> m_chunkBits)];
+        if (chunk.empty())
+            allocate(chunk);
+        return chunk.data() + (at & m_chunkMask);
+    }
+
+    // The bytes from position on, up to at most length of them, that follow
     // each other in memory: the end of its chunk or the end of the ring stops
     // them. Their number is stored in length. Only for positions written.
     const uint8_t *run(int64_t position, int64_t &length) const
@@ -110,6 +125,10 @@ public:
         if ((m_count & FirstBlockMask) == 0)
             closeBlocks();
     }
+
+    // Takes in count samples (0..127) as add would one by one, a block of
+    // the summary at a time.
+    void add(const uint8_t *values, int64_t count);
 
     // Takes in count samples without their values, for samples that later
     // ones overwrite anyway: at least capacity() more are added before the

@@ -174,8 +174,7 @@ void Session::linkClosed()
 
 void Session::bytesReceived(const uint8_t *data, size_t size)
 {
-    for (size_t i = 0; i < size; ++i)
-        m_history.addSample(data[i]);
+    m_history.addSamples(data, size);
     record(data, size);
     // While the test signal runs its tick draws; otherwise received bytes
     // are drawn ReceivedRedrawMs after the first of them came, and never

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SampleHistory.h"
 #include "HistoryTail.h"
+#include "RecordingCheck.h"
 
 #include <doctest/doctest.h>
 #include <vector>
@@ -117,5 +118,39 @@ TEST_SUITE("sample history")
             REQUIRE(channel[i] == history.at(1, i));
         CHECK(channel[Newest] == 1499 % 97);
         CHECK(channel[0] == (1499 - Newest) % 97);
+    }
+
+    TEST_CASE("bytes taken at once leave the history as taking them one by one would")
+    {
+        // before bytes one by one, then size at once, into rings of 64
+        // samples; the reference takes them all one by one. Either all on
+        // one channel or mixed (a byte's channel from a pseudo-random
+        // sequence), so that a channel's run is shorter or longer than the
+        // entries, and the bytes split into one piece or several.
+        struct Case
+        {
+            size_t before, size;
+            int channel; // 1, 2 or 0: mixed
+        };
+        const Case cases[] = {
+            {0, 0, 0},       {3, 1, 1},        {3, 1, 2},        {10, 511, 1},   {10, 512, 2}, {10, 513, 1},
+            {700, 1000, 0},  {0, 8191, 0},     {5, 8192, 0},     {5, 8193, 2},   {1, 30000, 0}, {2, 25000, 1}, // the sample number wraps
+        };
+        for (const Case &c : cases) {
+            INFO(c.before << " before, " << c.size << " at once, channel " << c.channel);
+            std::vector<uint8_t> bytes;
+            uint32_t x = 12345;
+            for (size_t i = 0; i < c.before + c.size; ++i) {
+                x = x * 1103515245u + 12345u;
+                const uint8_t value = uint8_t((x >> 16) & 0x7F);
+                const bool second = c.channel == 2 || (c.channel == 0 && (x >> 30) != 0);
+                bytes.push_back(second ? uint8_t(value | SampleHistory::Channel2Flag) : value);
+            }
+            SampleHistory history(6);
+            for (size_t i = 0; i < c.before; ++i)
+                history.addSample(bytes[i]);
+            history.addSamples(bytes.data() + c.before, c.size);
+            CHECK(historyDifference(history, received(bytes, 6)) == "");
+        }
     }
 }

@@ -318,4 +318,54 @@ TEST_SUITE("sample ring")
             }
         }
     }
+
+    TEST_CASE("a run of samples taken at once leaves the ring as taking them one by one would")
+    {
+        // A ring of 1024 samples in chunks of 64, summary blocks of 16: before
+        // samples one by one, then a run at once, then after one by one again
+        // (so that the open blocks the run leaves are filled on).
+        struct Case
+        {
+            int64_t before, run, after;
+        };
+        const Case cases[] = {
+            {0, 0, 20},    {0, 1, 20},     {5, 11, 20},   {5, 12, 20},  {3, 160, 7}, // within and across a block's end
+            {60, 10, 20},  {50, 200, 0},                                             // across a chunk's end
+            {1020, 10, 5}, {1000, 1024, 3}, {100, 3000, 9},                          // across the ring's wrap, longer than it
+        };
+        for (const Case &c : cases) {
+            INFO(c.before << " before, " << c.run << " at once, " << c.after << " after");
+            SampleRing ring(10, 6);
+            SampleRing reference(10, 6);
+            // Spikes of 0 and 127 among values of 40..59, so that a summary
+            // that misses or misplaces a sample shows it.
+            auto value = [](int64_t i) { return uint8_t(i % 37 == 0 ? 127 : i % 41 == 0 ? 0 : 40 + i * 13 % 20); };
+            int64_t i = 0;
+            for (; i < c.before; ++i) {
+                ring.add(value(i));
+                reference.add(value(i));
+            }
+            std::vector<uint8_t> run;
+            for (; i < c.before + c.run; ++i) {
+                run.push_back(value(i));
+                reference.add(value(i));
+            }
+            ring.add(run.data(), int64_t(run.size()));
+            for (; i < c.before + c.run + c.after; ++i) {
+                ring.add(value(i));
+                reference.add(value(i));
+            }
+            REQUIRE(ring.count() == reference.count());
+            std::vector<uint8_t> kept, expected;
+            ring.read(ring.oldest(), ring.count(), kept);
+            reference.read(reference.oldest(), reference.count(), expected);
+            CHECK(kept == expected);
+            for (int columns : {1, 3, 7, 64, 1024}) {
+                std::vector<SampleSpan> spans(static_cast<size_t>(columns)), expectedSpans(static_cast<size_t>(columns));
+                ring.columns(ring.oldest(), ring.count(), spans.data(), columns);
+                reference.columns(reference.oldest(), reference.count(), expectedSpans.data(), columns);
+                CHECK(spans == expectedSpans);
+            }
+        }
+    }
 }
