@@ -91,11 +91,11 @@ public:
             // its own channel's: the next byte overwrites it in the other.
             size_t counts[2] = {0, 0};
             for (size_t i = 0; i < piece; ++i) {
-                const uint8_t byte = data[i];
-                const uint8_t value = byte & uint8_t(Channel2Flag - 1);
+                const uint8_t sampleByte = data[i];
+                const uint8_t value = sampleByte & uint8_t(Channel2Flag - 1);
                 runs[0][counts[0]] = value;
                 runs[1][counts[1]] = value;
-                counts[byte >= Channel2Flag ? 1 : 0] += 1;
+                counts[sampleByte >= Channel2Flag ? 1 : 0] += 1;
             }
             m_sampleNumber = int32_t((m_sampleNumber + int64_t(counts[0])) % SampleNumberModulus);
             for (size_t c = 0; c < 2; ++c) {
