@@ -327,13 +327,19 @@ bool WindowModel::updateRangeTexts()
     return true;
 }
 
-void WindowModel::linkStateChanged(bool)
+void WindowModel::linkStateChanged(bool open)
 {
     m_observer.linkChanged();
+    // Live input chosen while a recording loads: the load gives way, so
+    // that live bytes never mix with a recording's.
+    if (open)
+        cancelLoading();
 }
 
 void WindowModel::redrawDue()
 {
+    // A test sample (the link cancelled a load when it opened).
+    cancelLoading();
     m_observer.historyChanged();
     if (!m_frozen) // the session goes on; the picture holds
         showHistory();

@@ -196,7 +196,9 @@ public:
     // goes on); a freeze is released; the history is cleared and the load
     // starts, to be stepped by loadStep() from the event loop. False, and
     // nothing loads, when the link's close failed (session().errorString()).
-    // source outlives the load.
+    // source outlives the load. Live input started while it loads (the link
+    // opened, a test sample) cancels the load: live bytes never mix with a
+    // recording's.
     bool openRecording(RecordingSource &source, int64_t fileSize);
     bool isLoading() const { return m_loader != nullptr; }
     // Loads the next chunk; false when the load ended: done (the default

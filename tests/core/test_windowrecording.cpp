@@ -321,6 +321,35 @@ TEST_SUITE("window recording")
         }
     }
 
+    TEST_CASE("live input started while a recording loads cancels the load: nothing mixes")
+    {
+        const std::vector<uint8_t> bytes = rampBytes(3u << 20);
+        for (bool link : {true, false}) {
+            INFO(std::string(link ? "the link opens" : "the test signal starts"));
+            Fixture f;
+            MemoryRecordingSource source(bytes);
+            REQUIRE(f.model->openRecording(source, int64_t(bytes.size())));
+            CHECK(f.model->loadStep());
+            if (link) {
+                REQUIRE(f.session().toggleLink());
+                CHECK_FALSE(f.model->isLoading());
+                f.receive({0x05, 0x86});
+            } else {
+                f.session().setTestSignalRunning(true);
+                f.clock += TestSignal::IntervalMs;
+                (void)f.session().advance();
+                CHECK_FALSE(f.model->isLoading());
+                f.clock += TestSignal::IntervalMs;
+                (void)f.session().advance();
+            }
+            CHECK_FALSE(f.model->loadStep());
+            CHECK(f.model->menuEntry(WindowModel::Command::OpenRecording).enabled);
+            // Only what came live is in the history.
+            const int64_t live = f.session().history().kept(1).count() + f.session().history().kept(2).count();
+            CHECK(live == (link ? 2 : 1));
+        }
+    }
+
     TEST_CASE("the CSV holds the samples in view: the default view, a frozen one, the whole history")
     {
         Fixture f;
