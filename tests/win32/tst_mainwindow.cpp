@@ -210,6 +210,13 @@ void click(HWND button)
     SendMessageW(button, BM_CLICK, 0, 0);
 }
 
+// The far end of the pseudo-terminal that pty_peer.py serves, opened.
+void openFarEnd(PtyPeer &peer)
+{
+    REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
+    REQUIRE(peer.tell("open"));
+}
+
 // The main window over a real serial device and real files in a folder of
 // its own, with the settings file holding settings (none when empty) and
 // the port list given.
@@ -574,8 +581,7 @@ TEST_SUITE("main window")
     TEST_CASE("the button opens the port of the settings file and closes it; received bytes are drawn")
     {
         PtyPeer peer;
-        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
-        REQUIRE(peer.tell("open"));
+        openFarEnd(peer);
         const std::string port = PtyPeer::portName();
         WindowFixture fixture(settingsNaming(port, "115200"), {{"COM1", ""}, {port, ""}});
         const HWND button = fixture.control(Id::ConnectButtonId);
@@ -632,8 +638,7 @@ TEST_SUITE("main window")
     TEST_CASE("a port that goes away closes the link and says so once")
     {
         PtyPeer peer;
-        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
-        REQUIRE(peer.tell("open"));
+        openFarEnd(peer);
         WindowFixture fixture(settingsNaming(PtyPeer::portName()));
         click(fixture.control(Id::ConnectButtonId));
         REQUIRE(fixture.session().isLinkOpen());
@@ -759,8 +764,7 @@ TEST_SUITE("main window")
     TEST_CASE("closing closes the link and writes the settings file as the core writes it")
     {
         PtyPeer peer;
-        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
-        REQUIRE(peer.tell("open"));
+        openFarEnd(peer);
         const std::string port = PtyPeer::portName();
         WindowFixture fixture(settingsNaming(port, "custom"));
         REQUIRE(DeleteFileW(fixture.settingsPath.c_str()));
@@ -833,8 +837,7 @@ TEST_SUITE("main window: recording, opening and CSV")
     TEST_CASE("a recording of the bytes fed through the port equals them; the indicator shows it; Ctrl+R stops it")
     {
         PtyPeer peer;
-        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
-        REQUIRE(peer.tell("open"));
+        openFarEnd(peer);
         const std::string port = PtyPeer::portName();
         WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
         const HWND lines[] = {fixture.control(Id::RecordingCaptionId), fixture.control(Id::RecordingFileId),
@@ -885,8 +888,7 @@ TEST_SUITE("main window: recording, opening and CSV")
             return;
         }
         PtyPeer peer;
-        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
-        REQUIRE(peer.tell("open"));
+        openFarEnd(peer);
         const std::string port = PtyPeer::portName();
         WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
         click(fixture.control(Id::ConnectButtonId));
@@ -920,8 +922,7 @@ TEST_SUITE("main window: recording, opening and CSV")
     TEST_CASE("opening a recording, dropped on the window, shows what receiving its bytes showed, alone")
     {
         PtyPeer peer;
-        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
-        REQUIRE(peer.tell("open"));
+        openFarEnd(peer);
         const std::string port = PtyPeer::portName();
         WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
         click(fixture.control(Id::ConnectButtonId));
@@ -1103,8 +1104,7 @@ TEST_SUITE("main window: recording, opening and CSV")
     TEST_CASE("the close finishes the recording before the settings are saved, even when the save fails")
     {
         PtyPeer peer;
-        REQUIRE_MESSAGE(peer.connected(), "run under pty_peer.py, which serves the far end");
-        REQUIRE(peer.tell("open"));
+        openFarEnd(peer);
         const std::string port = PtyPeer::portName();
         WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
         click(fixture.control(Id::ConnectButtonId));
