@@ -258,7 +258,7 @@ void BM_RingColumns(benchmark::State &state)
     }();
     const int64_t span = state.range(0);
     constexpr int Columns = 1000;
-    std::vector<SampleSpan> columns(Columns);
+    std::vector<ValueRange> columns(Columns);
     const long long before = Allocations.load();
     for (auto _ : state) {
         ring->columns(ring->count() - span, ring->count(), columns.data(), Columns);
@@ -302,7 +302,7 @@ void BM_HistoryFill(benchmark::State &state)
         state.counters["rss_empty_MB"] = residentEmpty / 1e6;
         state.counters["rss_full_MB"] = (residentBytes() - residentBefore) / 1e6;
         state.counters["kept_MB"] =
-            double(history->kept(1).allocatedBytes() + history->kept(2).allocatedBytes()) / 1e6;
+            double(history->ring(1).allocatedBytes() + history->ring(2).allocatedBytes()) / 1e6;
         history.reset();
         state.ResumeTiming();
     }
@@ -399,7 +399,7 @@ void BM_CsvExport(benchmark::State &state)
     int64_t textBytes = 0;
     std::string text;
     for (auto _ : state) {
-        CsvExport csv(history.kept(1), history.kept(2), CsvExport::newest(history.kept(1), history.kept(2), state.range(0)),
+        CsvExport csv(history.ring(1), history.ring(2), CsvExport::newest(history.ring(1), history.ring(2), state.range(0)),
                       names, "\n");
         while (true) {
             text.clear();

@@ -44,7 +44,7 @@ public:
         QString settingsPath;
         // The serial device of the link; empty: the system's serial port.
         std::unique_ptr<SerialDevice> device;
-        // Lists the serial ports (SystemPorts::list); empty: none.
+        // Lists the serial ports (PortList::list); empty: none.
         std::function<std::vector<ListedPort>()> listPorts;
     };
 

@@ -2,7 +2,7 @@
 #include "MainWindow.h"
 #include "SessionDriver.h"
 #include "SettingsLocation.h"
-#include "SystemPorts.h"
+#include "PortList.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     // does, and ends the program even when the settings cannot be saved.
     TerminationSignals termination;
 
-    SessionDriver session({SettingsLocation::filePath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), nullptr, SystemPorts::list});
+    SessionDriver session({SettingsLocation::filePath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), nullptr, PortList::list});
     MainWindow window(&session);
     QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::closeUnattended);
     window.show();

@@ -79,8 +79,8 @@ inline std::string historyDifference(const SampleHistory &a, const SampleHistory
         const std::string channel = "channel " + std::to_string(c) + ": ";
         if (std::memcmp(a.samples(c), b.samples(c), SampleHistory::Length * sizeof(int32_t)) != 0)
             return channel + "entries";
-        const SampleRing &ra = a.kept(c);
-        const SampleRing &rb = b.kept(c);
+        const SampleRing &ra = a.ring(c);
+        const SampleRing &rb = b.ring(c);
         if (ra.count() != rb.count() || ra.oldest() != rb.oldest())
             return channel + "count " + std::to_string(ra.count()) + " against " + std::to_string(rb.count());
         std::vector<uint8_t> ka, kb;
@@ -90,7 +90,7 @@ inline std::string historyDifference(const SampleHistory &a, const SampleHistory
             return channel + "kept samples";
         for (int columns : {1, 3, 64, 1000}) {
             const size_t n = size_t(columns);
-            std::vector<SampleSpan> sa(n), sb(n);
+            std::vector<ValueRange> sa(n), sb(n);
             ra.columns(ra.oldest(), ra.count(), sa.data(), columns);
             rb.columns(rb.oldest(), rb.count(), sb.data(), columns);
             if (sa != sb)

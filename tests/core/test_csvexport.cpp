@@ -33,8 +33,8 @@ TEST_SUITE("csv export")
     {
         // Channel 1: 10, 20; channel 2: 72.
         const SampleHistory history = historyOf({10, 200, 20});
-        const SampleRing &one = history.kept(1);
-        const SampleRing &two = history.kept(2);
+        const SampleRing &one = history.ring(1);
+        const SampleRing &two = history.ring(2);
         struct Case
         {
             const char *name;
@@ -66,8 +66,8 @@ TEST_SUITE("csv export")
         for (int32_t i = 0; i < 700000; ++i)
             bytes.push_back(i % 3 == 0 ? 128 + (i * 7) % 128 : (i * 5) % 128);
         const SampleHistory history = historyOf(bytes, 17);
-        const SampleRing &one = history.kept(1);
-        const SampleRing &two = history.kept(2);
+        const SampleRing &one = history.ring(1);
+        const SampleRing &two = history.ring(2);
         const int64_t width = 3 * CsvExport::BlockPositions + 123;
         const CsvExport::Span span = CsvExport::newest(one, two, width);
 

@@ -47,7 +47,7 @@ TEST_CASE("the default view keeps the range labels it always had, and no mark")
             history.addSample(i % 128);
             history.addSample(200); // channel 2 is not counted
         }
-        HistoryView view(history.kept(1), history.kept(2));
+        HistoryView view(history.ring(1), history.ring(2));
         view.samplesAdded();
         REQUIRE(view.isDefault());
         const HistoryTexts::RangeTexts texts = HistoryTexts::rangeTexts(view, history.sampleNumber());

@@ -116,8 +116,8 @@ TEST_SUITE("opening a recording")
             MemoryRecordingSource source(recording(c.size, c.channel1Every));
             const SampleHistory history = loaded(source);
             CHECK(history.sampleNumber() == c.sampleNumber);
-            CHECK(history.kept(1).count() == c.channel1Count);
-            CHECK(history.kept(2).count() == int64_t(c.size) - c.channel1Count);
+            CHECK(history.ring(1).count() == c.channel1Count);
+            CHECK(history.ring(2).count() == int64_t(c.size) - c.channel1Count);
         }
     }
 

@@ -49,10 +49,10 @@ std::vector<uint8_t> fill(SampleRing &ring, int64_t count)
 
 // Column c of n columns over [first, last), counted the plain way, over the
 // samples still kept (all[i] is sample i).
-std::vector<SampleSpan> bruteColumns(const std::vector<uint8_t> &all, int64_t oldest, int64_t first, int64_t last,
+std::vector<ValueRange> bruteColumns(const std::vector<uint8_t> &all, int64_t oldest, int64_t first, int64_t last,
                                      int columnCount)
 {
-    std::vector<SampleSpan> spans(size_t(columnCount), SampleSpan{});
+    std::vector<ValueRange> spans(size_t(columnCount), ValueRange{});
     const int64_t n = last - first;
     for (int c = 0; c < columnCount; ++c)
         for (int64_t i = first + c * n / columnCount; i < first + (c + 1) * n / columnCount; ++i)
@@ -125,9 +125,9 @@ TEST_SUITE("sample ring")
             INFO(c.name);
             SampleRing ring(13, 9);
             const std::vector<uint8_t> all = fill(ring, c.added);
-            std::vector<SampleSpan> spans(size_t(c.columns));
+            std::vector<ValueRange> spans(size_t(c.columns));
             ring.columns(c.first, c.last, spans.data(), c.columns);
-            const std::vector<SampleSpan> expected = bruteColumns(all, ring.oldest(), c.first, c.last, c.columns);
+            const std::vector<ValueRange> expected = bruteColumns(all, ring.oldest(), c.first, c.last, c.columns);
             for (size_t column = 0; column < spans.size(); ++column) {
                 INFO("column " << column);
                 REQUIRE(int(spans[column].least) == int(expected[column].least));
@@ -164,7 +164,7 @@ TEST_SUITE("sample ring")
         };
         for (const Zoom &zoom : zooms) {
             INFO("view " << zoom.first << ".." << zoom.last << " in " << zoom.columns);
-            std::vector<SampleSpan> spans(size_t(zoom.columns));
+            std::vector<ValueRange> spans(size_t(zoom.columns));
             ring.columns(zoom.first, zoom.last, spans.data(), zoom.columns);
             const int64_t n = zoom.last - zoom.first;
             const auto columnOf = [&](int64_t index) {
@@ -175,7 +175,7 @@ TEST_SUITE("sample ring")
             };
             const int highColumn = columnOf(high), lowColumn = columnOf(low);
             for (int c = 0; c < zoom.columns; ++c) {
-                const SampleSpan &s = spans[size_t(c)];
+                const ValueRange &s = spans[size_t(c)];
                 if (s.empty())
                     continue; // before the oldest or after the newest sample
                 INFO("column " << c);
@@ -217,7 +217,7 @@ TEST_SUITE("sample ring")
             for (const int64_t width : {int64_t(4096), int64_t(2000), int64_t(300)}) {
                 for (const int columns : {1, 3, 100}) {
                     INFO(width << " samples in " << columns << " columns");
-                    std::vector<SampleSpan> spans(static_cast<size_t>(columns));
+                    std::vector<ValueRange> spans(static_cast<size_t>(columns));
                     ring.columns(c.total - width, c.total, spans.data(), columns);
                     CHECK(spans == bruteColumns(all, ring.oldest(), c.total - width, c.total, columns));
                 }
@@ -262,18 +262,18 @@ TEST_SUITE("sample ring")
         for (const int32_t b : {10, 200, 20, 255, 0, 128})
             history.addSample(b);
         std::vector<uint8_t> out;
-        CHECK(history.kept(1).read(0, 10, out) == 0);
+        CHECK(history.ring(1).read(0, 10, out) == 0);
         CHECK(out == std::vector<uint8_t>{10, 20, 0});
-        history.kept(2).read(0, 10, out);
+        history.ring(2).read(0, 10, out);
         CHECK(out == std::vector<uint8_t>{72, 127, 0});
 
         // Past the 512 entries of the view, the ring still has the first.
         for (int i = 0; i < 600; ++i)
             history.addSample(100 + i % 20);
-        CHECK(history.kept(1).count() == 603);
-        CHECK(history.kept(1).at(0) == 10);
-        CHECK(history.kept(1).at(602) == history.at(1, SampleHistory::Length - 1));
-        CHECK(history.kept(2).count() == 3);
+        CHECK(history.ring(1).count() == 603);
+        CHECK(history.ring(1).at(0) == 10);
+        CHECK(history.ring(1).at(602) == history.at(1, SampleHistory::Length - 1));
+        CHECK(history.ring(2).count() == 3);
     }
 
     TEST_CASE("samples passed over without their values leave the ring as feeding them would")
@@ -311,7 +311,7 @@ TEST_SUITE("sample ring")
             reference.read(reference.oldest(), reference.count(), expected);
             CHECK(kept == expected);
             for (int columns : {1, 5, 64, 1024}) {
-                std::vector<SampleSpan> spans(static_cast<size_t>(columns)), expectedSpans(static_cast<size_t>(columns));
+                std::vector<ValueRange> spans(static_cast<size_t>(columns)), expectedSpans(static_cast<size_t>(columns));
                 ring.columns(ring.oldest(), ring.count(), spans.data(), columns);
                 reference.columns(reference.oldest(), reference.count(), expectedSpans.data(), columns);
                 CHECK(spans == expectedSpans);
@@ -361,7 +361,7 @@ TEST_SUITE("sample ring")
             reference.read(reference.oldest(), reference.count(), expected);
             CHECK(kept == expected);
             for (int columns : {1, 3, 7, 64, 1024}) {
-                std::vector<SampleSpan> spans(static_cast<size_t>(columns)), expectedSpans(static_cast<size_t>(columns));
+                std::vector<ValueRange> spans(static_cast<size_t>(columns)), expectedSpans(static_cast<size_t>(columns));
                 ring.columns(ring.oldest(), ring.count(), spans.data(), columns);
                 reference.columns(reference.oldest(), reference.count(), expectedSpans.data(), columns);
                 CHECK(spans == expectedSpans);

@@ -236,7 +236,7 @@ TEST_SUITE("window recording")
         f.receive({6});
         CHECK_FALSE(toldOf(f.takeTold(), "stopped: Zaznam do souboru \"/media/stick/zaznam.bin\" byl zastaven: disk full"));
         CHECK(f.session().isLinkOpen());
-        CHECK(f.session().history().kept(1).count() == 6);
+        CHECK(f.session().history().ring(1).count() == 6);
     }
 
     TEST_CASE("the window's close waits until the writer finished the file")
@@ -314,8 +314,8 @@ TEST_SUITE("window recording")
                 }
             CHECK_FALSE(f.model->isLoading());
             CHECK(f.model->loadError() == (cancel ? "" : "cannot read"));
-            CHECK(f.session().history().kept(1).count() == 0);
-            CHECK(f.session().history().kept(2).count() == 0);
+            CHECK(f.session().history().ring(1).count() == 0);
+            CHECK(f.session().history().ring(2).count() == 0);
             CHECK(f.model->isRecording());
             CHECK(f.session().recorder().recordedBytes() == 3); // loaded bytes are not recorded
         }
@@ -345,7 +345,7 @@ TEST_SUITE("window recording")
             CHECK_FALSE(f.model->loadStep());
             CHECK(f.model->menuEntry(WindowModel::Command::OpenRecording).enabled);
             // Only what came live is in the history.
-            const int64_t live = f.session().history().kept(1).count() + f.session().history().kept(2).count();
+            const int64_t live = f.session().history().ring(1).count() + f.session().history().ring(2).count();
             CHECK(live == (link ? 2 : 1));
         }
     }
@@ -356,8 +356,8 @@ TEST_SUITE("window recording")
         REQUIRE(f.session().toggleLink());
         const std::vector<uint8_t> bytes = rampBytes(2000); // 1000 a channel
         f.receive(bytes);
-        const SampleRing &one = f.session().history().kept(1);
-        const SampleRing &two = f.session().history().kept(2);
+        const SampleRing &one = f.session().history().ring(1);
+        const SampleRing &two = f.session().history().ring(2);
 
         bool saved = false;
         std::string text = csvOf(*f.model, &saved);

@@ -13,7 +13,7 @@
 #include "ChartView.h"
 #include "MainWindow.h"
 #include "SessionDriver.h"
-#include "SystemPorts.h"
+#include "PortList.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     }
     const QString scenario = QString::fromLocal8Bit(argv[2]);
     TerminationSignals termination;
-    SessionDriver session({QString::fromLocal8Bit(argv[1]), nullptr, SystemPorts::list});
+    SessionDriver session({QString::fromLocal8Bit(argv[1]), nullptr, PortList::list});
     MainWindow window(&session);
     QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::closeUnattended);
     ShowReporter reporter;

@@ -616,7 +616,7 @@ private slots:
         for (int i = 0; i < 1000000; ++i)
             history->addSample(i == 377777 ? 120 : 10);
         history->addSample(SampleHistory::Channel2Flag + 5);
-        HistoryView view(history->kept(1), history->kept(2));
+        HistoryView view(history->ring(1), history->ring(2));
         f.chart.followHistory(&view, {2, 1});
         QSignalSpy moved(&f.chart, &ChartView::rangeChanged);
         QVERIFY(!f.chart.isZoomed());
@@ -657,7 +657,7 @@ private slots:
         QCOMPARE(moved.count(), 1 + int(std::size(keys)));
 
         // out to the whole history: the spike's column reaches 120
-        while (view.width() < history->kept(1).kept())
+        while (view.width() < history->ring(1).kept())
             turnWheel(&f.chart, f.plotPoint(0.5, 0.5), -3 * 120);
         const QImage picture = f.picture();
         const int spikeRow = f.rowOf(120);

@@ -367,7 +367,7 @@ private slots:
         constexpr int Part = 1000;
         for (int from = 0; from < bytes.size(); from += Part) {
             QVERIFY(pty.send(bytes.mid(from, Part)));
-            QTRY_COMPARE(f->session->history().kept(1).count(), int64_t(from + Part));
+            QTRY_COMPARE(f->session->history().ring(1).count(), int64_t(from + Part));
         }
         QTRY_COMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));
         const auto name = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };

@@ -82,7 +82,7 @@ QByteArray testBytes(int64_t count)
 
 int64_t samplesIn(const SampleHistory &history)
 {
-    return history.kept(1).count() + history.kept(2).count();
+    return history.ring(1).count() + history.ring(2).count();
 }
 
 void pressKeys(QWidget *window, const QKeySequence &keys)
@@ -510,11 +510,11 @@ private slots:
         }
         QTRY_VERIFY(!f->session->isSavingCsv());
         rows = csvRows(whole);
-        const int64_t span = std::max(history.kept(1).count(), history.kept(2).count());
+        const int64_t span = std::max(history.ring(1).count(), history.ring(2).count());
         QCOMPARE(rows.size(), 1 + span);
         std::vector<uint8_t> channel[2];
         for (int c = 0; c < 2; ++c)
-            history.kept(c + 1).read(history.kept(c + 1).oldest(), history.kept(c + 1).count(), channel[c]);
+            history.ring(c + 1).read(history.ring(c + 1).oldest(), history.ring(c + 1).count(), channel[c]);
         for (int64_t i = 0; i < span; ++i) {
             const int64_t back = span - 1 - i; // samples back from the newest
             QStringList expected{QString::number(-back)};

@@ -480,7 +480,7 @@ void turnWheel(HWND target, HWND chart, LPARAM position, int delta)
 struct DeepHistory
 {
     SampleHistory history;
-    HistoryView view{history.kept(1), history.kept(2)};
+    HistoryView view{history.ring(1), history.ring(2)};
 
     // Shows the history in host's chart, as the main window does.
     void show(ChartHost &host)

@@ -324,7 +324,7 @@ std::wstring newestNumber(const std::vector<uint8_t> &bytes)
 // Every sample the session's history took in since it was new.
 int64_t samplesTaken(Session &session)
 {
-    return session.history().kept(1).count() + session.history().kept(2).count();
+    return session.history().ring(1).count() + session.history().ring(2).count();
 }
 
 // Makes the file at path with bytes.

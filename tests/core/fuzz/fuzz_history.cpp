@@ -78,17 +78,17 @@ void checkSmallRing(const uint8_t *data, size_t size, bool channel1)
     if (ring.at(oldest - 1) != SampleRing::NoSample || ring.at(ring.count()) != SampleRing::NoSample)
         std::abort();
 
-    std::vector<SampleSpan> columns;
+    std::vector<ValueRange> columns;
     for (size_t q = 0; q + 4 <= size && q < 64; q += 4) {
         const int64_t kept = ring.kept();
         const int64_t first = oldest - 3 + data[q] * (kept + 6) / 256;
         const int64_t last = first + (data[q + 1] * 256 + data[q + 2]) % (kept + 8);
         const int count = 1 + data[q + 3] % 200;
-        columns.assign(size_t(count), SampleSpan{});
+        columns.assign(size_t(count), ValueRange{});
         ring.columns(first, last, columns.data(), count);
         const int64_t n = last - first;
         for (int c = 0; c < count; ++c) {
-            SampleSpan expected;
+            ValueRange expected;
             for (int64_t i = first + c * n / count; i < first + (c + 1) * n / count; ++i)
                 if (i >= oldest && i < ring.count())
                     expected.take(queue[size_t(i - oldest)]);
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         kept[data[i] < SampleHistory::Channel2Flag ? 0 : 1].push_back(data[i] & 0x7F);
     std::vector<uint8_t> read;
     for (int c = 1; c <= 2; ++c) {
-        history.kept(c).read(0, int64_t(size), read);
-        if (read != kept[c - 1] || history.kept(c).count() != int64_t(kept[c - 1].size()))
+        history.ring(c).read(0, int64_t(size), read);
+        if (read != kept[c - 1] || history.ring(c).count() != int64_t(kept[c - 1].size()))
             std::abort();
     }
     checkSmallRing(data, size, true);

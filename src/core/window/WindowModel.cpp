@@ -17,7 +17,7 @@ std::string WindowModel::Shortcut::text() const
 WindowModel::WindowModel(Session::Environment environment, WindowModelObserver &observer)
     : m_observer(observer)
     , m_session(std::move(environment), *this)
-    , m_view(m_session.history().kept(1), m_session.history().kept(2))
+    , m_view(m_session.history().ring(1), m_session.history().ring(2))
     , m_oldestSampleText(WindowTexts::NoSampleNumber)
     , m_newestSampleText(WindowTexts::NoSampleNumber)
 {
@@ -76,7 +76,7 @@ void WindowModel::setFrozen(bool frozen)
         // The default view draws the points kept above; any other holds its
         // samples.
         m_liveWhenFrozen = m_view.isLive();
-        m_countsWhenFrozen = {m_session.history().kept(1).count(), m_session.history().kept(2).count()};
+        m_countsWhenFrozen = {m_session.history().ring(1).count(), m_session.history().ring(2).count()};
         if (!m_view.isDefault())
             m_view.anchor();
     } else if (m_liveWhenFrozen) {
@@ -287,8 +287,8 @@ void WindowModel::endLoad()
 
 std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, std::function<void()> wake) const
 {
-    const SampleRing &one = m_session.history().kept(1);
-    const SampleRing &two = m_session.history().kept(2);
+    const SampleRing &one = m_session.history().ring(1);
+    const SampleRing &two = m_session.history().ring(2);
     CsvExport::Span span;
     if (m_frozen && m_view.isDefault()) {
         // The picture held: the newest samples of when it froze.

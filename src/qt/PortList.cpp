@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SystemPorts.h"
+#include "PortList.h"
 
 #include <QSerialPortInfo>
 #include <QStringList>
@@ -21,7 +21,7 @@ QString describe(const QSerialPortInfo &info)
 }
 }
 
-std::vector<ListedPort> SystemPorts::list()
+std::vector<ListedPort> PortList::list()
 {
     std::vector<ListedPort> ports;
     const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();

@@ -15,7 +15,7 @@ const SampleRing &ringOf(const HistoryView &view, int channel)
     return channel == 1 ? view.channel1() : view.channel2();
 }
 
-std::string valueText(const SampleSpan &span)
+std::string valueText(const ValueRange &span)
 {
     if (span.empty())
         return WindowTexts::NoSample;
@@ -72,7 +72,7 @@ std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, 
     std::vector<std::string> lines{x};
     for (int channel : {1, 2}) {
         const int64_t first = view.first(channel);
-        lines.push_back(labels[size_t(channel - 1)] + ": " + valueText(ringOf(view, channel).span(first + from, first + to)));
+        lines.push_back(labels[size_t(channel - 1)] + ": " + valueText(ringOf(view, channel).valueRange(first + from, first + to)));
     }
     return lines;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The serial ports of this system.
-namespace SystemPorts {
+namespace PortList {
 // Every serial port the system knows now, by the name the serial device
 // opens, with what the system knows of it, a line each: description,
 // manufacturer, serial number, USB vendor and product ids.

@@ -17,7 +17,7 @@
 //
 // Behind these entries each channel keeps its last SampleRing capacity of
 // samples, from the first one taken in (no zeros of a new history), for
-// looking back: kept(channel).
+// looking back: ring(channel).
 class SampleHistory
 {
 public:
@@ -30,19 +30,19 @@ public:
     // keptBits sets each channel's ring of kept samples to 2^keptBits
     // samples (SampleRing's capacityBits); a smaller one keeps tests fast.
     explicit SampleHistory(int keptBits = SampleRing::DefaultCapacityBits)
-        : m_kept{SampleRing(keptBits), SampleRing(keptBits)}
+        : m_deepRings{SampleRing(keptBits), SampleRing(keptBits)}
     {
     }
 
     // Back to a new history, its rings' memory given back.
-    void clear() { *this = SampleHistory(m_kept[0].capacityBits()); }
+    void clear() { *this = SampleHistory(m_deepRings[0].capacityBits()); }
 
     // The samples of a channel that later samples overwrite in every entry
     // and in the ring: at least keepsPerChannel() of the same channel
     // follow them.
     int64_t keepsPerChannel() const
     {
-        return m_kept[0].capacity() > Length ? m_kept[0].capacity() : Length;
+        return m_deepRings[0].capacity() > Length ? m_deepRings[0].capacity() : Length;
     }
 
     // Takes in channel1 channel 1 and channel2 channel 2 samples as
@@ -56,7 +56,7 @@ public:
         const int64_t counts[2] = {channel1, channel2};
         for (size_t c = 0; c < 2; ++c) {
             m_rings[c].oldest = int((m_rings[c].oldest + counts[c] % Length) % Length);
-            m_kept[c].skip(counts[c]);
+            m_deepRings[c].skip(counts[c]);
         }
     }
 
@@ -75,7 +75,7 @@ public:
         ring.mirror[ring.oldest] = value;
         ring.mirror[ring.oldest + Length] = value;
         ring.oldest = ring.oldest + 1 == Length ? 0 : ring.oldest + 1;
-        m_kept[isChannel1 ? 0 : 1].add(uint8_t(value));
+        m_deepRings[isChannel1 ? 0 : 1].add(uint8_t(value));
     }
 
     // Takes size sample bytes, the history ending as addSample on each in
@@ -111,7 +111,7 @@ public:
                     ring.mirror[size_t(ring.oldest) + Length] = value;
                     ring.oldest = ring.oldest + 1 == Length ? 0 : ring.oldest + 1;
                 }
-                m_kept[c].add(runs[c].data(), int64_t(count));
+                m_deepRings[c].add(runs[c].data(), int64_t(count));
             }
             data += piece;
             size -= piece;
@@ -131,7 +131,7 @@ public:
 
     // The channel's samples since start-up, as many as its ring keeps,
     // with their least and greatest over any run.
-    const SampleRing &kept(int channel) const { return m_kept[channel == 1 ? 0 : 1]; }
+    const SampleRing &ring(int channel) const { return m_deepRings[channel == 1 ? 0 : 1]; }
 
     // Channel 1 samples taken in since start-up, modulo SampleNumberModulus.
     int32_t sampleNumber() const { return m_sampleNumber; }
@@ -148,6 +148,6 @@ private:
         int oldest = 0;
     };
     std::array<Ring, 2> m_rings{};
-    std::array<SampleRing, 2> m_kept;
+    std::array<SampleRing, 2> m_deepRings;
     int32_t m_sampleNumber = 0;
 };

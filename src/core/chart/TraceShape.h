@@ -37,6 +37,6 @@ struct TraceShape
     void build(const SampleRing &ring, int64_t first, int64_t last, int columnCount, const ValueScale &scale);
 
 private:
-    std::vector<SampleSpan> m_spans;
+    std::vector<ValueRange> m_spans;
     std::vector<uint8_t> m_samples;
 };

@@ -65,7 +65,7 @@ private:
 
 // The least and the greatest of a run of samples. A run without samples has
 // its least above its greatest.
-struct SampleSpan
+struct ValueRange
 {
     uint8_t least = 255;
     uint8_t greatest = 0;
@@ -76,12 +76,12 @@ struct SampleSpan
         least = value < least ? value : least;
         greatest = value > greatest ? value : greatest;
     }
-    void take(const SampleSpan &other)
+    void take(const ValueRange &other)
     {
         least = other.least < least ? other.least : least;
         greatest = other.greatest > greatest ? other.greatest : greatest;
     }
-    bool operator==(const SampleSpan &other) const
+    bool operator==(const ValueRange &other) const
     {
         return least == other.least && greatest == other.greatest;
     }
@@ -154,7 +154,7 @@ public:
     int64_t read(int64_t first, int64_t last, std::vector<uint8_t> &out) const;
 
     // The least and greatest kept sample of [first, last); empty when none.
-    SampleSpan span(int64_t first, int64_t last) const;
+    ValueRange valueRange(int64_t first, int64_t last) const;
 
     // Splits [first, last) into columnCount columns, column c holding
     // [first + floor(c * n / columnCount), first + floor((c + 1) * n /
@@ -162,7 +162,7 @@ public:
     // exactly one column; out[c] takes the span of column c's kept samples.
     // A column of no kept sample (before oldest(), after newest(), or none at
     // all when there are fewer samples than columns) is empty.
-    void columns(int64_t first, int64_t last, SampleSpan *out, int columnCount) const;
+    void columns(int64_t first, int64_t last, ValueRange *out, int columnCount) const;
 
     // Bytes held in allocated chunks, summary included.
     std::size_t allocatedBytes() const;
@@ -179,7 +179,7 @@ private:
         Level(int blockBits, int lengthBits, int chunkBits) : shift(blockBits), spans(lengthBits + 1, chunkBits + 1) {}
         int shift;
         ChunkedBytes spans;
-        SampleSpan open;
+        ValueRange open;
     };
 
     // A column being worked out a level at a time, coarsest first: its kept
@@ -190,7 +190,7 @@ private:
     {
         int64_t first;
         int64_t last;
-        SampleSpan *span;
+        ValueRange *span;
         bool started; // whether its coarsest level is taken (or it has no sample)
         bool left;
         bool right;
@@ -206,9 +206,9 @@ private:
     // pieces left at its ends dropped when they can add nothing.
     void refine(size_t level, ColumnWork &column) const;
     // Takes into result the entries [from, to) of level.
-    void scan(size_t level, int64_t from, int64_t to, SampleSpan &result) const;
+    void scan(size_t level, int64_t from, int64_t to, ValueRange &result) const;
     // The entry of a closed block of a summary level (1 and up).
-    SampleSpan entry(size_t level, int64_t block) const;
+    ValueRange entry(size_t level, int64_t block) const;
 
     int m_capacityBits;
     int64_t m_capacity;

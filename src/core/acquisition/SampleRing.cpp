@@ -47,10 +47,10 @@ void SampleRing::closeBlocks()
     for (size_t i = 0; i < m_levels.size(); ++i) {
         Level &level = m_levels[i];
         const int64_t blocksDone = m_count >> level.shift;
-        const SampleSpan closed = level.open;
+        const ValueRange closed = level.open;
         level.spans.slot(2 * (blocksDone - 1)) = closed.least;
         level.spans.slot(2 * (blocksDone - 1) + 1) = closed.greatest;
-        level.open = SampleSpan{};
+        level.open = ValueRange{};
         if (i + 1 == m_levels.size())
             break;
         Level &above = m_levels[i + 1];
@@ -103,7 +103,7 @@ void SampleRing::skip(int64_t count)
     // holds one is never read; but a block that starts here holds none, so
     // every level starts afresh.
     for (Level &level : m_levels)
-        level.open = SampleSpan{};
+        level.open = ValueRange{};
 }
 
 int SampleRing::at(int64_t index) const
@@ -142,7 +142,7 @@ void takeRun(const uint8_t *run, int64_t length, uint8_t &least, uint8_t &greate
 }
 
 template <int Stride>
-void takeEntries(const ChunkedBytes &bytes, int64_t from, int64_t to, SampleSpan &result)
+void takeEntries(const ChunkedBytes &bytes, int64_t from, int64_t to, ValueRange &result)
 {
     uint8_t least = result.least;
     uint8_t greatest = result.greatest;
@@ -157,7 +157,7 @@ void takeEntries(const ChunkedBytes &bytes, int64_t from, int64_t to, SampleSpan
 }
 }
 
-void SampleRing::scan(size_t level, int64_t from, int64_t to, SampleSpan &result) const
+void SampleRing::scan(size_t level, int64_t from, int64_t to, ValueRange &result) const
 {
     if (level == 0)
         takeEntries<1>(m_samples, from, to, result);
@@ -165,11 +165,11 @@ void SampleRing::scan(size_t level, int64_t from, int64_t to, SampleSpan &result
         takeEntries<2>(m_levels[level - 1].spans, from, to, result);
 }
 
-SampleSpan SampleRing::entry(size_t level, int64_t block) const
+ValueRange SampleRing::entry(size_t level, int64_t block) const
 {
     int64_t length = 2;
     const uint8_t *pair = m_levels[level - 1].spans.run(2 * block, length);
-    SampleSpan result;
+    ValueRange result;
     result.least = pair[0];
     result.greatest = pair[1];
     return result;
@@ -177,7 +177,7 @@ SampleSpan SampleRing::entry(size_t level, int64_t block) const
 
 namespace {
 // Whether span holds every value of inner.
-bool holds(const SampleSpan &span, const SampleSpan &inner)
+bool holds(const ValueRange &span, const ValueRange &inner)
 {
     return span.least <= inner.least && inner.greatest <= span.greatest;
 }
@@ -243,14 +243,14 @@ void SampleRing::refine(size_t level, ColumnWork &column) const
         column.right = false;
 }
 
-SampleSpan SampleRing::span(int64_t first, int64_t last) const
+ValueRange SampleRing::valueRange(int64_t first, int64_t last) const
 {
-    SampleSpan result;
+    ValueRange result;
     columns(first, last, &result, 1);
     return result;
 }
 
-void SampleRing::columns(int64_t first, int64_t last, SampleSpan *out, int columnCount) const
+void SampleRing::columns(int64_t first, int64_t last, ValueRange *out, int columnCount) const
 {
     if (columnCount <= 0)
         return;
@@ -277,8 +277,8 @@ void SampleRing::columns(int64_t first, int64_t last, SampleSpan *out, int colum
                 ++end;
             }
             const int64_t columnLast = std::clamp(end, keptFirst, m_count);
-            SampleSpan *span = out + batchFirst + i;
-            *span = SampleSpan{};
+            ValueRange *span = out + batchFirst + i;
+            *span = ValueRange{};
             // A column of no kept sample is done before it starts.
             work[size_t(i)] = {columnFirst, columnLast, span, columnFirst >= columnLast, false, false, 0, 0};
             widest = std::max(widest, columnLast - columnFirst);
