@@ -3,6 +3,7 @@
 
 #include "FakeDevice.h"
 #include "MemoryFileStore.h"
+#include "TestPlatform.h"
 #include "WindowModel.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ struct WindowModelFixture : WindowModelObserver
 {
     FakeDevice device;
     MemoryFileStore store;
+    TestPlatform platform;
     int64_t clock = 1000;
     std::vector<std::string> told;
     std::unique_ptr<WindowModel> model;
@@ -23,7 +25,18 @@ struct WindowModelFixture : WindowModelObserver
     WindowModelFixture()
     {
         model = std::make_unique<WindowModel>(
-            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, *this);
+            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, platform, *this);
+    }
+    ~WindowModelFixture()
+    {
+        platform.releaseReads(1 << 30); // a reader held at a read lets go
+        model.reset();
+    }
+    // Time passes to ms from now, and what is due is done.
+    void passTime(int64_t ms)
+    {
+        clock += ms;
+        (void)model->advance();
     }
 
     Session &session() { return model->session(); }
@@ -53,4 +66,7 @@ struct WindowModelFixture : WindowModelObserver
     void deadlineChanged() override { told.push_back("deadline"); }
     void recordingChanged() override { told.push_back("recording"); }
     void recordingStopped(const std::string &message) override { told.push_back("stopped: " + message); }
+    void testSignalChanged() override { told.push_back("test signal"); }
+    void loadEnded() override { told.push_back("load ended"); }
+    void closeReady() override { told.push_back("close ready"); }
 };

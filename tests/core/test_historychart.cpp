@@ -5,6 +5,7 @@
 #include "FakeDevice.h"
 #include "HistoryTexts.h"
 #include "MemoryFileStore.h"
+#include "TestPlatform.h"
 #include "RangeLabels.h"
 #include "WindowModel.h"
 
@@ -23,6 +24,7 @@ struct Window : WindowModelObserver
 {
     FakeDevice device;
     MemoryFileStore store;
+    TestPlatform platform;
     int64_t clock = 1000;
     std::unique_ptr<WindowModel> model;
     Chart chart;
@@ -31,7 +33,7 @@ struct Window : WindowModelObserver
         : chart(ratio)
     {
         model = std::make_unique<WindowModel>(
-            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, *this);
+            Session::Environment{device, store, "/x/Dvojstopa.ini", {}, [this] { return clock; }}, platform, *this);
         REQUIRE(model->session().choosePort("A"));
         REQUIRE(model->session().toggleLink());
         chart.model.followHistory(&model->historyView(), WindowModel::traceChannels());

@@ -214,9 +214,9 @@ TEST_SUITE("opening a recording")
         Session session({device, store, "Dvojstopa.ini", {}, [] { return int64_t(0); }}, quiet);
         REQUIRE(session.toggleLink());
         session.setTestSignalRunning(true);
-        CHECK(stopLiveInput(session));
+        CHECK(session.stopLiveInput());
         CHECK_FALSE(session.isLinkOpen());
         CHECK_FALSE(session.isTestSignalRunning());
-        CHECK(stopLiveInput(session)); // nothing live: nothing to do
+        CHECK(session.stopLiveInput()); // nothing live: nothing to do
     }
 }

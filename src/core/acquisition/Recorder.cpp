@@ -37,6 +37,16 @@ void RecordingQueue::close()
     m_changed.notify_all();
 }
 
+void RecordingQueue::abandon()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+    m_abandoned = true;
+    m_batches.clear();
+    m_state.waitingBytes = 0;
+    m_changed.notify_all();
+}
+
 void RecordingQueue::run(RecordingFile &file)
 {
     while (writeQueued(file)) {
@@ -69,10 +79,13 @@ bool RecordingQueue::writeQueued(RecordingFile &file)
         }
         m_state.writtenBytes += int64_t(batch.size());
         m_state.waitingBytes -= int64_t(batch.size());
+        if (m_abandoned)
+            break;
         lock.unlock();
     }
-    lock.lock();
-    if (m_closed && m_batches.empty()) {
+    if (!lock.owns_lock())
+        lock.lock();
+    if (m_abandoned || (m_closed && m_batches.empty())) {
         finish(file, lock);
         return false;
     }

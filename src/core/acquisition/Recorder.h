@@ -68,6 +68,10 @@ public:
     // No more batches: the writer writes those queued, then finishes the
     // file.
     void close();
+    // No more batches, and those not written yet are dropped: the writer
+    // finishes the file once the write it is in returns (the window's close
+    // when the user gives up waiting for a disk).
+    void abandon();
 
     // Writer thread. Writes every batch queued, in order, until the queue is
     // closed and empty or a write fails, then finishes the file; waits for
@@ -106,6 +110,7 @@ private:
     std::vector<std::vector<uint8_t>> m_batches;
     State m_state;
     bool m_closed = false;
+    bool m_abandoned = false;
 };
 
 // The recording as the window's thread sees it. Every member runs on that

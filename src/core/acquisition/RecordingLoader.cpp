@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingLoader.h"
 
-#include "Session.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -27,7 +25,13 @@ int64_t channel1Bytes(const uint8_t *data, size_t size)
 }
 
 RecordingLoader::RecordingLoader(SampleHistory &history, RecordingSource &source, int64_t fileSize, size_t chunkBytes)
-    : m_history(history), m_source(source), m_fileSize(std::max<int64_t>(fileSize, 0)),
+    : RecordingLoader(history, fileSize, chunkBytes)
+{
+    m_source = &source;
+}
+
+RecordingLoader::RecordingLoader(SampleHistory &history, int64_t fileSize, size_t chunkBytes)
+    : m_history(history), m_fileSize(std::max<int64_t>(fileSize, 0)),
       m_chunkBytes(std::max<int64_t>(int64_t(chunkBytes), 1))
 {
     m_history.clear();
@@ -40,25 +44,37 @@ RecordingLoader::RecordingLoader(SampleHistory &history, RecordingSource &source
         m_phase = Phase::Done;
 }
 
+size_t RecordingLoader::nextLength() const
+{
+    return wantsMore() ? size_t(std::min(m_chunkBytes, m_fileSize - m_offset)) : 0;
+}
+
 bool RecordingLoader::step()
 {
-    if (m_phase == Phase::Done || m_phase == Phase::Failed)
+    if (!wantsMore() || !m_source)
         return false;
-    const size_t length = size_t(std::min(m_chunkBytes, m_fileSize - m_offset));
+    const size_t length = nextLength();
     m_chunk.resize(length);
     std::string error;
-    if (!m_source.read(m_offset, m_chunk.data(), length, error)) {
+    if (!m_source->read(m_offset, m_chunk.data(), length, error)) {
         fail(error);
         return false;
     }
+    return supply(m_chunk.data(), length);
+}
+
+bool RecordingLoader::supply(const uint8_t *data, size_t length)
+{
+    if (!wantsMore() || length != nextLength())
+        return wantsMore();
     m_offset += int64_t(length);
     if (m_phase == Phase::Count) {
-        m_channel1PerChunk.push_back(channel1Bytes(m_chunk.data(), length));
+        m_channel1PerChunk.push_back(channel1Bytes(data, length));
         if (m_offset == m_fileSize)
             planFeed();
         return true;
     }
-    feed(m_chunk.data(), length);
+    feed(data, length);
     if (m_offset < m_fileSize)
         return true;
     // Every channel that passed over samples must have added at least what
@@ -152,15 +168,9 @@ void RecordingLoader::feed(const uint8_t *data, size_t size)
 
 void RecordingLoader::fail(const std::string &message)
 {
+    if (m_phase == Phase::Done || m_phase == Phase::Failed)
+        return;
     m_history.clear();
     m_errorString = message;
     m_phase = Phase::Failed;
-}
-
-bool stopLiveInput(Session &session)
-{
-    session.setTestSignalRunning(false);
-    if (session.isLinkOpen())
-        return session.toggleLink();
-    return true;
 }

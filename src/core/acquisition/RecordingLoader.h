@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-class Session;
-
 // The bytes of a recording file, read by the front-end.
 class RecordingSource
 {
@@ -25,10 +23,13 @@ public:
 // the kept samples end exactly as receiving the same bytes into a new
 // history would leave them.
 //
-// The work is done a chunk at a time (step), so that a front-end can show
-// progress and cancel between chunks; run it on the window's thread from
-// the event loop (a zero timer, a posted message), since it changes the
-// history. A chunk takes a few milliseconds.
+// The work is done a chunk at a time, so that the window can show progress
+// and cancel between chunks; it runs on the window's thread, since it
+// changes the history. A chunk takes a few milliseconds. Either the loader
+// reads each chunk itself (step), or another reads them (a RecordingReader
+// on a thread of its own, so that the window's thread never waits on the
+// disk) and the loader is supplied with what it asks for (nextOffset,
+// supply).
 //
 // A file longer than the history keeps is loaded in time linear in what is
 // kept: a first pass only counts each chunk's channel 1 bytes; the second
@@ -49,10 +50,23 @@ public:
     // fileSize is the file's length in bytes; the file is read chunkBytes
     // at a time (at least 1). history and source outlive the loader.
     RecordingLoader(SampleHistory &history, RecordingSource &source, int64_t fileSize, size_t chunkBytes = ChunkBytes);
+    // A loader that reads nothing itself: it is supplied.
+    RecordingLoader(SampleHistory &history, int64_t fileSize, size_t chunkBytes = ChunkBytes);
 
-    // Does the next chunk's work; false when there is no more to do: the
-    // load is done, failed or cancelled.
+    // Reads the next chunk and does its work; false when there is no more
+    // to do: the load is done, failed or cancelled.
     bool step();
+    // Whether the load wants more bytes, and which: the chunk at
+    // nextOffset(), of nextLength() bytes. The offsets asked for rise a
+    // chunk at a time, but for one jump forward after the count pass.
+    bool wantsMore() const { return m_phase == Phase::Count || m_phase == Phase::Feed; }
+    int64_t nextOffset() const { return m_offset; }
+    size_t nextLength() const;
+    // Does the work of the chunk asked for (size is nextLength()); false
+    // when there is no more to do.
+    bool supply(const uint8_t *data, size_t size);
+    // The file could not be read: the load fails, the history is cleared.
+    void fail(const std::string &message);
     // Steps until the end; false when the load failed.
     bool loadAll();
     // Stops the load and clears the history.
@@ -69,10 +83,9 @@ private:
 
     void planFeed();
     void feed(const uint8_t *data, size_t size);
-    void fail(const std::string &message);
 
     SampleHistory &m_history;
-    RecordingSource &m_source;
+    RecordingSource *m_source = nullptr; // null while supplied
     int64_t m_fileSize;
     int64_t m_chunkBytes;
     Phase m_phase = Phase::Feed;
@@ -89,10 +102,3 @@ private:
     std::vector<uint8_t> m_chunk;
     std::string m_errorString;
 };
-
-// What opening a recording does first to what the window shows, so that the
-// recording is seen whole and alone: the link closes and the test signal
-// stops. A recording being made goes on (nothing arrives while the link is
-// closed). False, with session.errorString(), when the link's close failed
-// (it is closed all the same).
-bool stopLiveInput(Session &session);

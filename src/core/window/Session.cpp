@@ -19,11 +19,30 @@ Session::Session(Environment environment, SessionObserver &observer)
 
 std::unique_ptr<RecordingLoader> Session::loadRecording(RecordingSource &source, int64_t fileSize)
 {
-    // What waited to be drawn is cleared with the history.
+    forgetRedraw();
+    return std::make_unique<RecordingLoader>(m_history, source, fileSize);
+}
+
+std::unique_ptr<RecordingLoader> Session::loadRecording(int64_t fileSize)
+{
+    forgetRedraw();
+    return std::make_unique<RecordingLoader>(m_history, fileSize);
+}
+
+// What waited to be drawn goes with the history a load clears.
+void Session::forgetRedraw()
+{
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
     deadlineMayHaveChanged();
-    return std::make_unique<RecordingLoader>(m_history, source, fileSize);
+}
+
+bool Session::stopLiveInput()
+{
+    setTestSignalRunning(false);
+    if (isLinkOpen())
+        return toggleLink();
+    return true;
 }
 
 std::vector<ListedPort> Session::ports() const

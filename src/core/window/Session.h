@@ -104,8 +104,18 @@ public:
     const Recorder &recorder() const { return m_recorder; }
     // A load of a recording into the history (which it clears first), to be
     // stepped by the caller: see RecordingLoader. Bytes loaded are not
-    // recorded. The caller stops live input first (stopLiveInput).
+    // recorded. The caller stops live input first (stopLiveInput). The
+    // loader reads source itself, or without one is supplied.
     std::unique_ptr<RecordingLoader> loadRecording(RecordingSource &source, int64_t fileSize);
+    std::unique_ptr<RecordingLoader> loadRecording(int64_t fileSize);
+    // What opening a recording does first, so that the recording is seen
+    // whole and alone: the link closes and the test signal stops. A
+    // recording being made goes on (nothing arrives while the link is
+    // closed). False, with errorString(), when the link's close failed (it
+    // is closed all the same).
+    bool stopLiveInput();
+    // Now, on the environment's clock.
+    int64_t now() const { return m_environment.now(); }
     // How the lines of a new text file end on this system (the store's).
     const char *newLineEnd() const { return m_environment.files.newLineEnd(); }
     const std::string &port() const { return m_link.port(); }
@@ -157,6 +167,7 @@ private:
     bool failed(const std::string &message);
     void takeTestSample();
     void redraw();
+    void forgetRedraw();
     void record(const uint8_t *data, size_t size);
     void deadlineMayHaveChanged();
 

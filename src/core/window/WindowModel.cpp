@@ -14,12 +14,13 @@ std::string WindowModel::Shortcut::text() const
     return (control ? "Ctrl+" : "") + std::string(1, key);
 }
 
-WindowModel::WindowModel(Session::Environment environment, WindowModelObserver &observer)
+WindowModel::WindowModel(Session::Environment environment, WindowPlatform &platform, WindowModelObserver &observer)
     : m_observer(observer)
     , m_session(std::move(environment), *this)
     , m_view(m_session.history().ring(1), m_session.history().ring(2))
     , m_oldestSampleText(WindowTexts::NoSampleNumber)
     , m_newestSampleText(WindowTexts::NoSampleNumber)
+    , m_fileWork(*this, platform)
 {
     showHistory();
 }
@@ -112,11 +113,12 @@ WindowModel::MenuEntry WindowModel::menuEntry(Command command) const
     case Command::Copy:
         return {command, WindowTexts::Copy, {true, 'C'}, true};
     case Command::Record:
-        return {command, isRecording() ? WindowTexts::StopRecording : WindowTexts::Record, {true, 'R'}, true, true};
+        return {command, isRecording() ? WindowTexts::StopRecording : WindowTexts::Record, {true, 'R'},
+                !m_fileWork.isClosing(), true};
     case Command::OpenRecording:
-        return {command, WindowTexts::OpenRecording, {true, 'O'}, !isLoading()};
+        return {command, WindowTexts::OpenRecording, {true, 'O'}, acceptsDrop()};
     case Command::SaveCsv:
-        return {command, WindowTexts::SaveCsv, {true, 'S'}, true};
+        return {command, WindowTexts::SaveCsv, {true, 'S'}, acceptsDrop()};
     case Command::OriginalScale:
         break;
     }
@@ -134,15 +136,82 @@ std::vector<WindowModel::MenuEntry> WindowModel::menu() const
 
 bool WindowModel::runCommand(Command command)
 {
-    if (command == Command::Freeze) {
+    if (!menuEntry(command).enabled)
+        return false;
+    switch (command) {
+    case Command::Freeze:
         setFrozen(!m_frozen);
         return true;
-    }
-    if (command == Command::Record && isRecording()) {
-        stopRecording();
-        return true;
+    case Command::Record:
+        if (isRecording()) {
+            stopRecording();
+            return true;
+        }
+        return m_fileWork.chooseRecordingFile();
+    case Command::OpenRecording:
+        return m_fileWork.chooseRecordingToOpen();
+    case Command::SaveCsv:
+        return m_fileWork.chooseCsvFile();
+    case Command::Copy:
+    case Command::OriginalScale:
+        break;
     }
     return false;
+}
+
+bool WindowModel::acceptsDrop() const
+{
+    return !m_fileWork.isBusy() && !m_fileWork.isClosing();
+}
+
+bool WindowModel::openDroppedFile(const std::string &path)
+{
+    return acceptsDrop() && m_fileWork.openRecording(path);
+}
+
+std::optional<int64_t> WindowModel::timeToDeadline() const
+{
+    std::optional<int64_t> due = m_session.timeToDeadline();
+    if (const std::optional<int64_t> progress = m_fileWork.nextDeadline()) {
+        const int64_t wait = std::max<int64_t>(*progress - m_session.now(), 0);
+        due = due ? std::min(*due, wait) : wait;
+    }
+    return due;
+}
+
+std::optional<int64_t> WindowModel::advance()
+{
+    (void)m_session.advance();
+    m_fileWork.advance(m_session.now());
+    return timeToDeadline();
+}
+
+WindowModel::CloseAnswer WindowModel::requestClose()
+{
+    if (!m_fileWork.prepareClose())
+        return CloseAnswer::Wait;
+    return m_session.closeLinkAndSaveSettings() ? CloseAnswer::Close : CloseAnswer::Refused;
+}
+
+bool WindowModel::closeNow()
+{
+    m_fileWork.finishNow();
+    return m_session.closeLinkAndSaveSettings();
+}
+
+void WindowModel::fileWorkChanged()
+{
+    m_observer.menuChanged();
+}
+
+void WindowModel::fileWorkDeadlineChanged()
+{
+    m_observer.deadlineChanged();
+}
+
+void WindowModel::closeReady()
+{
+    m_observer.closeReady();
 }
 
 namespace {
@@ -235,20 +304,62 @@ void WindowModel::recordingStopped(const std::string &path, const std::string &r
     updateRecordingTexts();
     m_observer.recordingChanged();
     m_observer.menuChanged();
+    m_fileWork.beforeBox();
     m_observer.recordingStopped(recordingStoppedText(path, reason));
 }
 
 bool WindowModel::openRecording(RecordingSource &source, int64_t fileSize)
 {
-    if (m_loader)
-        cancelLoading();
-    if (!stopLiveInput(m_session))
+    if (!stopForLoad())
         return false;
-    setFrozen(false);
-    m_loadError.clear();
     m_loader = m_session.loadRecording(source, fileSize);
     m_observer.menuChanged();
     return true;
+}
+
+bool WindowModel::beginLoad(int64_t fileSize)
+{
+    if (!stopForLoad())
+        return false;
+    m_loader = m_session.loadRecording(fileSize);
+    m_observer.menuChanged();
+    if (!m_loader->wantsMore())
+        endLoad(); // an empty file
+    return true;
+}
+
+bool WindowModel::stopForLoad()
+{
+    if (m_loader)
+        cancelLoading();
+    const bool testSignal = m_session.isTestSignalRunning();
+    const bool stopped = m_session.stopLiveInput();
+    if (testSignal)
+        m_observer.testSignalChanged();
+    if (!stopped)
+        return false;
+    setFrozen(false);
+    m_loadError.clear();
+    return true;
+}
+
+int64_t WindowModel::loadOffset() const
+{
+    return m_loader ? m_loader->nextOffset() : 0;
+}
+
+void WindowModel::supplyLoad(const uint8_t *data, size_t size)
+{
+    if (m_loader && !m_loader->supply(data, size))
+        finishLoad();
+}
+
+void WindowModel::failLoad(const std::string &reason)
+{
+    if (!m_loader)
+        return;
+    m_loader->fail(reason);
+    finishLoad();
 }
 
 bool WindowModel::loadStep()
@@ -257,10 +368,15 @@ bool WindowModel::loadStep()
         return false;
     if (m_loader->step())
         return true;
+    finishLoad();
+    return false;
+}
+
+void WindowModel::finishLoad()
+{
     if (m_loader->isFailed())
         m_loadError = m_loader->errorString();
     endLoad();
-    return false;
 }
 
 void WindowModel::cancelLoading()
@@ -283,6 +399,8 @@ void WindowModel::endLoad()
     m_observer.historyChanged();
     showHistory();
     m_observer.menuChanged();
+    m_fileWork.loadEnded();
+    m_observer.loadEnded();
 }
 
 std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, std::function<void()> wake) const

@@ -3,9 +3,11 @@
 
 #include "ChartGeometry.h"
 #include "CsvSaving.h"
+#include "FileWork.h"
 #include "HistoryView.h"
 #include "RecordingLoader.h"
 #include "Session.h"
+#include "WindowPlatform.h"
 
 #include <array>
 #include <cstdint>
@@ -43,6 +45,15 @@ public:
     virtual void recordingChanged() {}
     // The recording stopped by itself: the error box with message.
     virtual void recordingStopped(const std::string &message) { (void)message; }
+    // The test signal was stopped by the model (opening a recording): the
+    // "Test" box.
+    virtual void testSignalChanged() {}
+    // A load of a recording ended (done, failed or cancelled): the chart
+    // shows it in the original scale.
+    virtual void loadEnded() {}
+    // The close that had to wait for the files may go on now: the window
+    // asks for it again (requestClose).
+    virtual void closeReady() {}
 
 protected:
     ~WindowModelObserver() = default;
@@ -98,17 +109,35 @@ public:
         // A line in the menu above the entry.
         bool separatorBefore = false;
     };
-    // Local time, as the front-end reads it, for the names offered.
-    struct CalendarTime
-    {
-        int year, month, day, hour, minute, second;
-    };
+    using CalendarTime = ::CalendarTime;
 
-    // The session over environment; the window shows the history at once.
-    WindowModel(Session::Environment environment, WindowModelObserver &observer);
+    // The session over environment, and the window's work with files over
+    // platform, which outlives the model; the window shows the history at
+    // once.
+    WindowModel(Session::Environment environment, WindowPlatform &platform, WindowModelObserver &observer);
 
     Session &session() { return m_session; }
     const Session &session() const { return m_session; }
+    // Recording, opening a recording, CSV and their progress (see FileWork).
+    FileWork &fileWork() { return m_fileWork; }
+    const FileWork &fileWork() const { return m_fileWork; }
+
+    // The one timer of the front-end: when something is due next (the
+    // session's deadline, or the progress of a load or save), counted from
+    // now; none while nothing is. advance() does what is due and returns
+    // timeToDeadline(). deadlineChanged() tells when it changed otherwise.
+    std::optional<int64_t> timeToDeadline() const;
+    [[nodiscard]] std::optional<int64_t> advance();
+
+    // The window's close: the files first (see FileWork), then the link is
+    // closed and the settings saved. Wait: the close goes on at
+    // closeReady(); Refused: the settings could not be saved, and the box
+    // says why (nothing chosen is lost); Close: the window may go.
+    enum class CloseAnswer { Close, Wait, Refused };
+    CloseAnswer requestClose();
+    // The close with no one to answer a box: waits for the files, then
+    // saves; false, with session().errorString(), when the save failed.
+    bool closeNow();
 
     // Which samples of the kept history the chart shows: the chart moves
     // it (ChartModel::followHistory, with traceChannels()), the model
@@ -161,19 +190,25 @@ public:
     // recording (not while one loads) and save as CSV.
     std::vector<MenuEntry> menu() const;
     MenuEntry menuEntry(Command command) const;
-    // Runs Freeze, and Record while recording (it stops); the others are
-    // the front-end's (its chart, clipboard and file dialogs). False for
-    // those.
+    // Runs Freeze, Record (it asks for the file, or stops the recording),
+    // OpenRecording and SaveCsv (each after its dialog), when enabled; Copy
+    // and OriginalScale are the front-end's (its chart and clipboard):
+    // false for those, and for a command not enabled now.
     bool runCommand(Command command);
+    // A file dropped on the window opens as a recording, unless a load or
+    // a save runs (acceptsDrop()).
+    bool openDroppedFile(const std::string &path);
+    bool acceptsDrop() const;
 
     // The names a file dialog offers for a new recording and a new CSV file:
     // "zaznam-2026-12-15-224230.bin", "vzorky-2026-12-15-224230.csv".
     static std::string suggestedRecordingName(const CalendarTime &now);
     static std::string suggestedCsvName(const CalendarTime &now);
 
-    // Recording (see Recorder). The front-end opens the file at path and
-    // starts the writer of queue, whose wake only asks the window's thread
-    // to call pollRecording(). A recording under way is stopped first.
+    // Recording (see Recorder), as FileWork runs it: it opens the file at
+    // path and starts the writer of queue, whose wake only asks the
+    // window's thread to call pollRecording(). A recording under way is
+    // stopped first.
     void startRecording(const std::string &path, std::shared_ptr<RecordingQueue> queue);
     void stopRecording();
     void pollRecording();
@@ -200,6 +235,13 @@ public:
     // opened, a test sample) cancels the load: live bytes never mix with a
     // recording's.
     bool openRecording(RecordingSource &source, int64_t fileSize);
+    // The same with a loader that is supplied with the file's chunks (by
+    // FileWork from its reader's thread): from loadOffset(), each of its
+    // loader's nextLength().
+    bool beginLoad(int64_t fileSize);
+    int64_t loadOffset() const;
+    void supplyLoad(const uint8_t *data, size_t size);
+    void failLoad(const std::string &reason);
     bool isLoading() const { return m_loader != nullptr; }
     // Loads the next chunk; false when the load ended: done (the default
     // view shows the recording's newest samples), failed (loadError(); the
@@ -216,6 +258,12 @@ public:
     // CsvSaving. Lines end as the settings file's store makes them.
     std::unique_ptr<CsvSaving> saveCsv(std::unique_ptr<CsvFile> file, std::function<void()> wake = {}) const;
 
+    // FileWork's news: what it may run changed (the menu), its deadline
+    // changed, the close may go on.
+    void fileWorkChanged();
+    void fileWorkDeadlineChanged();
+    void closeReady();
+
 private:
     void linkStateChanged(bool open) override;
     void redrawDue() override;
@@ -225,6 +273,8 @@ private:
     void recordingHandedOver() override;
 
     void showHistory();
+    bool stopForLoad();
+    void finishLoad();
     void endLoad();
     // The indicator's texts as the recording stands; whether they changed.
     bool updateRecordingTexts();
@@ -252,4 +302,5 @@ private:
     std::string m_loadError;
     std::string m_recordingFileText;
     std::string m_recordingSizeText;
+    FileWork m_fileWork; // last: it stops its work while the rest is there
 };

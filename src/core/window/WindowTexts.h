@@ -85,6 +85,8 @@ inline constexpr const char *CsvExtension = ".csv";
 // The progress of a long load or export, and its cancel button.
 inline constexpr const char *LoadingProgress = "Nacitani zaznamu...";
 inline constexpr const char *SavingCsvProgress = "Ukladani CSV...";
+// The close waits for the recordings' files to be written.
+inline constexpr const char *ClosingProgress = "Dokoncovani zaznamu...";
 inline constexpr const char *Cancel = "Zrusit";
 
 // The recording indicator: this over the file's name and the size so far;
