@@ -328,11 +328,10 @@ int main(int argc, char *argv[])
              // file by the recording's thread; whole only when the file
              // holds every byte fed.
              const QString path = dir.filePath(QStringLiteral("zaznam.bin"));
-             if (!session.startRecording(path))
+             if (!session.fileWork().startRecording(path.toStdString()))
                  return Result{};
              Result result = run(bench, tenthTrickle, false, lineRateSeconds);
-             session.stopRecording();
-             session.finishRecordings();
+             session.fileWork().finishNow(); // the recording stopped, its file finished
              if (QFileInfo(path).size() != result.fed)
                  result.tailRight = false;
              QFile::remove(path);

@@ -19,23 +19,16 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -91,41 +84,13 @@ QLabel *newLabel(const char *name, const QString &text, QWidget *parent)
     return label;
 }
 
-// A file dialog's filter: the files of pattern, or every file.
-QString fileFilter(const char *files, const char *pattern)
-{
-    return QStringLiteral("%1 (%2);;%3 (*)").arg(text(files), text(pattern), text(WindowTexts::AllFiles));
 }
 
-WindowModel::CalendarTime now()
-{
-    const QDateTime time = QDateTime::currentDateTime();
-    return {time.date().year(), time.date().month(), time.date().day(),
-            time.time().hour(), time.time().minute(), time.time().second()};
-}
-
-// The progress of a long load or save: shown once it took half a second,
-// over the window, which it keeps from the user's input meanwhile.
-constexpr int ProgressSteps = 1000;
-constexpr int ProgressDelayMs = 500;
-constexpr int ProgressRefreshMs = 100;
-
-QProgressDialog *newProgress(const char *name, const char *label, QWidget *window)
-{
-    auto *progress = new QProgressDialog(text(label), text(WindowTexts::Cancel), 0, ProgressSteps, window);
-    progress->setObjectName(QLatin1String(name));
-    progress->setWindowTitle(text(WindowTexts::ProgramName));
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(ProgressDelayMs);
-    progress->reset(); // not shown before the work starts
-    return progress;
-}
-}
-
-MainWindow::MainWindow(SessionDriver *session, QWidget *parent)
+MainWindow::MainWindow(SessionDriver *driver, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
+    , m_driver(driver)
 {
+    m_driver->platform().setWindow(this);
     buildWindow();
     buildChartActions();
     connectControls();
@@ -199,15 +164,15 @@ void MainWindow::buildWindow()
         const WindowModel::Trace &shown = WindowModel::Traces[trace];
         m_traces[trace] = m_chart->addTrace(text(shown.name), colorOf(shown.color), text(shown.label));
     }
-    m_chart->followHistory(&m_session->historyView(), WindowModel::traceChannels());
-    m_chart->setAccessibleName(text(m_session->model().chartName()));
+    m_chart->followHistory(&m_driver->historyView(), WindowModel::traceChannels());
+    m_chart->setAccessibleName(text(m_driver->model().chartName()));
     m_chart->setAccessibleDescription(text(WindowTexts::chartDescription(SampleHistory::Length)));
     rows->addWidget(m_chart, 1);
     m_rangeStrip = newPanel("rangeStrip", m_chartPanel);
     m_rangeStrip->setFixedHeight(WindowLayout::RangeStripHeight);
     rows->addWidget(m_rangeStrip);
-    m_oldestSampleLabel = newLabel("oldestSampleLabel", text(m_session->model().oldestSampleText()), m_rangeStrip);
-    m_newestSampleLabel = newLabel("newestSampleLabel", text(m_session->model().newestSampleText()), m_rangeStrip);
+    m_oldestSampleLabel = newLabel("oldestSampleLabel", text(m_driver->model().oldestSampleText()), m_rangeStrip);
+    m_newestSampleLabel = newLabel("newestSampleLabel", text(m_driver->model().newestSampleText()), m_rangeStrip);
     // As wide as the widest text they show: a new text then only repaints
     // the label, and lays nothing out again at every redraw.
     const QFontMetrics metrics(m_oldestSampleLabel->font());
@@ -227,11 +192,6 @@ void MainWindow::buildWindow()
 
     setAcceptDrops(true); // a recording dropped on the window opens
 
-    m_loadProgress = newProgress("loadProgress", WindowTexts::LoadingProgress, this);
-    m_csvProgress = newProgress("csvProgress", WindowTexts::SavingCsvProgress, this);
-    // The CSV file is written on a thread of its own: its progress is looked at now and then.
-    m_csvProgressTimer = new QTimer(this);
-    m_csvProgressTimer->setInterval(ProgressRefreshMs);
 
     setTabOrder(m_connectButton, m_testSignalBox);
     setTabOrder(m_testSignalBox, m_portSelector);
@@ -243,18 +203,18 @@ void MainWindow::buildWindow()
 // the chart's menu.
 void MainWindow::buildChartActions()
 {
-    for (const WindowModel::MenuEntry &entry : m_session->model().menu()) {
+    for (const WindowModel::MenuEntry &entry : m_driver->model().menu()) {
         auto *action = new QAction(this);
         action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut.text()), QKeySequence::PortableText));
         connect(action, &QAction::triggered, this, [this, command = entry.command] { runCommand(command); });
         m_actions.push_back(action);
     }
     showMenu();
-    connect(m_chart, &ChartView::rangeChanged, this, [this] { m_session->setChartZoomed(m_chart->isZoomed()); });
+    connect(m_chart, &ChartView::rangeChanged, this, [this] { m_driver->setChartZoomed(m_chart->isZoomed()); });
     addActions({m_actions.begin(), m_actions.end()});
 
     m_chartMenu = new QMenu(this);
-    const std::vector<WindowModel::MenuEntry> entries = m_session->model().menu();
+    const std::vector<WindowModel::MenuEntry> entries = m_driver->model().menu();
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].separatorBefore)
             m_chartMenu->addSeparator();
@@ -265,7 +225,7 @@ void MainWindow::buildChartActions()
 
 void MainWindow::showMenu()
 {
-    const std::vector<WindowModel::MenuEntry> entries = m_session->model().menu();
+    const std::vector<WindowModel::MenuEntry> entries = m_driver->model().menu();
     for (size_t i = 0; i < entries.size(); ++i) {
         m_actions[i]->setText(text(entries[i].text));
         m_actions[i]->setEnabled(entries[i].enabled);
@@ -275,111 +235,36 @@ void MainWindow::showMenu()
 void MainWindow::runCommand(WindowModel::Command command)
 {
     switch (command) {
-    case WindowModel::Command::Freeze:
-        setFrozen(!isFrozen());
-        break;
     case WindowModel::Command::Copy:
         copyChart();
         break;
     case WindowModel::Command::OriginalScale:
         m_chart->originalScale();
         break;
-    case WindowModel::Command::Record:
-        if (m_session->isRecording())
-            m_session->stopRecording();
-        else
-            chooseRecordingFile();
-        break;
-    case WindowModel::Command::OpenRecording:
-        chooseRecordingToOpen();
-        break;
-    case WindowModel::Command::SaveCsv:
-        chooseCsvFile();
+    default: // the model's, with its dialogs
+        m_driver->runCommand(command);
         break;
     }
-}
-
-QString MainWindow::startFolder() const
-{
-    QString folder = m_lastFolder;
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!QDir(folder).exists())
-        folder = QDir::homePath(); // a user without a documents folder
-    return folder;
-}
-
-QString MainWindow::suggestedPath(const std::string &name) const
-{
-    return QDir(startFolder()).filePath(text(name));
-}
-
-void MainWindow::rememberFolder(const QString &path)
-{
-    m_lastFolder = QFileInfo(path).absolutePath();
-}
-
-void MainWindow::chooseRecordingFile()
-{
-    const QString path = QFileDialog::getSaveFileName(this, text(WindowTexts::RecordDialogTitle),
-                                                      suggestedPath(WindowModel::suggestedRecordingName(now())),
-                                                      fileFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
-    if (!path.isEmpty())
-        startRecording(path);
-}
-
-void MainWindow::chooseRecordingToOpen()
-{
-    const QString path = QFileDialog::getOpenFileName(this, text(WindowTexts::OpenDialogTitle), startFolder(),
-                                                      fileFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
-    if (!path.isEmpty())
-        openRecording(path);
-}
-
-void MainWindow::chooseCsvFile()
-{
-    if (m_session->isSavingCsv())
-        return; // one at a time
-    const QString path = QFileDialog::getSaveFileName(this, text(WindowTexts::CsvDialogTitle),
-                                                      suggestedPath(WindowModel::suggestedCsvName(now())),
-                                                      fileFilter(WindowTexts::CsvFiles, WindowTexts::CsvPattern));
-    if (!path.isEmpty())
-        saveCsv(path);
 }
 
 void MainWindow::startRecording(const QString &path)
 {
-    rememberFolder(path);
-    showFailure(m_session->startRecording(path));
+    m_driver->fileWork().startRecording(path.toStdString());
 }
 
 void MainWindow::openRecording(const QString &path)
 {
-    if (m_session->isLoading())
-        return; // one at a time, as the menu has it
-    rememberFolder(path);
-    showFailure(m_session->openRecording(path));
-    // The test signal stops for the recording to be seen alone.
-    const QSignalBlocker quiet(m_testSignalBox);
-    m_testSignalBox->setChecked(m_session->isTestSignalRunning());
+    m_driver->fileWork().openRecording(path.toStdString());
 }
 
 void MainWindow::saveCsv(const QString &path)
 {
-    if (m_session->isSavingCsv())
-        return;
-    rememberFolder(path);
-    if (!m_session->startSavingCsv(path)) {
-        showFailure(false);
-        return;
-    }
-    m_csvProgress->setValue(0);
-    m_csvProgressTimer->start();
+    m_driver->fileWork().saveCsv(path.toStdString());
 }
 
 void MainWindow::showRecording()
 {
-    const WindowModel &model = m_session->model();
+    const WindowModel &model = m_driver->model();
     if (!model.isRecording()) {
         m_recordingIndicator->hide();
         return;
@@ -394,31 +279,17 @@ void MainWindow::showRecording()
     m_recordingIndicator->show();
 }
 
-void MainWindow::showLoading()
+// The test signal was stopped for a recording to be seen alone.
+void MainWindow::showTestSignal()
 {
-    if (m_session->isLoading()) {
-        m_loadProgress->setValue(int(m_session->loadProgress() * ProgressSteps));
-        return;
-    }
-    m_loadProgress->reset();
-    // The recording is seen as a new history is: in the original scale.
-    m_chart->originalScale();
-}
-
-void MainWindow::showCsvSaving()
-{
-    if (m_session->isSavingCsv()) {
-        m_csvProgress->setValue(int(m_session->csvProgress() * ProgressSteps));
-    } else {
-        m_csvProgressTimer->stop();
-        m_csvProgress->reset();
-    }
+    const QSignalBlocker quiet(m_testSignalBox);
+    m_testSignalBox->setChecked(m_driver->isTestSignalRunning());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.front().isLocalFile() && !m_session->isLoading())
+    if (urls.size() == 1 && urls.front().isLocalFile() && m_driver->acceptsDrop())
         event->acceptProposedAction();
 }
 
@@ -430,27 +301,27 @@ void MainWindow::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // Opened once the drop has returned, so that the source of the drag
     // does not wait for the load's start.
-    QMetaObject::invokeMethod(this, [this, path = urls.front().toLocalFile()] { openRecording(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, path = urls.front().toLocalFile()] { m_driver->openDroppedFile(path); },
+                              Qt::QueuedConnection);
 }
 
 void MainWindow::connectControls()
 {
     connect(m_connectButton, &QPushButton::clicked, this, &MainWindow::toggleLink);
-    connect(m_testSignalBox, &QCheckBox::toggled, m_session, &SessionDriver::setTestSignalRunning);
+    connect(m_testSignalBox, &QCheckBox::toggled, m_driver, &SessionDriver::setTestSignalRunning);
     connect(m_portSelector, &PortSelector::portChosen, this, &MainWindow::choosePort);
     connect(m_speedSelector, &SpeedSelector::baudRateChosen, this, &MainWindow::chooseBaudRate);
-    connect(m_session, &SessionDriver::linkStateChanged, this, &MainWindow::showLinkState);
-    connect(m_session, &SessionDriver::pointsChanged, this, &MainWindow::redraw);
-    connect(m_session, &SessionDriver::frozenChanged, this, &MainWindow::showFrozen);
-    connect(m_session, &SessionDriver::menuChanged, this, &MainWindow::showMenu);
-    connect(m_session, &SessionDriver::linkFailed, this, &ErrorBox::show);
-    connect(m_session, &SessionDriver::fileFailed, this, &ErrorBox::show);
-    connect(m_session, &SessionDriver::recordingChanged, this, &MainWindow::showRecording);
-    connect(m_session, &SessionDriver::loadingChanged, this, &MainWindow::showLoading);
-    connect(m_session, &SessionDriver::csvSavingChanged, this, &MainWindow::showCsvSaving);
-    connect(m_loadProgress, &QProgressDialog::canceled, m_session, &SessionDriver::cancelLoading);
-    connect(m_csvProgress, &QProgressDialog::canceled, m_session, &SessionDriver::cancelSavingCsv);
-    connect(m_csvProgressTimer, &QTimer::timeout, this, &MainWindow::showCsvSaving);
+    connect(m_driver, &SessionDriver::linkStateChanged, this, &MainWindow::showLinkState);
+    connect(m_driver, &SessionDriver::pointsChanged, this, &MainWindow::redraw);
+    connect(m_driver, &SessionDriver::frozenChanged, this, &MainWindow::showFrozen);
+    connect(m_driver, &SessionDriver::menuChanged, this, &MainWindow::showMenu);
+    connect(m_driver, &SessionDriver::linkFailed, this, &ErrorBox::show);
+    connect(m_driver, &SessionDriver::fileFailed, this, &ErrorBox::show);
+    connect(m_driver, &SessionDriver::recordingChanged, this, &MainWindow::showRecording);
+    connect(m_driver, &SessionDriver::testSignalChanged, this, &MainWindow::showTestSignal);
+    // A recording is seen as a new history is: in the original scale.
+    connect(m_driver, &SessionDriver::loadEnded, m_chart, &ChartView::originalScale);
+    connect(m_driver, &SessionDriver::closeReady, this, &QWidget::close);
 }
 
 // The session as it stands: the link, its port and speed, and the history.
@@ -458,15 +329,15 @@ void MainWindow::showSession()
 {
     showLinkState();
     showRecording();
-    m_portSelector->setPorts(m_session->ports());
-    m_portSelector->selectPort(m_session->port());
-    m_speedSelector->selectBaudRate(m_session->baudRate());
+    m_portSelector->setPorts(m_driver->ports());
+    m_portSelector->selectPort(m_driver->port());
+    m_speedSelector->selectBaudRate(m_driver->baudRate());
     redraw();
 }
 
 void MainWindow::redraw()
 {
-    const WindowModel &model = m_session->model();
+    const WindowModel &model = m_driver->model();
     for (size_t trace = 0; trace < m_traces.size(); ++trace)
         m_chart->setPoints(m_traces[trace], model.points(trace));
     // Digits only: Latin-1 reads them as UTF-8 does, and at less cost.
@@ -482,14 +353,14 @@ void MainWindow::redraw()
 // default view.
 void MainWindow::announceChart()
 {
-    const WindowModel &model = m_session->model();
+    const WindowModel &model = m_driver->model();
     const std::string mark = model.historyMarkName();
     announceName(m_chart, text(model.chartName()) + (mark.empty() ? QString() : QStringLiteral(", ") + text(mark)));
 }
 
 void MainWindow::showLinkState()
 {
-    const WindowModel &model = m_session->model();
+    const WindowModel &model = m_driver->model();
     announceName(m_linkIndicator, text(model.linkName()));
     m_linkIndicator->setColor(colorOf(model.linkColor()));
     m_connectButton->setText(text(model.connectText()));
@@ -497,17 +368,17 @@ void MainWindow::showLinkState()
 
 bool MainWindow::isFrozen() const
 {
-    return m_session->isFrozen();
+    return m_driver->isFrozen();
 }
 
 void MainWindow::setFrozen(bool frozen)
 {
-    m_session->setFrozen(frozen);
+    m_driver->setFrozen(frozen);
 }
 
 void MainWindow::showFrozen()
 {
-    m_chart->setFrozen(m_session->isFrozen());
+    m_chart->setFrozen(m_driver->isFrozen());
     announceChart();
 }
 
@@ -527,23 +398,23 @@ void MainWindow::copyChart()
 void MainWindow::showFailure(bool succeeded)
 {
     if (!succeeded)
-        ErrorBox::show(m_session->errorString());
+        ErrorBox::show(m_driver->errorString());
 }
 
 void MainWindow::toggleLink()
 {
-    showFailure(m_session->toggleLink());
+    showFailure(m_driver->toggleLink());
 }
 
 void MainWindow::choosePort(const QString &port)
 {
-    showFailure(m_session->choosePort(port));
-    m_portSelector->selectPort(m_session->port()); // a close that failed kept the old one
+    showFailure(m_driver->choosePort(port));
+    m_portSelector->selectPort(m_driver->port()); // a close that failed kept the old one
 }
 
 void MainWindow::chooseBaudRate(BaudRate rate)
 {
-    showFailure(m_session->chooseBaudRate(rate));
+    showFailure(m_driver->chooseBaudRate(rate));
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -584,19 +455,27 @@ void MainWindow::closeUnattended()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // What the user asked to keep is kept first: the recordings are
-    // finished, the CSV file being written completes, a load stops.
-    m_session->finishRecordings();
-    m_session->finishSavingCsv();
-    m_session->cancelLoading();
-    // A close whose save fails is refused, so that nothing chosen is lost.
-    // Its box comes once the close has returned, so that nothing waits for
-    // it inside the close.
-    const bool saved = m_session->closeLinkAndSaveSettings();
-    if (!saved && m_unattended) {
+    // No one may be there to answer a box: every file is finished, then the
+    // settings saved, or their failure written out.
+    if (m_unattended) {
+        const bool saved = m_driver->closeNow();
         showFailure(saved);
-    } else if (!saved) {
-        QMetaObject::invokeMethod(this, [message = m_session->errorString()] { ErrorBox::show(message); }, Qt::QueuedConnection);
+        event->setAccepted(saved);
+        return;
     }
-    event->setAccepted(saved);
+    // The model finishes what the user asked to keep first (FileWork), then
+    // saves the settings; a close whose save fails is refused, so that
+    // nothing chosen is lost, and its box comes once the close has
+    // returned.
+    switch (m_driver->requestClose()) {
+    case WindowModel::CloseAnswer::Close:
+        event->accept();
+        return;
+    case WindowModel::CloseAnswer::Wait:
+        break; // closeReady() closes again
+    case WindowModel::CloseAnswer::Refused:
+        m_driver->platform().showError(m_driver->model().session().errorString());
+        break;
+    }
+    event->ignore();
 }

@@ -17,9 +17,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QMenu;
-class QProgressDialog;
 class QPushButton;
-class QTimer;
 class SessionDriver;
 class SpeedSelector;
 
@@ -30,17 +28,16 @@ class SpeedSelector;
 // their shortcuts anywhere in the window and from the menu that a right
 // click on the chart opens. What fails is shown in the error box.
 //
-// It also records what arrives into a file, opens a recording (from its
-// dialog, or a file dropped on the window) and saves the samples in view as
-// CSV, with the platform's file dialogs; the session's driver runs the
-// files. A load or a CSV file that takes long shows its progress, with a
-// cancel button.
+// The chart's commands that work with files (recording, opening a
+// recording, saving CSV) and a file dropped on the window are the model's,
+// which asks for the file and shows the progress through the driver's
+// platform.
 class MainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MainWindow(SessionDriver *session, QWidget *parent = nullptr);
+    explicit MainWindow(SessionDriver *driver, QWidget *parent = nullptr);
 
     // Closes the window as its close button does, for a termination signal:
     // no one may be there to click an error box away, so the boxes and
@@ -55,8 +52,8 @@ public:
     // (ChartModel::copyText).
     void copyChart();
 
-    // What the menu's dialogs do once a file is chosen; a failure is shown
-    // in the error box.
+    // What the menu's dialogs lead to once a file is chosen (see FileWork);
+    // a failure is shown in the error box.
     void startRecording(const QString &path);
     void openRecording(const QString &path);
     void saveCsv(const QString &path);
@@ -84,18 +81,9 @@ private:
     void chooseBaudRate(BaudRate rate);
     void showFailure(bool succeeded);
     void showRecording();
-    void showLoading();
-    void showCsvSaving();
-    void chooseRecordingFile();
-    void chooseRecordingToOpen();
-    void chooseCsvFile();
-    // Where a file dialog starts: the folder last chosen, or the user's
-    // documents (or home, without one); a save dialog offers name there.
-    QString startFolder() const;
-    QString suggestedPath(const std::string &name) const;
-    void rememberFolder(const QString &path);
+    void showTestSignal();
 
-    SessionDriver *m_session;
+    SessionDriver *m_driver;
     QFrame *m_controlPanel = nullptr;
     QFrame *m_chartPanel = nullptr;
     QFrame *m_rangeStrip = nullptr;
@@ -115,9 +103,5 @@ private:
     QWidget *m_recordingIndicator = nullptr;
     QLabel *m_recordingFileLabel = nullptr;
     QLabel *m_recordingSizeLabel = nullptr;
-    QProgressDialog *m_loadProgress = nullptr;
-    QProgressDialog *m_csvProgress = nullptr;
-    QTimer *m_csvProgressTimer = nullptr;
-    QString m_lastFolder; // of the last file chosen
     bool m_unattended = false; // closing for a termination signal
 };

@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SessionDriver.h"
 
-#include "CsvSaving.h"
-#include "PosixCsvFile.h"
-#include "PosixRecordingFile.h"
 #include "QtSerialDevice.h"
-#include "Recorder.h"
-#include "WindowTexts.h"
 
 // Turns what the model tells into the driver's signals and timer.
 class SessionDriver::Observer : public WindowModelObserver
@@ -23,9 +18,12 @@ public:
     void frozenChanged() override { emit m_driver.frozenChanged(m_driver.isFrozen()); }
     void menuChanged() override { emit m_driver.menuChanged(); }
     void linkFailed(const std::string &message) override { emit m_driver.linkFailed(QString::fromStdString(message)); }
-    void deadlineChanged() override { m_driver.setTimer(m_driver.session().timeToDeadline()); }
+    void deadlineChanged() override { m_driver.setTimer(m_driver.m_model->timeToDeadline()); }
     void recordingChanged() override { emit m_driver.recordingChanged(); }
     void recordingStopped(const std::string &message) override { emit m_driver.fileFailed(QString::fromStdString(message)); }
+    void testSignalChanged() override { emit m_driver.testSignalChanged(); }
+    void loadEnded() override { emit m_driver.loadEnded(); }
+    void closeReady() override { emit m_driver.closeReady(); }
 
 private:
     SessionDriver &m_driver;
@@ -40,25 +38,17 @@ SessionDriver::SessionDriver(Environment environment, QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer); // never before the deadline
     connect(&m_timer, &QTimer::timeout, this, &SessionDriver::advance);
-    m_loadTimer.setSingleShot(true);
-    connect(&m_loadTimer, &QTimer::timeout, this, &SessionDriver::loadNextChunk);
     m_model = std::make_unique<WindowModel>(
         Session::Environment{*m_device, m_files, environment.settingsPath.toStdString(),
                              std::move(environment.listPorts),
                              [this] { return int64_t(m_clock.elapsed()); }},
-        *m_observer);
+        m_platform, *m_observer);
+    connect(&m_platform, &QtWindowPlatform::progressCancelled, this, [this] { m_model->fileWork().cancel(); });
 }
 
-SessionDriver::~SessionDriver()
-{
-    cancelSavingCsv();
-    finishSavingCsv();
-    // The model hands the last bytes of a recording to its writer; each
-    // writer then finishes its file.
-    m_model.reset();
-    for (Writer &writer : m_writers)
-        writer.thread.join();
-}
+// The model finishes its files first: a recording's writer finishes its
+// file, a load or a CSV file under way is cancelled.
+SessionDriver::~SessionDriver() = default;
 
 bool SessionDriver::result(bool succeeded)
 {
@@ -97,6 +87,11 @@ bool SessionDriver::feedTestSample()
     return result(m_model->session().feedTestSample());
 }
 
+bool SessionDriver::closeNow()
+{
+    return result(m_model->closeNow());
+}
+
 void SessionDriver::setTimer(std::optional<int64_t> delay)
 {
     if (delay)
@@ -107,138 +102,5 @@ void SessionDriver::setTimer(std::optional<int64_t> delay)
 
 void SessionDriver::advance()
 {
-    setTimer(m_model->session().advance());
-}
-
-bool SessionDriver::startRecording(const QString &path)
-{
-    auto file = std::make_shared<PosixRecordingFile>();
-    std::string reason;
-    if (!file->open(path.toStdString(), reason)) {
-        m_errorString = QString::fromStdString(WindowTexts::recordingStartFailedText(path.toStdString(), reason));
-        return false;
-    }
-    // The writer's wake only asks this thread to look; the driver outlives
-    // every writer.
-    auto queue = std::make_shared<RecordingQueue>(RecordingQueue::DefaultLimitBytes, [this] {
-        QMetaObject::invokeMethod(this, &SessionDriver::pollRecording, Qt::QueuedConnection);
-    });
-    m_writers.push_back({queue, std::thread([queue, file] { queue->run(*file); })});
-    m_model->startRecording(path.toStdString(), queue);
-    return true;
-}
-
-void SessionDriver::stopRecording()
-{
-    m_model->stopRecording();
-}
-
-void SessionDriver::pollRecording()
-{
-    m_model->pollRecording();
-    // The writers whose files are finished are done, or about to be.
-    for (auto writer = m_writers.begin(); writer != m_writers.end();) {
-        if (writer->queue->state().done) {
-            writer->thread.join();
-            writer = m_writers.erase(writer);
-        } else {
-            ++writer;
-        }
-    }
-}
-
-void SessionDriver::finishRecordings()
-{
-    m_model->finishRecordings();
-    for (Writer &writer : m_writers)
-        writer.thread.join();
-    m_writers.clear();
-}
-
-bool SessionDriver::openRecording(const QString &path)
-{
-    auto recording = std::make_unique<PosixRecordingSource>();
-    std::string reason;
-    if (!recording->open(path.toStdString(), reason)) {
-        m_errorString = QString::fromStdString(WindowTexts::openRecordingFailedText(path.toStdString(), reason));
-        return false;
-    }
-    cancelLoading();
-    if (!m_model->openRecording(*recording, recording->size()))
-        return result(false);
-    m_recording = std::move(recording);
-    m_recordingPath = path;
-    m_loadTimer.start(0);
-    emit loadingChanged();
-    return true;
-}
-
-void SessionDriver::loadNextChunk()
-{
-    const bool more = m_model->loadStep();
-    if (!more) {
-        m_recording.reset();
-        if (!m_model->loadError().empty())
-            emit fileFailed(QString::fromStdString(
-                WindowTexts::openRecordingFailedText(m_recordingPath.toStdString(), m_model->loadError())));
-    }
-    emit loadingChanged();
-    // Only now: the progress shown may run the event loop, which must not
-    // load the next chunk inside this one.
-    if (more && m_model->isLoading())
-        m_loadTimer.start(0);
-}
-
-void SessionDriver::cancelLoading()
-{
-    if (!m_model->isLoading())
-        return;
-    m_loadTimer.stop();
-    m_model->cancelLoading();
-    m_recording.reset();
-    emit loadingChanged();
-}
-
-bool SessionDriver::startSavingCsv(const QString &path)
-{
-    auto file = std::make_unique<PosixCsvFile>();
-    std::string reason;
-    if (!file->open(path.toStdString(), reason)) {
-        m_errorString = QString::fromStdString(WindowTexts::saveCsvFailedText(path.toStdString(), reason));
-        return false;
-    }
-    m_csvPath = path;
-    // The wake of a saving that finishSavingCsv() ended already finds
-    // another number, or none.
-    const unsigned number = ++m_csvNumber;
-    m_csvSaving = m_model->saveCsv(std::move(file), [this, number] {
-        QMetaObject::invokeMethod(this, [this, number] {
-            if (number == m_csvNumber)
-                finishSavingCsv();
-        }, Qt::QueuedConnection);
-    });
-    m_csvWriter = std::thread([saving = m_csvSaving.get()] { saving->run(); });
-    return true;
-}
-
-double SessionDriver::csvProgress() const
-{
-    return m_csvSaving ? m_csvSaving->progress() : 1.0;
-}
-
-void SessionDriver::cancelSavingCsv()
-{
-    if (m_csvSaving)
-        m_csvSaving->cancel();
-}
-
-void SessionDriver::finishSavingCsv()
-{
-    if (!m_csvSaving)
-        return;
-    m_csvWriter.join();
-    const std::unique_ptr<CsvSaving> saving = std::move(m_csvSaving);
-    if (saving->result() == CsvSaving::Result::Failed)
-        emit fileFailed(QString::fromStdString(WindowTexts::saveCsvFailedText(m_csvPath.toStdString(), saving->error())));
-    emit csvSavingChanged();
+    setTimer(m_model->advance());
 }

@@ -4,7 +4,7 @@
 #include "BaudRate.h"
 #include "ListedPort.h"
 #include "PosixFileStore.h"
-#include "PosixRecordingSource.h"
+#include "QtWindowPlatform.h"
 #include "SampleHistory.h"
 #include "SerialDevice.h"
 #include "WindowModel.h"
@@ -15,23 +15,17 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
-class CsvSaving;
-class RecordingQueue;
-
 // The window's model and its session in the Qt event loop: it keeps the
-// session's deadline with one timer and says what the model tells as
+// model's deadline with one timer and says what the model tells as
 // signals. The window is its view.
 //
 // An operation that fails returns false, and errorString() says why; a link
-// that fails by itself says so through linkFailed(), and a recording, a
-// load or a CSV file that fails on its way through fileFailed().
-//
-// It also runs the files of the session: the writer threads of the
-// recordings and of a CSV file (each joined before the driver is gone),
-// and the load of a recording, a chunk at a time from the event loop.
+// that fails by itself says so through linkFailed(), and a recording that
+// stops by itself through fileFailed(). The work with files (recording,
+// opening a recording, CSV, their progress and what the close does to
+// them) is the model's (FileWork), over the platform here.
 class SessionDriver : public QObject
 {
     Q_OBJECT
@@ -56,6 +50,11 @@ public:
     const WindowModel &model() const { return *m_model; }
     // The view of the kept history the chart shows and moves.
     HistoryView &historyView() { return m_model->historyView(); }
+    // The files, dialogs and progress of the window (the dialogs and the
+    // progress stand over the window set there).
+    QtWindowPlatform &platform() { return m_platform; }
+    // Recording, opening a recording and CSV, by path.
+    FileWork &fileWork() { return m_model->fileWork(); }
 
     const SampleHistory &history() const { return session().history(); }
     QString port() const { return QString::fromStdString(session().port()); }
@@ -77,36 +76,17 @@ public:
     void setFrozen(bool frozen) { m_model->setFrozen(frozen); }
     bool isFrozen() const { return m_model->isFrozen(); }
     void setChartZoomed(bool zoomed) { m_model->setChartZoomed(zoomed); }
-
-    // Recording (see WindowModel): into the file at path, created or
-    // emptied; false when it cannot be written. The stop hands the last
-    // bytes to the writer, which finishes the file on its own.
-    bool startRecording(const QString &path);
-    void stopRecording();
+    bool runCommand(WindowModel::Command command) { return m_model->runCommand(command); }
+    bool acceptsDrop() const { return m_model->acceptsDrop(); }
+    bool openDroppedFile(const QString &path) { return m_model->openDroppedFile(path.toStdString()); }
     bool isRecording() const { return m_model->isRecording(); }
-    // Stops the recording and waits until every file recorded is finished
-    // (a failure of the last writes comes through fileFailed() first).
-    void finishRecordings();
-
-    // Opens the recording at path and starts its load, which the event loop
-    // then runs (loadingChanged() after every chunk); false, and nothing
-    // loads, when the file cannot be opened or the link's close failed.
-    bool openRecording(const QString &path);
     bool isLoading() const { return m_model->isLoading(); }
-    double loadProgress() const { return m_model->loadProgress(); }
-    // The history stays empty.
-    void cancelLoading();
+    bool isSavingCsv() const { return m_model->fileWork().isSavingCsv(); }
 
-    // Writes the samples in view into a CSV file at path, on a thread of its
-    // own (csvSavingChanged() when it ends); false when the file cannot be
-    // made. One at a time: not while isSavingCsv().
-    bool startSavingCsv(const QString &path);
-    bool isSavingCsv() const { return m_csvSaving != nullptr; }
-    double csvProgress() const;
-    // The file at path stays as it was.
-    void cancelSavingCsv();
-    // Waits until the CSV file being written is done.
-    void finishSavingCsv();
+    // The window's close (see WindowModel::requestClose); closeNow() with
+    // no one to answer a box.
+    WindowModel::CloseAnswer requestClose() { return m_model->requestClose(); }
+    bool closeNow();
 
     QString errorString() const { return m_errorString; }
 
@@ -125,13 +105,14 @@ signals:
     void linkFailed(const QString &message);
     // A recording started or stopped, or its size changed.
     void recordingChanged();
-    // A recording stopped by itself, a load failed, or a CSV file could not
-    // be written; message says why.
+    // A recording stopped by itself; message says why.
     void fileFailed(const QString &message);
-    // A chunk of the recording was loaded, or the load ended.
-    void loadingChanged();
-    // A CSV file was written, or its saving failed or was cancelled.
-    void csvSavingChanged();
+    // The model stopped the test signal (opening a recording).
+    void testSignalChanged();
+    // A load of a recording ended.
+    void loadEnded();
+    // The close that waited for the files may go on.
+    void closeReady();
 
 private:
     class Observer;
@@ -140,28 +121,13 @@ private:
     bool result(bool succeeded);
     void setTimer(std::optional<int64_t> delay);
     void advance();
-    void pollRecording();
-    void loadNextChunk();
 
     PosixFileStore m_files;
+    QtWindowPlatform m_platform; // outlives the model
     std::unique_ptr<SerialDevice> m_device;
     QElapsedTimer m_clock;
-    QTimer m_timer; // at the session's deadline
+    QTimer m_timer; // at the model's deadline
     std::unique_ptr<Observer> m_observer;
-    std::unique_ptr<PosixRecordingSource> m_recording; // of the load; outlives it
-    QString m_recordingPath;
     std::unique_ptr<WindowModel> m_model; // gone before its device
-    QTimer m_loadTimer; // the next chunk of the load
-    // The writers of the recordings whose files are not finished.
-    struct Writer
-    {
-        std::shared_ptr<RecordingQueue> queue;
-        std::thread thread;
-    };
-    std::vector<Writer> m_writers;
-    std::unique_ptr<CsvSaving> m_csvSaving;
-    std::thread m_csvWriter;
-    unsigned m_csvNumber = 0; // of the last saving started
-    QString m_csvPath;
     QString m_errorString;
 };

@@ -7,6 +7,7 @@
 #include "RecordingCheck.h"
 #include "SmallDisk.h"
 #include "WindowFixture.h"
+#include "WindowTexts.h"
 #include "WindowLayout.h"
 
 #include <QAction>
@@ -402,8 +403,11 @@ private slots:
         const QString path = f->dir.filePath("zaznam.bin");
         writeFile(path, mixedBytes(3 << 20)); // chunks of the load
         f->window->openRecording(path);
-        QVERIFY(f->session->isLoading());
-        auto *progress = f->find<QProgressDialog>("loadProgress");
+        QVERIFY(f->session->isLoading()); // its chunks come from the event loop
+        // The progress as the model shows it once the load took its while.
+        f->session->platform().showProgress(WindowTexts::LoadingProgress, WindowTexts::Cancel, 0.5);
+        QProgressDialog *progress = f->session->platform().progress();
+        QVERIFY(progress && progress->isVisible());
         QCOMPARE(progress->labelText(), QStringLiteral("Nacitani zaznamu..."));
         auto *cancel = progress->findChild<QPushButton *>();
         QVERIFY(cancel);
@@ -457,7 +461,7 @@ private slots:
             f->window->openRecording(path);
         else
             f->window->saveCsv(path);
-        QCOMPARE(f->errors.shown, QStringList{ErrorBox::messageText(text.arg(path))});
+        QTRY_COMPARE(f->errors.shown, QStringList{ErrorBox::messageText(text.arg(path))});
         f->errors.shown.clear();
         QVERIFY(!f->session->isRecording() && !f->session->isLoading() && !f->session->isSavingCsv());
         QCOMPARE(shown(), before);
@@ -578,7 +582,9 @@ private slots:
         QVERIFY(changes >= 0);
         const auto closeChanges = qScopeGuard([changes] { ::close(changes); });
         QVERIFY(inotify_add_watch(changes, QFile::encodeName(f->dir.path()).constData(), IN_CLOSE_WRITE | IN_MOVED_TO) >= 0);
-        QVERIFY(f->window->close());
+        // The close waits for the writer, then goes on by itself.
+        f->window->close();
+        QTRY_VERIFY(!f->window->isVisible());
         QVERIFY(readFile(path) == fed);
         QCOMPARE(SettingsFile::read(f->settingsPath()).port, pty.name());
 
