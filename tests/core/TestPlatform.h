@@ -4,6 +4,7 @@
 #include "RecordingCheck.h"
 #include "WindowPlatform.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -79,10 +80,33 @@ struct TestPlatform : WindowPlatform
         }
     };
 
+    // A recording written, in memory; its appends may be held as reads are.
+    struct RecordingFileInMemory : MemoryRecordingFile
+    {
+        std::shared_ptr<TestPlatform *> platform;
+        std::atomic<int> finished{0};
+        bool append(const uint8_t *data, size_t size, std::string &error) override
+        {
+            if ((*platform)->gateWrites)
+                (*platform)->waitForRead();
+            return MemoryRecordingFile::append(data, size, error);
+        }
+        bool finish(std::string &error) override
+        {
+            const bool done = MemoryRecordingFile::finish(error);
+            ++finished;
+            return done;
+        }
+    };
+
     // Recordings to open, by path; CSV files and recordings written.
     std::map<std::string, std::vector<uint8_t>> recordings;
     std::map<std::string, std::shared_ptr<CsvOutcome>> csvFiles;
-    std::map<std::string, std::shared_ptr<MemoryRecordingFile>> recordingFiles;
+    std::map<std::string, std::shared_ptr<RecordingFileInMemory>> recordingFiles;
+    // Appends to recordings wait for a permit too (gateReads).
+    std::atomic<bool> gateWrites{false};
+    // Tasks posted so far, from any thread.
+    std::atomic<int> posts{0};
     // What a CSV file's appends do (on the writer's thread).
     std::function<bool(std::string &)> csvBeforeAppend;
     // The paths the next dialogs answer, in order; empty: cancelled.
@@ -107,7 +131,8 @@ struct TestPlatform : WindowPlatform
             error = "no such folder";
             return nullptr;
         }
-        auto file = std::make_shared<MemoryRecordingFile>();
+        auto file = std::make_shared<RecordingFileInMemory>();
+        file->platform = m_self;
         recordingFiles[path] = file;
         return file;
     }
@@ -151,6 +176,7 @@ struct TestPlatform : WindowPlatform
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_posted.push_back(std::move(task));
         }
+        ++posts;
         m_changed.notify_all();
     }
     std::string askForFile(const FileDialog &dialog) override
@@ -193,13 +219,16 @@ struct TestPlatform : WindowPlatform
     // in between; false when it did not within a generous bound (a hang).
     bool runUntil(const std::function<bool()> &done)
     {
-        for (int round = 0; round < 100000 && !done(); ++round) {
+        for (int round = 0; round < 2000; ++round) {
+            if (done())
+                return true;
             if (runPosted() == 0) {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return !m_posted.empty(); });
+                m_changed.wait_for(lock, std::chrono::milliseconds(50),
+                                   [this] { return !m_posted.empty() || m_waitingReads > 0; });
             }
         }
-        return done();
+        return false;
     }
 
     // Reads of recordings wait for a permit while gated.

@@ -115,10 +115,16 @@ TEST_SUITE("window recording")
             CHECK(entry.enabled);
             CHECK(entry.separatorBefore == expected[i].separatorBefore);
         }
-        // The dialogs are the front-end's.
+        // Each asks for its file; a dialog cancelled does nothing.
         CHECK_FALSE(f.model->runCommand(Command::Record));
         CHECK_FALSE(f.model->runCommand(Command::OpenRecording));
         CHECK_FALSE(f.model->runCommand(Command::SaveCsv));
+        REQUIRE(f.platform.dialogs.size() == 3);
+        CHECK(f.platform.dialogs[0].saving);
+        CHECK(f.platform.dialogs[0].suggestedName == "zaznam-2026-03-05-070809.bin");
+        CHECK_FALSE(f.platform.dialogs[1].saving);
+        CHECK(f.platform.dialogs[2].suggestedName == "vzorky-2026-03-05-070809.csv");
+        CHECK_FALSE(f.model->isRecording());
 
         f.takeTold();
         f.model->startRecording("/home/u/zaznam.bin", std::make_shared<RecordingQueue>());
