@@ -39,7 +39,8 @@ public:
     // nextDeadline() again.
     virtual void deadlineChanged() = 0;
     // The recording started or stopped, or the indicator's size changed
-    // (at most once a redraw).
+    // (at most once a hand-over to the writer: a second after the first
+    // byte of a batch, Session::RecordingHandOverMs).
     virtual void recordingChanged() {}
     // The recording stopped by itself: the error box with message.
     virtual void recordingStopped(const std::string &message) { (void)message; }
