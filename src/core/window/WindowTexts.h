@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ListedPort.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,11 +24,23 @@ inline constexpr const char *TestSignal = "Test";
 inline constexpr const char *LinkOpen = "Pripojeno";
 inline constexpr const char *LinkClosed = "Odpojeno";
 inline constexpr const char *LinkDescription = "Stav spojeni se seriovym portem";
-// The port selector's tip for a listed port: its name, and on the lines
-// below what the system knows of it; for a port in force that the system
-// does not list, a sentence that says so.
-std::string listedPortTip(std::string_view name, std::string_view description);
+// The port selector's tip for a listed port: its name, and below it a line
+// for each thing the system knows of it, one of these then the thing (the
+// USB ids as "0403:6001"); for a port in force that the system does not
+// list, a sentence that says so.
+inline constexpr const char *PortDescriptionLine = "Popis: ";
+inline constexpr const char *PortManufacturerLine = "Vyrobce: ";
+inline constexpr const char *PortSerialNumberLine = "Seriove cislo: ";
+inline constexpr const char *PortUsbIdLine = "USB id: ";
+std::string portTip(const ListedPort &port);
 std::string unlistedPortTip(std::string_view port);
+
+// The chart's traces: their names in the copied text and the CSV file,
+// and their labels in the read-out.
+inline constexpr const char *Channel1Name = "Vstup_1";
+inline constexpr const char *Channel2Name = "Vstup_2";
+inline constexpr const char *Channel1Label = "Kanal 1";
+inline constexpr const char *Channel2Label = "Kanal 2";
 
 // The chart and its range labels.
 inline constexpr const char *ChartName = "Graf";
