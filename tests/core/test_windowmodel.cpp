@@ -194,6 +194,8 @@ TEST_SUITE("window model")
     {
         CHECK(WindowTexts::unlistedPortTip("/dev/ttyV0") == "Pripojit otevre port /dev/ttyV0, ktery system nenabizi.");
         CHECK(WindowTexts::chartDescription(512) == "Poslednich 512 vzorku: kanal 1 cervene, kanal 2 zelene");
+        CHECK(WindowTexts::recordingStoppedText("C:\\data\\zaznam.bin", "disk full") ==
+              "Zaznam do souboru \"C:\\data\\zaznam.bin\" byl zastaven: disk full");
     }
 
     TEST_CASE("a port's tip: its name, then a line for each thing the system knows of it")

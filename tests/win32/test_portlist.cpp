@@ -93,7 +93,7 @@ TEST_SUITE("port list")
         CHECK(list.errorString().empty());
 
         CHECK_FALSE(list.read(reinterpret_cast<HKEY>(uintptr_t(0x1234)), PortList::PortsKey));
-        CHECK(list.errorString() == "Registry error (win error code: 6)");
+        CHECK(list.errorString() == "Nelze precist seznam seriovych portu z registru (win error code: 6)");
         CHECK(list.ports().empty());
     }
 

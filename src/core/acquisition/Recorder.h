@@ -160,9 +160,6 @@ public:
     // included: the window's close waits for each (waitUntilDone).
     std::vector<std::shared_ptr<RecordingQueue>> unfinished() const;
 
-    // The reason of a queue that would overflow.
-    static constexpr const char *BehindReason = "zapis na disk nestiha prichozi data";
-
 private:
     void fail(const std::string &reason);
 
@@ -181,6 +178,3 @@ private:
     };
     std::vector<Finishing> m_finishing;
 };
-
-// The text of the error box when a recording stopped by itself.
-std::string recordingStoppedText(const std::string &path, const std::string &reason);

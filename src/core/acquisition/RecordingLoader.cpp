@@ -2,6 +2,7 @@
 #include "RecordingLoader.h"
 
 #include "Session.h"
+#include "WindowTexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,7 +67,7 @@ bool RecordingLoader::step()
     // took: the file changed since it was counted.
     for (size_t c = 0; c < 2 && m_counting; ++c) {
         if (m_added[c] != m_toAdd[c] || m_toSkip[c] != 0) {
-            fail(ChangedReason);
+            fail(WindowTexts::RecordingChanged);
             return false;
         }
     }

@@ -6,6 +6,7 @@
 #include "HistoryView.h"
 #include "RecordingLoader.h"
 #include "Session.h"
+#include "WindowTexts.h"
 
 #include <array>
 #include <cstdint>
@@ -71,8 +72,8 @@ public:
     };
     // In drawing order: channel 2 first, so that channel 1 lies over it.
     static constexpr std::array<Trace, 2> Traces{{
-        {2, "Vstup_2", 0x008000, "Kanal 2"},
-        {1, "Vstup_1", 0xFF0000, "Kanal 1"},
+        {2, WindowTexts::Channel2Name, 0x008000, WindowTexts::Channel2Label},
+        {1, WindowTexts::Channel1Name, 0xFF0000, WindowTexts::Channel1Label},
     }};
 
     // The link indicator's colours.

@@ -70,4 +70,9 @@ std::string saveCsvFailedText(std::string_view path, std::string_view reason)
     return "Nelze ulozit CSV do souboru \"" + std::string(path) + "\": " + std::string(reason);
 }
 
+std::string recordingStoppedText(std::string_view path, std::string_view reason)
+{
+    return "Zaznam do souboru \"" + std::string(path) + "\" byl zastaven: " + std::string(reason);
+}
+
 }

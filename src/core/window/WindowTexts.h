@@ -78,6 +78,9 @@ inline constexpr const char *Record = "Zaznamenat...";
 inline constexpr const char *StopRecording = "Zastavit zaznam";
 inline constexpr const char *OpenRecording = "Otevrit zaznam...";
 inline constexpr const char *SaveCsv = "Ulozit CSV...";
+// The keys in the menu's shortcuts, as in "Ctrl+C" and "Esc".
+inline constexpr const char *ControlKey = "Ctrl+";
+inline constexpr const char *EscapeKey = "Esc";
 
 // The file dialogs: their captions, and the kinds of file they offer with
 // their patterns (the pattern of every file is the platform's).
@@ -109,12 +112,20 @@ std::string recordingName(std::string_view path, std::string_view size);
 std::string sizeText(long long bytes);
 
 // What a recording, an open or a CSV export that failed says: the file's
-// path and the reason (the system's words).
+// path and the reason (the system's words, or one of the reasons below);
+// and a recording that stopped by itself.
 std::string recordingStartFailedText(std::string_view path, std::string_view reason);
 std::string openRecordingFailedText(std::string_view path, std::string_view reason);
 std::string saveCsvFailedText(std::string_view path, std::string_view reason);
+std::string recordingStoppedText(std::string_view path, std::string_view reason);
 // The reason when what was chosen to open is a folder, a device or a pipe.
 inline constexpr const char *NotRegularFile = "neni to obycejny soubor";
+// The reason when the bytes waiting for the disk would exceed the
+// recording's bound.
+inline constexpr const char *RecordingBehind = "zapis na disk nestiha prichozi data";
+// The reason when a recording being opened got shorter, or its bytes
+// changed, while it was read.
+inline constexpr const char *RecordingChanged = "soubor se behem cteni zmenil";
 
 // Steps of the Windows front-end that may fail, for errorWithCode().
 inline constexpr const char *RegisterWindowClassFailed = "Nelze zaregistrovat tridu okna";
@@ -132,6 +143,11 @@ inline constexpr const char *EmptyClipboardFailed = "Nelze vyprazdnit schranku";
 inline constexpr const char *PutPictureFailed = "Nelze vlozit obrazek grafu do schranky";
 inline constexpr const char *PutTextFailed = "Nelze vlozit text grafu do schranky";
 inline constexpr const char *CloseClipboardFailed = "Nelze zavrit schranku";
-inline constexpr const char *RegistryFailed = "Registry error";
+inline constexpr const char *RegistryFailed = "Nelze precist seznam seriovych portu z registru";
+
+// What the Linux program writes to its standard error, after the program's
+// name and ": ", when it cannot catch the signals that ask it to end: they
+// then end it at once, not as a close of its window does.
+inline constexpr const char *NoTerminationSignals = "nelze zachytit signaly ukonceni, ty ukonci program okamzite";
 
 }
