@@ -29,7 +29,7 @@ bool PosixRecordingSource::read(int64_t offset, uint8_t *out, size_t size, std::
         }
         if (got == 0) {
             // The file ends before the length it had when opened.
-            error = RecordingLoader::ChangedReason;
+            error = WindowTexts::RecordingChanged;
             return false;
         }
         out += got;

@@ -8,7 +8,7 @@
 // The serial ports of this system.
 namespace PortList {
 // Every serial port the system knows now, by the name the serial device
-// opens, with what the system knows of it, a line each: description,
-// manufacturer, serial number, USB vendor and product ids.
+// opens, with what the system knows of it: description, manufacturer,
+// serial number, USB vendor and product ids.
 std::vector<ListedPort> list();
 }

@@ -30,8 +30,7 @@ void PortSelector::setPorts(const std::vector<ListedPort> &ports)
     clear();
     for (const ListedPort &port : sorted) {
         addItem(QString::fromStdString(port.name));
-        setItemData(count() - 1, QString::fromStdString(WindowTexts::listedPortTip(port.name, port.description)),
-                    Qt::ToolTipRole);
+        setItemData(count() - 1, QString::fromStdString(WindowTexts::portTip(port)), Qt::ToolTipRole);
     }
     // The open list is as wide as its longest entry, however narrow the box.
     view()->setMinimumWidth(view()->sizeHintForColumn(0) + view()->frameWidth() * 2);

@@ -18,7 +18,7 @@ public:
 
     // Lists the ports by their names, sorted by a case-insensitive,
     // locale-aware comparison (equal names kept); each entry's tooltip is
-    // the port's name, then its description when it has one.
+    // WindowTexts::portTip.
     void setPorts(const std::vector<ListedPort> &ports);
     // Selects the entry whose whole text is port in any letter case; none
     // when it is not listed, and then the tooltip names port as the one

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TerminationSignals.h"
 
+#include "WindowTexts.h"
+
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -30,7 +32,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sockets) != 0) {
-        qWarning("Dvojstopa: no socket pair for termination signals; they end the program at once");
+        qWarning("%s: %s", WindowTexts::ProgramName, WindowTexts::NoTerminationSignals);
         return;
     }
     m_notifier = new QSocketNotifier(sockets[1], QSocketNotifier::Read, this);

@@ -548,7 +548,7 @@ void MainWindow::showPortTip()
     std::wstring text;
     if (index >= 0 && size_t(index) < m_ports.size()) {
         const ListedPort &port = m_ports[size_t(index)];
-        text = toWide(WindowTexts::listedPortTip(port.name, port.description));
+        text = toWide(WindowTexts::portTip(port));
     }
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;

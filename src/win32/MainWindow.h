@@ -182,7 +182,6 @@ private:
     // What the controls show.
     void showSession();
     void showSelections();
-    void showRangeLabels();
     void showChartName();
     void fillPortSelector();
     void showPortTip();

@@ -149,7 +149,7 @@ bool PortList::read(HKEY root, const wchar_t *subKey)
         for (const auto &entry : friendly)
             if (sameName(entry.first, port))
                 description = entry.second;
-        m_ports.push_back(Port{toUtf8(port), toUtf8(description)});
+        m_ports.emplace_back(toUtf8(port), toUtf8(description));
     }
     return true;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ListedPort.h"
+
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -11,16 +13,11 @@
 // locale sorts text without regard to letter case, so that COM1, COM2 and
 // COM10 read COM1, COM10, COM2; equal names stay separate entries. A
 // machine without serial ports has no such key: its list is empty, and that
-// is no error. Texts are UTF-8.
+// is no error. Each port's description is the device's friendly name, or
+// empty. Texts are UTF-8.
 class PortList
 {
 public:
-    struct Port
-    {
-        std::string name;        // as the serial device opens it: "COM3"
-        std::string description; // the device's friendly name, or empty
-    };
-
     static constexpr const wchar_t *PortsKey = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
     // Reads the list anew from the values under root\subKey and looks up
@@ -28,7 +25,7 @@ public:
     // errorString() (errorWithCode, the registry's step) and an empty list.
     bool read(HKEY root = HKEY_LOCAL_MACHINE, const wchar_t *subKey = PortsKey);
 
-    const std::vector<Port> &ports() const { return m_ports; }
+    const std::vector<ListedPort> &ports() const { return m_ports; }
     const std::string &errorString() const { return m_errorString; }
 
     // True when a sorts before b in the list.
@@ -37,6 +34,6 @@ public:
 private:
     bool fail(LONG code);
 
-    std::vector<Port> m_ports;
+    std::vector<ListedPort> m_ports;
     std::string m_errorString;
 };

@@ -18,9 +18,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
     // The ports are listed once, at start.
     PortList portList;
     const bool listed = portList.read();
-    std::vector<ListedPort> ports;
-    for (const PortList::Port &port : portList.ports())
-        ports.push_back({port.name, port.description});
+    const std::vector<ListedPort> ports = portList.ports();
 
     MainWindow window({device, files, SettingsLocation::filePath(LinkSettings::FileName),
                        [&ports] { return ports; }, [] { return int64_t(GetTickCount64()); }});

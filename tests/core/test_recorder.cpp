@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recorder.h"
 #include "RecordingCheck.h"
+#include "WindowTexts.h"
 
 #include <doctest/doctest.h>
 
@@ -151,7 +152,7 @@ TEST_SUITE("recorder")
         recording.recorder.handOver();
         CHECK_FALSE(recording.recorder.isRecording());
         REQUIRE(recording.failures.size() == 1);
-        CHECK(recording.failures[0].reason == Recorder::BehindReason);
+        CHECK(recording.failures[0].reason == WindowTexts::RecordingBehind);
         CHECK(recording.failures[0].path == "/tmp/zaznam.bin");
         // The window's close waits for the writer of the stopped recording.
         CHECK(recording.recorder.unfinished().size() == 1);
@@ -246,11 +247,5 @@ TEST_SUITE("recorder")
         CHECK_FALSE(queue->writeQueued(file));
         CHECK(file.bytes() == pattern(300));
         CHECK(file.finishes == 1);
-    }
-
-    TEST_CASE("the error box's text names the file and the reason")
-    {
-        CHECK(recordingStoppedText("C:\\data\\zaznam.bin", "disk full") ==
-              "Zaznam do souboru \"C:\\data\\zaznam.bin\" byl zastaven: disk full");
     }
 }

@@ -5,6 +5,7 @@
 #include "FakeDevice.h"
 #include "MemoryFileStore.h"
 #include "Session.h"
+#include "WindowTexts.h"
 
 #include <doctest/doctest.h>
 
@@ -202,7 +203,7 @@ TEST_SUITE("opening a recording")
         for (size_t i = source.bytes.size() - 5000; i < source.bytes.size(); ++i)
             source.bytes[i] |= 0x80;
         CHECK_FALSE(loader.loadAll());
-        CHECK(loader.errorString() == RecordingLoader::ChangedReason);
+        CHECK(loader.errorString() == WindowTexts::RecordingChanged);
         CHECK(historyDifference(history, SampleHistory(KeptBits)) == "");
     }
 

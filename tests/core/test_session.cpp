@@ -108,13 +108,13 @@ TEST_SUITE("session")
         Fixture f;
         f.start();
         CHECK(f.session->ports().empty());
-        f.listed = {{"COM2", ""}, {"/dev/ttyUSB0", "Description: FT232R USB UART\nUSB id: 0403:6001"}};
+        f.listed = {{"COM2", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
         const std::vector<ListedPort> ports = f.session->ports();
         REQUIRE(ports.size() == 2);
         CHECK(ports[0].name == "COM2");
         CHECK(ports[0].description.empty());
         CHECK(ports[1].name == "/dev/ttyUSB0");
-        CHECK(ports[1].description == "Description: FT232R USB UART\nUSB id: 0403:6001");
+        CHECK(ports[1].description == "FT232R USB UART");
     }
 
     TEST_CASE("toggle opens with the modem lines set, and closes")

@@ -192,9 +192,38 @@ TEST_SUITE("window model")
 
     TEST_CASE("the window's texts")
     {
-        CHECK(WindowTexts::listedPortTip("COM3", "") == "COM3");
-        CHECK(WindowTexts::listedPortTip("COM3", "USB-SERIAL CH340 (COM3)\nFTDI") == "COM3\nUSB-SERIAL CH340 (COM3)\nFTDI");
         CHECK(WindowTexts::unlistedPortTip("/dev/ttyV0") == "Pripojit otevre port /dev/ttyV0, ktery system nenabizi.");
         CHECK(WindowTexts::chartDescription(512) == "Poslednich 512 vzorku: kanal 1 cervene, kanal 2 zelene");
+        CHECK(WindowTexts::recordingStoppedText("C:\\data\\zaznam.bin", "disk full") ==
+              "Zaznam do souboru \"C:\\data\\zaznam.bin\" byl zastaven: disk full");
+    }
+
+    TEST_CASE("a port's tip: its name, then a line for each thing the system knows of it")
+    {
+        ListedPort full("/dev/ttyUSB0", "FT232R USB UART");
+        full.manufacturer = "FTDI";
+        full.serialNumber = "A50285BI";
+        full.usbId = ListedPort::UsbId{0x0403, 0x6001};
+        ListedPort sparse("/dev/ttyACM0");
+        sparse.serialNumber = "0001";
+        sparse.usbId = ListedPort::UsbId{0x2341, 0xA0};
+        ListedPort manufacturerOnly("COM3");
+        manufacturerOnly.manufacturer = "Microsoft";
+        const struct
+        {
+            ListedPort port;
+            const char *tip;
+        } cases[] = {
+            {ListedPort("COM1"), "COM1"},
+            {ListedPort("COM2", "USB-SERIAL CH340 (COM2)"), "COM2\nPopis: USB-SERIAL CH340 (COM2)"},
+            {full, "/dev/ttyUSB0\nPopis: FT232R USB UART\nVyrobce: FTDI\nSeriove cislo: A50285BI\nUSB id: 0403:6001"},
+            // Leading zeros, small hexadecimal letters.
+            {sparse, "/dev/ttyACM0\nSeriove cislo: 0001\nUSB id: 2341:00a0"},
+            {manufacturerOnly, "COM3\nVyrobce: Microsoft"},
+        };
+        for (const auto &c : cases) {
+            CAPTURE(c.port.name);
+            CHECK(WindowTexts::portTip(c.port) == c.tip);
+        }
     }
 }

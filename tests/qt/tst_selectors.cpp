@@ -119,10 +119,12 @@ private slots:
     void eachPortSaysWhatItsListerKnows()
     {
         PortSelector selector;
-        selector.setPorts({{"ttyUSB7", "Description: a test line\nManufacturer: Dvojstopa"}, {"COM1", ""}});
+        ListedPort usb("ttyUSB7", "a test line");
+        usb.manufacturer = "Dvojstopa";
+        selector.setPorts({usb, {"COM1", ""}});
         QCOMPARE(entries(&selector), (QStringList{"COM1", "ttyUSB7"}));
         QCOMPARE(selector.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("COM1"));
-        QCOMPARE(selector.itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("ttyUSB7\nDescription: a test line\nManufacturer: Dvojstopa"));
+        QCOMPARE(selector.itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("ttyUSB7\nPopis: a test line\nVyrobce: Dvojstopa"));
     }
 
     void speedListHasAllSixteenWithOneSelected()
@@ -159,10 +161,10 @@ private slots:
     void windowStartsWithTheSavedChoice()
     {
         writeSettings(ptyA->name(), BaudRate::Baud38400);
-        f->ports.back().description = "Description: built in"; // COM1
+        f->ports.back().description = "built in"; // COM1
         startWindow();
         const int com1 = f->portSelector->findText(QStringLiteral("COM1"));
-        QCOMPARE(f->portSelector->itemData(com1, Qt::ToolTipRole).toString(), QStringLiteral("COM1\nDescription: built in"));
+        QCOMPARE(f->portSelector->itemData(com1, Qt::ToolTipRole).toString(), QStringLiteral("COM1\nPopis: built in"));
         QStringList shown = entries(f->portSelector); // the session's ports
         QStringList given{ptyB->name(), ptyA->name(), QStringLiteral("COM1")};
         shown.sort();

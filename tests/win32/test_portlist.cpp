@@ -15,7 +15,7 @@ constexpr const wchar_t *TestPortsKey = L"Software\\Dvojstopa tests\\SERIALCOMM"
 std::vector<std::string> namesOf(const PortList &list)
 {
     std::vector<std::string> names;
-    for (const PortList::Port &port : list.ports())
+    for (const ListedPort &port : list.ports())
         names.push_back(port.name);
     return names;
 }
@@ -56,7 +56,7 @@ TEST_SUITE("port list")
         REQUIRE(list.read());
         CHECK(list.errorString().empty());
         const std::vector<std::string> names = namesOf(list);
-        for (const PortList::Port &port : list.ports())
+        for (const ListedPort &port : list.ports())
             MESSAGE("port ", port.name, " (", port.description, ")");
         REQUIRE_FALSE(PtyPeer::portName().empty());
         CHECK(std::count(names.begin(), names.end(), PtyPeer::portName()) == 1);
@@ -93,7 +93,7 @@ TEST_SUITE("port list")
         CHECK(list.errorString().empty());
 
         CHECK_FALSE(list.read(reinterpret_cast<HKEY>(uintptr_t(0x1234)), PortList::PortsKey));
-        CHECK(list.errorString() == "Registry error (win error code: 6)");
+        CHECK(list.errorString() == "Nelze precist seznam seriovych portu z registru (win error code: 6)");
         CHECK(list.ports().empty());
     }
 

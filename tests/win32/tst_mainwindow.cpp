@@ -677,7 +677,7 @@ TEST_SUITE("main window")
         WindowFixture fixture(settingsNaming("COM2"), {{"COM1", ""}, {"COM2", "USB-SERIAL CH340 (COM2)"}, {"COM3", ""}});
         const HWND ports = fixture.control(Id::PortSelectorId);
         // The selected port's tooltip says what the system knows of it.
-        CHECK(portTipOf(fixture.handle()) == L"COM2\nUSB-SERIAL CH340 (COM2)");
+        CHECK(portTipOf(fixture.handle()) == L"COM2\nPopis: USB-SERIAL CH340 (COM2)");
         const HWND speeds = fixture.control(Id::SpeedSelectorId);
         const std::string path = toUtf8(fixture.settingsPath);
         REQUIRE(DeleteFileW(fixture.settingsPath.c_str()));

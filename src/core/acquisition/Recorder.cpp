@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recorder.h"
 
+#include "WindowTexts.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -21,7 +23,7 @@ bool RecordingQueue::push(std::vector<uint8_t> &&batch, std::string &whyNot)
         return false;
     }
     if (m_state.waitingBytes + int64_t(batch.size()) > m_limitBytes) {
-        whyNot = Recorder::BehindReason;
+        whyNot = WindowTexts::RecordingBehind;
         return false;
     }
     m_state.waitingBytes += int64_t(batch.size());
@@ -230,9 +232,4 @@ void Recorder::fail(const std::string &reason)
     m_batch.clear();
     if (m_failed)
         m_failed(m_path, reason);
-}
-
-std::string recordingStoppedText(const std::string &path, const std::string &reason)
-{
-    return "Zaznam do souboru \"" + path + "\" byl zastaven: " + reason;
 }

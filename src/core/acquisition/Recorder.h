@@ -26,10 +26,12 @@
 //   RecordingQueue::waitUntilDone (the window's close).
 //
 // Wiring: the session hands every byte it adds to the history, received or
-// from the test signal, to Recorder::append; at every redraw the front-end
-// calls Recorder::handOver (so that bytes wait at most a redraw's interval
-// before the writer sees them), and Recorder::poll when the queue's wake
-// function asked for it.
+// from the test signal, to Recorder::append, and calls Recorder::handOver a
+// second after the first byte of a batch (Session::RecordingHandOverMs, one
+// of its deadlines), so that bytes wait at most that long before the writer
+// sees them; append hands a batch over by itself once it holds BatchBytes.
+// The front-end calls Recorder::poll (through the window's model) when the
+// queue's wake function asked for it.
 
 // The file being recorded, on the writer thread. The front-end's: a plain
 // file opened for writing (created or emptied) before the recording starts.
@@ -163,9 +165,6 @@ public:
     // included: the window's close waits for each (waitUntilDone).
     std::vector<std::shared_ptr<RecordingQueue>> unfinished() const;
 
-    // The reason of a queue that would overflow.
-    static constexpr const char *BehindReason = "zapis na disk nestiha prichozi data";
-
 private:
     void fail(const std::string &reason);
 
@@ -184,6 +183,3 @@ private:
     };
     std::vector<Finishing> m_finishing;
 };
-
-// The text of the error box when a recording stopped by itself.
-std::string recordingStoppedText(const std::string &path, const std::string &reason);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingLoader.h"
 
+#include "WindowTexts.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -82,7 +84,7 @@ bool RecordingLoader::supply(const uint8_t *data, size_t length)
     // took: the file changed since it was counted.
     for (size_t c = 0; c < 2 && m_counting; ++c) {
         if (m_added[c] != m_toAdd[c] || m_toSkip[c] != 0) {
-            fail(ChangedReason);
+            fail(WindowTexts::RecordingChanged);
             return false;
         }
     }

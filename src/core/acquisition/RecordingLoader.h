@@ -44,8 +44,6 @@ class RecordingLoader
 {
 public:
     static constexpr size_t ChunkBytes = size_t(1) << 20;
-    // The reason when the file's bytes changed between the two passes.
-    static constexpr const char *ChangedReason = "soubor se behem cteni zmenil";
 
     // fileSize is the file's length in bytes; the file is read chunkBytes
     // at a time (at least 1). history and source outlive the loader.

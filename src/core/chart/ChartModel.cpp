@@ -89,12 +89,6 @@ int ChartModel::lineWidth() const
     return std::max(1, roundToPixel(m_ratio));
 }
 
-void ChartModel::setNumberSymbols(NumberSymbols symbols)
-{
-    m_symbols = std::move(symbols);
-    layOut();
-}
-
 void ChartModel::layOut()
 {
     const int textHeight = m_measure.lineHeight();

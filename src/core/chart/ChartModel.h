@@ -52,7 +52,9 @@ public:
     static constexpr double AxisMaximum = 128.0;
     static constexpr int BlankLabelLength = 5; // the bottom labels are five blanks
 
-    // The texts are measured with measure, which must outlive the model.
+    // The texts are measured with measure, which must outlive the model;
+    // the left axis's numbers are written with symbols, the locale's as the
+    // front-end found it at the start.
     ChartModel(int pointCount, const TextMeasure &measure, NumberSymbols symbols = {});
 
     // Traces. addTrace adds one of pointCount points, all 0, drawn in color
@@ -84,8 +86,6 @@ public:
     // Device pixels across a line one logical pixel wide: whole ones, so
     // that lines stay crisp.
     int lineWidth() const;
-    void setNumberSymbols(NumberSymbols symbols);
-    const NumberSymbols &numberSymbols() const { return m_symbols; }
 
     // Where the traces are drawn, in logical pixels and in device pixels.
     PixelRect plotArea() const { return m_plot; }
@@ -216,7 +216,7 @@ private:
     Rgb readoutColor(size_t line) const;
 
     const TextMeasure &m_measure;
-    NumberSymbols m_symbols;
+    const NumberSymbols m_symbols;
     int m_pointCount;
     std::vector<Trace> m_traces;
     std::vector<PointF> m_points; // of one trace in the frame, reused by every frame

@@ -10,8 +10,8 @@
 std::string WindowModel::Shortcut::text() const
 {
     if (key == Escape)
-        return "Esc";
-    return (control ? "Ctrl+" : "") + std::string(1, key);
+        return WindowTexts::EscapeKey;
+    return (control ? WindowTexts::ControlKey : "") + std::string(1, key);
 }
 
 WindowModel::WindowModel(Session::Environment environment, WindowPlatform &platform, WindowModelObserver &observer)
@@ -305,7 +305,7 @@ void WindowModel::recordingStopped(const std::string &path, const std::string &r
     m_observer.recordingChanged();
     m_observer.menuChanged();
     m_fileWork.beforeBox();
-    m_observer.recordingStopped(recordingStoppedText(path, reason));
+    m_observer.recordingStopped(WindowTexts::recordingStoppedText(path, reason));
 }
 
 bool WindowModel::openRecording(RecordingSource &source, int64_t fileSize)

@@ -8,6 +8,7 @@
 #include "RecordingLoader.h"
 #include "Session.h"
 #include "WindowPlatform.h"
+#include "WindowTexts.h"
 
 #include <array>
 #include <cstdint>
@@ -41,7 +42,8 @@ public:
     // nextDeadline() again.
     virtual void deadlineChanged() = 0;
     // The recording started or stopped, or the indicator's size changed
-    // (at most once a redraw).
+    // (at most once a hand-over to the writer: a second after the first
+    // byte of a batch, Session::RecordingHandOverMs).
     virtual void recordingChanged() {}
     // The recording stopped by itself: the error box with message.
     virtual void recordingStopped(const std::string &message) { (void)message; }
@@ -81,8 +83,8 @@ public:
     };
     // In drawing order: channel 2 first, so that channel 1 lies over it.
     static constexpr std::array<Trace, 2> Traces{{
-        {2, "Vstup_2", 0x008000, "Kanal 2"},
-        {1, "Vstup_1", 0xFF0000, "Kanal 1"},
+        {2, WindowTexts::Channel2Name, 0x008000, WindowTexts::Channel2Label},
+        {1, WindowTexts::Channel1Name, 0xFF0000, WindowTexts::Channel1Label},
     }};
 
     // The link indicator's colours.

@@ -1,13 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowTexts.h"
 
+#include <cstdio>
+
 namespace WindowTexts {
 
-std::string listedPortTip(std::string_view name, std::string_view description)
+std::string portTip(const ListedPort &port)
 {
-    std::string tip(name);
-    if (!description.empty())
-        tip.append("\n").append(description);
+    std::string tip = port.name;
+    const auto line = [&tip](const char *what, const std::string &value) {
+        if (!value.empty())
+            tip.append("\n").append(what).append(value);
+    };
+    line(PortDescriptionLine, port.description);
+    line(PortManufacturerLine, port.manufacturer);
+    line(PortSerialNumberLine, port.serialNumber);
+    if (port.usbId) {
+        char ids[sizeof "ffff:ffff"];
+        std::snprintf(ids, sizeof ids, "%04x:%04x", unsigned(port.usbId->vendor), unsigned(port.usbId->product));
+        line(PortUsbIdLine, ids);
+    }
     return tip;
 }
 
@@ -56,6 +68,11 @@ std::string openRecordingFailedText(std::string_view path, std::string_view reas
 std::string saveCsvFailedText(std::string_view path, std::string_view reason)
 {
     return "Nelze ulozit CSV do souboru \"" + std::string(path) + "\": " + std::string(reason);
+}
+
+std::string recordingStoppedText(std::string_view path, std::string_view reason)
+{
+    return "Zaznam do souboru \"" + std::string(path) + "\" byl zastaven: " + std::string(reason);
 }
 
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ListedPort.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,11 +24,23 @@ inline constexpr const char *TestSignal = "Test";
 inline constexpr const char *LinkOpen = "Pripojeno";
 inline constexpr const char *LinkClosed = "Odpojeno";
 inline constexpr const char *LinkDescription = "Stav spojeni se seriovym portem";
-// The port selector's tip for a listed port: its name, and on the lines
-// below what the system knows of it; for a port in force that the system
-// does not list, a sentence that says so.
-std::string listedPortTip(std::string_view name, std::string_view description);
+// The port selector's tip for a listed port: its name, and below it a line
+// for each thing the system knows of it, one of these then the thing (the
+// USB ids as "0403:6001"); for a port in force that the system does not
+// list, a sentence that says so.
+inline constexpr const char *PortDescriptionLine = "Popis: ";
+inline constexpr const char *PortManufacturerLine = "Vyrobce: ";
+inline constexpr const char *PortSerialNumberLine = "Seriove cislo: ";
+inline constexpr const char *PortUsbIdLine = "USB id: ";
+std::string portTip(const ListedPort &port);
 std::string unlistedPortTip(std::string_view port);
+
+// The chart's traces: their names in the copied text and the CSV file,
+// and their labels in the read-out.
+inline constexpr const char *Channel1Name = "Vstup_1";
+inline constexpr const char *Channel2Name = "Vstup_2";
+inline constexpr const char *Channel1Label = "Kanal 1";
+inline constexpr const char *Channel2Label = "Kanal 2";
 
 // The chart and its range labels.
 inline constexpr const char *ChartName = "Graf";
@@ -64,6 +78,9 @@ inline constexpr const char *Record = "Zaznamenat...";
 inline constexpr const char *StopRecording = "Zastavit zaznam";
 inline constexpr const char *OpenRecording = "Otevrit zaznam...";
 inline constexpr const char *SaveCsv = "Ulozit CSV...";
+// The keys in the menu's shortcuts, as in "Ctrl+C" and "Esc".
+inline constexpr const char *ControlKey = "Ctrl+";
+inline constexpr const char *EscapeKey = "Esc";
 
 // The file dialogs: their captions, and the kinds of file they offer with
 // their patterns (the pattern of every file is the platform's).
@@ -97,12 +114,20 @@ std::string recordingName(std::string_view path, std::string_view size);
 std::string sizeText(long long bytes);
 
 // What a recording, an open or a CSV export that failed says: the file's
-// path and the reason (the system's words).
+// path and the reason (the system's words, or one of the reasons below);
+// and a recording that stopped by itself.
 std::string recordingStartFailedText(std::string_view path, std::string_view reason);
 std::string openRecordingFailedText(std::string_view path, std::string_view reason);
 std::string saveCsvFailedText(std::string_view path, std::string_view reason);
+std::string recordingStoppedText(std::string_view path, std::string_view reason);
 // The reason when what was chosen to open is a folder, a device or a pipe.
 inline constexpr const char *NotRegularFile = "neni to obycejny soubor";
+// The reason when the bytes waiting for the disk would exceed the
+// recording's bound.
+inline constexpr const char *RecordingBehind = "zapis na disk nestiha prichozi data";
+// The reason when a recording being opened got shorter, or its bytes
+// changed, while it was read.
+inline constexpr const char *RecordingChanged = "soubor se behem cteni zmenil";
 
 // Steps of the Windows front-end that may fail, for errorWithCode().
 inline constexpr const char *RegisterWindowClassFailed = "Nelze zaregistrovat tridu okna";
@@ -120,6 +145,11 @@ inline constexpr const char *EmptyClipboardFailed = "Nelze vyprazdnit schranku";
 inline constexpr const char *PutPictureFailed = "Nelze vlozit obrazek grafu do schranky";
 inline constexpr const char *PutTextFailed = "Nelze vlozit text grafu do schranky";
 inline constexpr const char *CloseClipboardFailed = "Nelze zavrit schranku";
-inline constexpr const char *RegistryFailed = "Registry error";
+inline constexpr const char *RegistryFailed = "Nelze precist seznam seriovych portu z registru";
+
+// What the Linux program writes to its standard error, after the program's
+// name and ": ", when it cannot catch the signals that ask it to end: they
+// then end it at once, not as a close of its window does.
+inline constexpr const char *NoTerminationSignals = "nelze zachytit signaly ukonceni, ty ukonci program okamzite";
 
 }
