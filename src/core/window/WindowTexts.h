@@ -101,6 +101,8 @@ std::string openRecordingFailedText(std::string_view path, std::string_view reas
 std::string saveCsvFailedText(std::string_view path, std::string_view reason);
 // The reason when what was chosen to open is a folder, a device or a pipe.
 inline constexpr const char *NotRegularFile = "neni to obycejny soubor";
+// The reason when the file chosen to be written over is marked read-only.
+inline constexpr const char *ReadOnlyFile = "soubor je jen pro cteni";
 
 // Steps of the Windows front-end that may fail, for errorWithCode().
 inline constexpr const char *RegisterWindowClassFailed = "Nelze zaregistrovat tridu okna";
