@@ -170,6 +170,20 @@ void fillWithBytes(const std::string &path)
     CloseHandle(file);
 }
 
+// What the file at path holds, read by the system directly (a read of the
+// store would remove the new files that killed saves left beside it).
+std::string bytesOf(const std::string &path)
+{
+    const KernelHandle file(CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (file.valid() && ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    return file.valid() ? bytes : "(unreadable)";
+}
+
 // A whole CSV save of text to path: empty when it was saved, otherwise the
 // step that failed and why.
 std::string saveCsv(const std::string &path, const std::string &text)
@@ -567,7 +581,7 @@ TEST_SUITE("CSV file")
         for (const auto &item : cases) {
             CAPTURE(item.name);
             CHECK(saveCsv(at(item.name), text) == item.said);
-            CHECK(contentOf(at(item.name)) == item.content);
+            CHECK(bytesOf(at(item.name)) == item.content);
         }
         CHECK((GetFileAttributesW(toWide(at("readonly.csv")).c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
         CHECK(namesIn(path) == std::vector<std::string>{"folder.csv", "new.csv", "old.csv", "readonly.csv"});
@@ -589,7 +603,7 @@ TEST_SUITE("CSV file")
         DWORD code = 0;
         REQUIRE(GetExitCodeProcess(process.get(), &code));
         REQUIRE(code == 9); // killed once it had written
-        CHECK(contentOf(file) == "older");
+        CHECK(bytesOf(file) == "older");
         CHECK(namesIn(path) == std::vector<std::string>{"vzorky.csv"});
 
         // What saves left all the same: of the ended process, of this one
@@ -600,7 +614,7 @@ TEST_SUITE("CSV file")
         for (const std::string &name : {ended, running, other})
             REQUIRE(plant(at(name), "half a sa") == 0);
         CHECK(saveCsv(file, "x;Vstup_1;Vstup_2\r\n") == "");
-        CHECK(contentOf(file) == "x;Vstup_1;Vstup_2\r\n");
+        CHECK(bytesOf(file) == "x;Vstup_1;Vstup_2\r\n");
         CHECK(namesIn(path) == std::vector<std::string>{other, "vzorky.csv", running});
     }
 }
