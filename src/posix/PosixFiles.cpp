@@ -116,7 +116,7 @@ bool linkTarget(const std::string &path, std::string &target, std::string &error
             text.resize(text.size() * 2);
         }
         // A relative link leads from the folder it stands in.
-        current = text.front() == '/' ? text : folderOf(current) + "/" + text;
+        current = !text.empty() && text.front() == '/' ? text : folderOf(current) + "/" + text;
     }
     error = errorMessage(ELOOP);
     return false;

@@ -67,8 +67,8 @@ KernelHandle createBeside(const std::wstring &path, std::wstring &newPath, DWORD
     // with the next number.
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         newPath = path.substr(0, nameStart) + toWide(SaveJournal::sideName(name, GetCurrentProcessId(), attempt));
-        KernelHandle file(CreateFileW(newPath.c_str(), GENERIC_WRITE | access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
+        KernelHandle file(CreateFileW(newPath.c_str(), GENERIC_WRITE | access, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid() || GetLastError() != ERROR_FILE_EXISTS)
             return file;
     }
