@@ -7,12 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,11 +19,6 @@ namespace {
 constexpr size_t ChunkBytes = 1 << 20;
 // Attempts at a name for the new file beside the old one.
 constexpr unsigned SideNameAttempts = 100;
-
-struct DirectoryCloser
-{
-    void operator()(DIR *directory) const { ::closedir(directory); }
-};
 
 bool readAll(int fd, std::string &bytes)
 {
@@ -84,30 +75,6 @@ bool makeFolder(const std::string &folder)
 bool cutTo(int fd, off_t size)
 {
     return ::ftruncate(fd, size) == 0;
-}
-
-bool processIsGone(uint64_t pid)
-{
-    return pid > 0 && pid <= uint64_t(INT_MAX) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
-// Removes the new files that saves of the file at path left beside it when
-// their process was killed; those of a process that runs are its own.
-void removeLeftovers(const std::string &path)
-{
-    const std::string folder = folderOf(path);
-    const std::string name = nameOf(path);
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
-    if (!directory)
-        return; // nothing to do where nothing can be listed
-    while (const dirent *entry = ::readdir(directory.get())) {
-        uint64_t pid = 0;
-        struct stat status {};
-        const std::string leftover = folder + "/" + entry->d_name;
-        if (SaveJournal::isSideName(entry->d_name, name, pid) && processIsGone(pid)
-            && ::lstat(leftover.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            ::unlink(leftover.c_str()); // one that stays is tried again at the next start
-    }
 }
 
 std::string userConfigFolder()

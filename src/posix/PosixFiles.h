@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -47,6 +48,9 @@ private:
 
 // open() with O_CLOEXEC; -1 and errno on failure.
 int openRetrying(const std::string &path, int flags, mode_t mode = 0);
+// openat() with O_CLOEXEC, path taken in the open folder; -1 and errno on
+// failure.
+int openInRetrying(int folder, const std::string &path, int flags, mode_t mode = 0);
 
 // Opens path with flags and O_NONBLOCK (a FIFO would wait for its other
 // end), and keeps it only when what was opened, not what the path named a
@@ -67,6 +71,20 @@ std::string nameOf(const std::string &path);
 // replaces the file and leaves the link; path itself when it cannot be
 // resolved.
 std::string realPath(const std::string &path);
+
+// The file that a save to path writes: path itself, or where the symbolic
+// links at path lead, also when the last of them leads to a file that is
+// not there yet, so that a save replaces or makes that file and the links
+// stay. False with error in the system's words for a loop of links.
+bool linkTarget(const std::string &path, std::string &target, std::string &error);
+
+// True when the process pid has ended, or never was.
+bool processIsGone(uint64_t pid);
+
+// Removes the new files that saves of the file at path left beside it
+// ("<file>.new-<process>-<n>") when their process was killed; those of a
+// process that runs are its own. Whatever cannot be removed stays.
+void removeLeftovers(const std::string &path);
 
 // Syncs the entries of folder, so that a file made or removed there stays
 // so; false with errno on failure.

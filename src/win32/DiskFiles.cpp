@@ -7,8 +7,17 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <memory>
+#include <type_traits>
 
 namespace DiskFiles {
+namespace {
+struct FindRelease
+{
+    void operator()(HANDLE search) const { FindClose(search); }
+};
+using FindHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FindRelease>;
+}
 
 bool writeAll(HANDLE file, const void *bytes, size_t size)
 {
@@ -50,7 +59,7 @@ bool onDisk(HANDLE file, DWORD &code)
     return false;
 }
 
-KernelHandle createBeside(const std::wstring &path, std::wstring &newPath)
+KernelHandle createBeside(const std::wstring &path, std::wstring &newPath, DWORD access)
 {
     const size_t nameStart = path.find_last_of(L"\\/") + 1;
     const std::string name = toUtf8(path.substr(nameStart));
@@ -58,12 +67,42 @@ KernelHandle createBeside(const std::wstring &path, std::wstring &newPath)
     // with the next number.
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         newPath = path.substr(0, nameStart) + toWide(SaveJournal::sideName(name, GetCurrentProcessId(), attempt));
-        KernelHandle file(CreateFileW(newPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
+        KernelHandle file(CreateFileW(newPath.c_str(), GENERIC_WRITE | access, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid() || GetLastError() != ERROR_FILE_EXISTS)
             return file;
     }
     return KernelHandle();
+}
+
+bool processIsGone(uint64_t pid)
+{
+    if (pid == 0 || pid > MAXDWORD)
+        return false;
+    const KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid)));
+    if (!process.valid())
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
+}
+
+void removeLeftovers(const std::wstring &path)
+{
+    const size_t nameStart = path.find_last_of(L"\\/") + 1;
+    const std::wstring folder = path.substr(0, nameStart); // with its separator
+    const std::wstring name = path.substr(nameStart);
+    const std::string utf8Name = toUtf8(name);
+    WIN32_FIND_DATAW found;
+    const HANDLE first = FindFirstFileW((folder + name + L".new-*").c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE)
+        return; // nothing there, or nothing that can be listed
+    const FindHandle search(first);
+    do {
+        uint64_t pid = 0;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            && SaveJournal::isSideName(toUtf8(found.cFileName), utf8Name, pid) && processIsGone(pid))
+            DeleteFileW((folder + found.cFileName).c_str()); // one that stays is tried again the next time
+    } while (FindNextFileW(search.get(), &found));
 }
 
 }

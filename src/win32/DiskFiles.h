@@ -4,6 +4,7 @@
 #include "SystemHandles.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <windows.h>
 
@@ -27,9 +28,19 @@ bool append(const KernelHandle &file, const void *bytes, size_t size, std::strin
 bool onDisk(HANDLE file, DWORD &code);
 
 // A new file beside path, named "<file>.new-<process>-<n>" with the first n
-// that nothing uses yet, open for writing and for no one else; newPath is
-// its name. No handle on failure, with the system's code in GetLastError().
-KernelHandle createBeside(const std::wstring &path, std::wstring &newPath);
+// that nothing uses yet, open for writing (and access) and for no one else;
+// newPath is its name. No handle on failure, with the system's code in
+// GetLastError().
+KernelHandle createBeside(const std::wstring &path, std::wstring &newPath, DWORD access = 0);
+
+// True when the process pid has ended, or never was.
+bool processIsGone(uint64_t pid);
+
+// Removes the new files that saves of the file at path left beside it
+// ("<file>.new-<process>-<n>") when their process ended before it finished
+// them; those of a process that runs are its own. Whatever cannot be
+// removed stays.
+void removeLeftovers(const std::wstring &path);
 
 }
 

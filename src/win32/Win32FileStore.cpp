@@ -9,7 +9,6 @@
 #include "WideText.h"
 
 #include <algorithm>
-#include <memory>
 #include <windows.h>
 
 namespace {
@@ -126,44 +125,6 @@ bool writeTail(HANDLE file, ULONGLONG offset, const char *bytes, size_t count, U
 std::wstring joinedPath(const std::wstring &folder, const std::wstring &name)
 {
     return folder.empty() || isSeparator(folder.back()) ? folder + name : folder + L"\\" + name;
-}
-
-// True when the process pid has ended, or never was.
-bool processIsGone(uint64_t pid)
-{
-    if (pid == 0 || pid > MAXDWORD)
-        return false;
-    const KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid)));
-    if (!process.valid())
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    DWORD code = 0;
-    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
-}
-
-struct FindRelease
-{
-    void operator()(HANDLE search) const { FindClose(search); }
-};
-using FindHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FindRelease>;
-
-// Removes the new files that saves of the file at path left beside it when
-// their process was killed; those of a process that runs are its own.
-void removeLeftovers(const std::wstring &path)
-{
-    const std::wstring folder = folderOf(path);
-    const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
-    const std::string utf8Name = toUtf8(name);
-    WIN32_FIND_DATAW found;
-    const HANDLE first = FindFirstFileW(joinedPath(folder, name + L".new-*").c_str(), &found);
-    if (first == INVALID_HANDLE_VALUE)
-        return; // nothing there, or nothing that can be listed
-    const FindHandle search(first);
-    do {
-        uint64_t pid = 0;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            && SaveJournal::isSideName(toUtf8(found.cFileName), utf8Name, pid) && processIsGone(pid))
-            DeleteFileW(joinedPath(folder, found.cFileName).c_str()); // one that stays is tried again at the next start
-    } while (FindNextFileW(search.get(), &found));
 }
 
 }
@@ -306,7 +267,7 @@ bool Win32FileStore::fail(unsigned long code)
 FileStore::ReadResult Win32FileStore::read(const std::string &path, std::string &bytes)
 {
     const std::wstring widePath = toWide(path);
-    removeLeftovers(widePath);
+    DiskFiles::removeLeftovers(widePath);
     DWORD code = 0;
     switch (whatIsAt(widePath, code)) {
     case Found::Nothing:

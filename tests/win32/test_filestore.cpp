@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The file store and the settings location on real files, in a temporary
-// folder of the Wine prefix and on a small disk (a tmpfs that
-// with-small-disk.sh mounts, seen through Wine's drive Z:).
+// The file store, the settings location, the recording files and the CSV
+// file on real files, in a temporary folder of the Wine prefix and on a
+// small disk (a tmpfs that with-small-disk.sh mounts, seen through Wine's
+// drive Z:).
 #include "LinkSettings.h"
 #include "SaveJournal.h"
 #include "SettingsLocation.h"
 #include "SmallDisk.h"
 #include "DiskFiles.h"
 #include "WideText.h"
+#include "Win32CsvFile.h"
 #include "Win32FileStore.h"
 #include "Win32RecordingFile.h"
 #include "Win32RecordingSource.h"
@@ -166,6 +168,45 @@ void fillWithBytes(const std::string &path)
     while (WriteFile(file, "x", 1, &written, nullptr) && written == 1) {
     }
     CloseHandle(file);
+}
+
+// What the file at path holds, read by the system directly (a read of the
+// store would remove the new files that killed saves left beside it).
+std::string bytesOf(const std::string &path)
+{
+    const KernelHandle file(CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (file.valid() && ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    return file.valid() ? bytes : "(unreadable)";
+}
+
+// A whole CSV save of text to path: empty when it was saved, otherwise the
+// step that failed and why.
+std::string saveCsv(const std::string &path, const std::string &text)
+{
+    Win32CsvFile file;
+    std::string error;
+    if (!file.create(path, error))
+        return "create: " + error;
+    if (!file.append(text.data(), text.size(), error))
+        return "append: " + error;
+    if (!file.commit(error))
+        return "commit: " + error;
+    return {};
+}
+
+// The folder of this test program, with its last separator.
+std::wstring programFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    REQUIRE((length > 0 && length < path.size()));
+    path.resize(length);
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
 bool isDiskFull(int code)
@@ -514,5 +555,66 @@ TEST_SUITE("recording files")
         for (int i = 0; i < batches; ++i)
             fed += bytes;
         CHECK(fed.compare(0, kept.size(), kept) == 0);
+    }
+}
+
+TEST_SUITE("CSV file")
+{
+    TEST_CASE_FIXTURE(TemporaryFolder, "what stands at the path is replaced whole, or refused at once with nothing written")
+    {
+        const std::string text = "x;Vstup_1;Vstup_2\r\n0;1;2\r\n";
+        REQUIRE(plant(at("old.csv"), "older") == 0);
+        REQUIRE(plant(at("readonly.csv"), "older") == 0);
+        REQUIRE(SetFileAttributesW(toWide(at("readonly.csv")).c_str(), FILE_ATTRIBUTE_READONLY));
+        REQUIRE(CreateDirectoryW(toWide(at("folder.csv")).c_str(), nullptr));
+        const struct
+        {
+            std::string name;
+            std::string said;    // empty: saved
+            std::string content; // afterwards
+        } cases[] = {
+            {"new.csv", "", text},
+            {"old.csv", "", text},
+            {"readonly.csv", std::string("create: ") + WindowTexts::ReadOnlyFile, "older"},
+            {"folder.csv", std::string("create: ") + WindowTexts::NotRegularFile, "(unreadable)"},
+        };
+        for (const auto &item : cases) {
+            CAPTURE(item.name);
+            CHECK(saveCsv(at(item.name), text) == item.said);
+            CHECK(bytesOf(at(item.name)) == item.content);
+        }
+        CHECK((GetFileAttributesW(toWide(at("readonly.csv")).c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
+        CHECK(namesIn(path) == std::vector<std::string>{"folder.csv", "new.csv", "old.csv", "readonly.csv"});
+        REQUIRE(SetFileAttributesW(toWide(at("readonly.csv")).c_str(), FILE_ATTRIBUTE_NORMAL)); // to be removed
+    }
+
+    TEST_CASE_FIXTURE(TemporaryFolder, "a killed save leaves nothing beside the file; what an ended process left is removed at the next save")
+    {
+        const std::string file = at("vzorky.csv");
+        REQUIRE(plant(file, "older") == 0);
+        std::wstring command = L"\"" + programFolder() + L"csv_killed_save.exe\" \"" + toWide(file) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        REQUIRE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+        const KernelHandle process(started.hProcess);
+        const KernelHandle thread(started.hThread);
+        REQUIRE(WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0);
+        DWORD code = 0;
+        REQUIRE(GetExitCodeProcess(process.get(), &code));
+        REQUIRE(code == 9); // killed once it had written
+        CHECK(bytesOf(file) == "older");
+        CHECK(namesIn(path) == std::vector<std::string>{"vzorky.csv"});
+
+        // What saves left all the same: of the ended process, of this one
+        // (a save that runs), of another file.
+        const std::string ended = SaveJournal::sideName("vzorky.csv", started.dwProcessId, 0);
+        const std::string running = SaveJournal::sideName("vzorky.csv", GetCurrentProcessId(), 7);
+        const std::string other = SaveJournal::sideName("jine.csv", started.dwProcessId, 0);
+        for (const std::string &name : {ended, running, other})
+            REQUIRE(plant(at(name), "half a sa") == 0);
+        CHECK(saveCsv(file, "x;Vstup_1;Vstup_2\r\n") == "");
+        CHECK(bytesOf(file) == "x;Vstup_1;Vstup_2\r\n");
+        CHECK(namesIn(path) == std::vector<std::string>{other, "vzorky.csv", running});
     }
 }

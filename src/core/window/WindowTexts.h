@@ -128,6 +128,8 @@ inline constexpr const char *RecordingBehind = "zapis na disk nestiha prichozi d
 // The reason when a recording being opened got shorter, or its bytes
 // changed, while it was read.
 inline constexpr const char *RecordingChanged = "soubor se behem cteni zmenil";
+// The reason when the file chosen to be written over is marked read-only.
+inline constexpr const char *ReadOnlyFile = "soubor je jen pro cteni";
 
 // Steps of the Windows front-end that may fail, for errorWithCode().
 inline constexpr const char *RegisterWindowClassFailed = "Nelze zaregistrovat tridu okna";
