@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <functional>
+#include <utility>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -98,8 +100,9 @@ void pressKeys(QWidget *window, const QKeySequence &keys)
 class FileDialogAnswer
 {
 public:
-    explicit FileDialogAnswer(QString path)
-        : m_path(std::move(path))
+    // whenOpen runs once the dialog is open; it is answered once until holds.
+    explicit FileDialogAnswer(QString path, std::function<void()> whenOpen = {}, std::function<bool()> until = {})
+        : m_path(std::move(path)), m_whenOpen(std::move(whenOpen)), m_until(std::move(until))
     {
         QObject::connect(&m_look, &QTimer::timeout, [this] { answer(); });
         m_look.start(10);
@@ -116,6 +119,10 @@ private:
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        if (m_whenOpen)
+            std::exchange(m_whenOpen, {})();
+        if (m_until && !m_until())
+            return;
         m_look.stop();
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
@@ -129,6 +136,8 @@ private:
     }
 
     QString m_path;
+    std::function<void()> m_whenOpen;
+    std::function<bool()> m_until;
     QTimer m_look;
 };
 }
@@ -295,6 +304,23 @@ private slots:
         QCOMPARE(controlPanel->grab(indicatorPlace).toImage(), panelBefore);
         QTRY_COMPARE(readFile(path).size(), fed.size()); // the writer finishes the file on its own
         QVERIFY(readFile(path) == fed);
+    }
+
+    // The link's bytes keep coming while a file dialog waits for the user.
+    void bytesFlowWhileADialogIsOpen()
+    {
+        PseudoTerminal pty;
+        openLink(pty);
+        const QByteArray fed = mixedBytes(3000);
+        const QString path = f->dir.filePath("vzorky.csv");
+        FileDialogAnswer answer(
+            path, [&] { QVERIFY(pty.send(fed)); },
+            [&] { return samplesIn(f->session->history()) == fed.size(); });
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QVERIFY(answer.answered);
+        QCOMPARE(samplesIn(f->session->history()), int64_t(fed.size()));
+        QTRY_VERIFY(!f->session->isSavingCsv());
+        QCOMPARE(csvRows(path).size(), 1 + SampleHistory::Length);
     }
 
     // A disk that fills up stops the recording with one box naming the file
