@@ -1,38 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WorkerThread.h"
+#include "SystemThread.h"
 
-bool WorkerThread::start(std::function<void()> work)
+#include <memory>
+
+bool SystemThread::start(std::function<void()> work)
 {
     join();
-    m_work = std::make_unique<std::function<void()>>(std::move(work));
-    m_thread = KernelHandle(CreateThread(nullptr, 0, run, m_work.get(), 0, nullptr));
-    if (!m_thread.valid()) {
-        const DWORD code = GetLastError();
-        m_work.reset();
-        SetLastError(code);
-        return false;
-    }
+    auto owned = std::make_unique<std::function<void()>>(std::move(work));
+    m_thread = KernelHandle(CreateThread(nullptr, 0, run, owned.get(), 0, nullptr));
+    if (!m_thread.valid())
+        return false; // the work goes here, unrun; CreateThread's code stays in GetLastError()
+    owned.release(); // the thread's now: run() takes it over
     return true;
 }
 
-void WorkerThread::join()
+void SystemThread::join()
 {
-    if (m_thread.valid()) {
-        // A wait that fails leaves nothing to do but to go on: the handle
-        // is closed, the work object kept until the owner goes.
-        if (WaitForSingleObject(m_thread.get(), INFINITE) == WAIT_OBJECT_0)
-            m_work.reset();
-        m_thread.reset();
-    }
+    if (!m_thread.valid())
+        return;
+    // A wait that fails leaves nothing to do but to go on as if the thread
+    // had been left; its work is its own.
+    WaitForSingleObject(m_thread.get(), INFINITE);
+    leave();
 }
 
-bool WorkerThread::finished() const
+void SystemThread::leave()
 {
-    return !m_thread.valid() || WaitForSingleObject(m_thread.get(), 0) == WAIT_OBJECT_0;
+    // The thread runs on without its handle; a close that fails loses
+    // nothing but the handle.
+    m_thread.reset();
 }
 
-DWORD WINAPI WorkerThread::run(void *work)
+DWORD WINAPI SystemThread::run(void *work)
 {
-    (*static_cast<std::function<void()> *>(work))();
+    const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()> *>(work));
+    (*owned)();
     return 0;
 }

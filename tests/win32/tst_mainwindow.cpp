@@ -12,6 +12,7 @@
 #include "LinkSettings.h"
 #include "MainWindow.h"
 #include "MemoryFileStore.h"
+#include "MenuReader.h"
 #include "MessagePump.h"
 #include "PtyPeer.h"
 #include "RangeLabels.h"
@@ -28,7 +29,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -219,7 +222,8 @@ void openFarEnd(PtyPeer &peer)
 
 // The main window over a real serial device and real files in a folder of
 // its own, with the settings file holding settings (none when empty) and
-// the port list given.
+// the port list given. The session's clock is the system's, moved on by
+// the test when it lets time pass.
 struct WindowFixture
 {
     ErrorRecorder errors;
@@ -228,6 +232,7 @@ struct WindowFixture
     Win32SerialDevice device;
     Win32FileStore files;
     std::vector<ListedPort> ports;
+    int64_t clockAhead = 0;
     std::unique_ptr<MainWindow> window;
 
     explicit WindowFixture(const std::string &settings = {}, std::vector<ListedPort> listed = {{"COM1", ""}})
@@ -237,7 +242,7 @@ struct WindowFixture
             REQUIRE(files.write(toUtf8(settingsPath), settings));
         window = std::make_unique<MainWindow>(Session::Environment{
             device, files, toUtf8(settingsPath), [this] { return ports; },
-            [] { return int64_t(GetTickCount64()); }});
+            [this] { return int64_t(GetTickCount64()) + clockAhead; }});
         REQUIRE_MESSAGE(window->create(SW_SHOWNORMAL), window->errorString());
         pumpWaiting();
     }
@@ -251,6 +256,17 @@ struct WindowFixture
     HWND handle() const { return window->handle(); }
     HWND control(int id) const { return GetDlgItem(window->handle(), id); }
     Session &session() { return window->session(); }
+    // What the menu's commands lead to once their dialogs closed.
+    FileWork &work() { return window->model().fileWork(); }
+
+    // Time passes: the session's clock moves on by ms, and the window's
+    // timer comes as it does when what it was set for is due. No other
+    // message is handled meanwhile.
+    void timePasses(int64_t ms)
+    {
+        clockAhead += ms;
+        SendMessageW(handle(), WM_TIMER, MainWindow::SessionTimerId, 0);
+    }
 
     // Asks the window to close as its close button does.
     void close() { SendMessageW(handle(), WM_CLOSE, 0, 0); }
@@ -306,8 +322,15 @@ struct WindowFixture
     // closed, and waits until it is loaded.
     bool load(const std::wstring &path)
     {
-        window->openRecording(toUtf8(path));
-        return pumpUntil([&] { return !window->model().isLoading(); });
+        return work().openRecording(toUtf8(path)) && pumpUntil([&] { return !window->model().isLoading(); });
+    }
+
+    // A right click in the middle of the chart, and what its menu showed.
+    MenuSeen chartMenu()
+    {
+        RECT client{};
+        GetClientRect(control(Id::ChartId), &client);
+        return rightClick(control(Id::ChartId), MAKELPARAM(client.right / 2, client.bottom / 2));
     }
 };
 
@@ -848,7 +871,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(fixture.session().isLinkOpen());
 
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
-        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+        REQUIRE(fixture.work().startRecording(toUtf8(path)));
         for (const HWND line : lines)
             CHECK(IsWindowVisible(line));
         CHECK(textOf(lines[0]) == L"Zaznam:");
@@ -895,7 +918,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(fixture.session().isLinkOpen());
         const TemporaryFolder onDisk(toWide(disk));
         const std::wstring path = onDisk.path + L"\\zaznam.bin";
-        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+        REQUIRE(fixture.work().startRecording(toUtf8(path)));
 
         // More than the disk holds.
         const size_t count = 400000;
@@ -935,14 +958,20 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(pumpUntil([&] { return textOf(newest) == newestNumber(fed); }));
         const WindowFixture::Shown received = fixture.shown();
 
-        // The same bytes from a file, over a history that holds others: the
-        // live link closes, so that the recording is seen alone.
+        // The same bytes from a file, over a history that holds others and a
+        // chart zoomed in: the live link closes, so that the recording is
+        // seen alone, and the chart shows it whole.
         REQUIRE(peer.tell("send 300"));
         REQUIRE(pumpUntil([&] { return samplesTaken(fixture.session()) == int64_t(count) + 300; }));
+        ChartWindow &chart = fixture.window->chart();
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 40));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, MAKELPARAM(200, 150));
+        REQUIRE(chart.model().isZoomed());
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
         plantFile(path, asText(fed));
         dropFile(fixture.handle(), path);
         REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
+        CHECK_FALSE(chart.model().isZoomed());
         CHECK_FALSE(fixture.session().isLinkOpen());
         CHECK(textOf(fixture.control(Id::LinkIndicatorId)) == L"Odpojeno");
         CHECK(fixture.shown() == received);
@@ -979,7 +1008,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         for (const auto &item : cases) {
             CAPTURE(toUtf8(item.path));
             fixture.errors.shown.clear();
-            fixture.window->openRecording(toUtf8(item.path));
+            CHECK_FALSE(fixture.work().openRecording(toUtf8(item.path)));
             REQUIRE(fixture.errorShown());
             CHECK(fixture.errors.shown
                   == std::vector<std::wstring>{boxText(WindowTexts::openRecordingFailedText(toUtf8(item.path), item.reason))});
@@ -998,16 +1027,20 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(fixture.errors.shown.empty());
     }
 
-    TEST_CASE("a long load shows its progress over the disabled window and can be cancelled")
+    TEST_CASE("a long load shows its progress over the disabled window when due, and can be cancelled")
     {
         WindowFixture fixture;
-        fixture.window->setProgressDelay(0);
         const WindowFixture::Shown atStart = fixture.shown();
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
         const std::vector<uint8_t> bytes = PtyPeer::pattern(0, 3 << 20);
         plantFile(path, asText(bytes));
 
-        fixture.window->openRecording(toUtf8(path));
+        REQUIRE(fixture.work().openRecording(toUtf8(path)));
+        CHECK(fixture.window->progressWindow() == nullptr);
+        // The window's one timer is set for the progress (nothing else is
+        // due: the probe kills it, and the time that passes brings it).
+        CHECK(KillTimer(fixture.handle(), MainWindow::SessionTimerId));
+        fixture.timePasses(FileWork::ProgressDelayMs);
         const HWND progress = fixture.window->progressWindow();
         REQUIRE(progress);
         CHECK(IsWindowVisible(progress));
@@ -1044,7 +1077,6 @@ TEST_SUITE("main window: recording, opening and CSV")
     TEST_CASE("CSV of the samples in view replaces the old file whole, with its progress")
     {
         WindowFixture fixture;
-        fixture.window->setProgressDelay(0);
         const std::wstring recording = fixture.folder.path + L"\\zaznam.bin";
         // Channel 1: 5, 6, 127; channel 2: 5, 0.
         plantFile(recording, std::string("\x05\x85\x06\x7f\x80", 5));
@@ -1052,10 +1084,12 @@ TEST_SUITE("main window: recording, opening and CSV")
         const std::wstring path = fixture.folder.path + L"\\vzorky.csv";
         plantFile(path, "old");
 
-        fixture.window->saveCsv(toUtf8(path));
-        CHECK(fixture.window->isSavingCsv());
+        REQUIRE(fixture.work().saveCsv(toUtf8(path)));
+        CHECK(fixture.work().isSavingCsv());
+        fixture.timePasses(FileWork::ProgressDelayMs);
         CHECK(textOf(fixture.window->progressWindow()) == L"Ukladani CSV...");
-        REQUIRE(pumpUntil([&] { return !fixture.window->isSavingCsv(); }));
+        CHECK_FALSE(IsWindowEnabled(fixture.handle()));
+        REQUIRE(pumpUntil([&] { return !fixture.work().isSavingCsv(); }));
         CHECK(fixture.window->progressWindow() == nullptr);
         CHECK(IsWindowEnabled(fixture.handle()));
         CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
@@ -1070,8 +1104,8 @@ TEST_SUITE("main window: recording, opening and CSV")
         SUBCASE("a folder that is not there")
         {
             const std::wstring path = fixture.folder.path + L"\\chybi\\vzorky.csv";
-            fixture.window->saveCsv(toUtf8(path));
-            CHECK_FALSE(fixture.window->isSavingCsv());
+            CHECK_FALSE(fixture.work().saveCsv(toUtf8(path)));
+            CHECK_FALSE(fixture.work().isSavingCsv());
             REQUIRE(fixture.errorShown());
             CHECK(fixture.errors.shown
                   == std::vector<std::wstring>{
@@ -1090,9 +1124,9 @@ TEST_SUITE("main window: recording, opening and CSV")
             fillDisk(onDisk.path + L"\\filler");
             const std::vector<std::wstring> before = namesIn(onDisk.path);
 
-            fixture.window->saveCsv(toUtf8(path));
+            fixture.work().saveCsv(toUtf8(path));
             REQUIRE(fixture.errorShown());
-            CHECK_FALSE(fixture.window->isSavingCsv());
+            CHECK_FALSE(fixture.work().isSavingCsv());
             REQUIRE(fixture.errors.shown.size() == 1);
             CHECK(fixture.errors.shown[0].rfind(boxText(WindowTexts::saveCsvFailedText(toUtf8(path), "")), 0) == 0);
             CHECK(saysDiskFull(fixture.errors.shown[0]));
@@ -1109,7 +1143,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
         click(fixture.control(Id::ConnectButtonId));
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
-        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+        REQUIRE(fixture.work().startRecording(toUtf8(path)));
         const std::vector<uint8_t> fed = PtyPeer::pattern(0, 3000);
         REQUIRE(peer.tell("send 3000"));
         const HWND newest = fixture.control(Id::NewestSampleLabelId);
@@ -1118,11 +1152,85 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(DeleteFileW(fixture.settingsPath.c_str()));
         REQUIRE(CreateDirectoryW(fixture.settingsPath.c_str(), nullptr));
         fixture.close();
-        // Finished within the close, with no message handled since.
         CHECK_FALSE(fixture.window->model().isRecording());
-        CHECK(readFile(path) == asText(fed));
-        CHECK(fixture.handle() != nullptr);
+        // The close waits for the writer, then the save is refused.
         REQUIRE(fixture.errorShown());
         CHECK(fixture.errors.shown == std::vector<std::wstring>{L"Unable to write to " + fixture.settingsPath + L"."});
+        CHECK(readFile(path) == asText(fed));
+        CHECK(fixture.handle() != nullptr);
+    }
+
+    TEST_CASE("a close while CSV is saved waits for the file, whole, then the window goes")
+    {
+        WindowFixture fixture;
+        const std::wstring recording = fixture.folder.path + L"\\zaznam.bin";
+        plantFile(recording, std::string("\x05\x85\x06\x7f\x80", 5));
+        REQUIRE(fixture.load(recording));
+        const std::wstring path = fixture.folder.path + L"\\vzorky.csv";
+        plantFile(path, "old");
+
+        REQUIRE(fixture.work().saveCsv(toUtf8(path)));
+        fixture.close();
+        CHECK(fixture.handle() != nullptr);
+        CHECK(fixture.work().isSavingCsv());
+        REQUIRE(pumpUntil([&] { return fixture.handle() == nullptr; }));
+        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
+        CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("while a recording loads, the chart's menu greys opening another and saving CSV")
+    {
+        WindowFixture fixture;
+        const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
+        plantFile(path, asText(PtyPeer::pattern(0, 3 << 20)));
+        const std::vector<bool> idle{true, true, false, false, true, true, true};
+        MenuSeen menu = fixture.chartMenu();
+        REQUIRE(menu.seen);
+        CHECK(menu.enabled == idle);
+
+        REQUIRE(fixture.work().openRecording(toUtf8(path)));
+        menu = fixture.chartMenu();
+        REQUIRE(menu.seen);
+        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, false, false});
+        REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
+        menu = fixture.chartMenu();
+        REQUIRE(menu.seen);
+        CHECK(menu.enabled == idle);
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+}
+
+TEST_SUITE("main window: the platform")
+{
+    TEST_CASE("tasks posted from other threads run on the window's thread in their order, never inside the post")
+    {
+        WindowFixture fixture;
+        Win32WindowPlatform &platform = fixture.window->platform();
+        const DWORD windowThread = GetCurrentThreadId();
+        std::vector<int> ran;
+        bool elsewhere = false;
+        const auto task = [&](int number) {
+            return [&, number] {
+                elsewhere = elsewhere || GetCurrentThreadId() != windowThread;
+                ran.push_back(number);
+            };
+        };
+        platform.post(task(0));
+        CHECK(ran.empty());
+        constexpr int Count = 2000;
+        std::thread poster([&] {
+            for (int number = 1; number <= Count; ++number)
+                platform.post(task(number));
+        });
+        const bool all = pumpUntil([&] { return ran.size() == Count + 1; });
+        poster.join();
+        REQUIRE(all);
+        CHECK_FALSE(elsewhere);
+        std::vector<int> inOrder(Count + 1);
+        std::iota(inOrder.begin(), inOrder.end(), 0);
+        CHECK(ran == inOrder);
     }
 }
