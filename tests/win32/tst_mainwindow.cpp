@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <commctrl.h>
 #include <doctest/doctest.h>
+#include <functional>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <memory>
@@ -39,17 +40,21 @@ namespace {
 using Id = MainWindow::ControlId;
 
 // Takes the place of the modal error box for as long as it lives and keeps
-// what would have been shown.
+// what would have been shown; whileShown, when set, is what happens while
+// the box is open.
 struct ErrorRecorder
 {
     std::vector<std::wstring> shown;
     std::vector<std::wstring> captions;
+    std::function<void()> whileShown;
 
     ErrorRecorder()
     {
         ErrorBox::setPresenter([this](HWND, const std::wstring &caption, const std::wstring &text) {
             captions.push_back(caption);
             shown.push_back(text);
+            if (whileShown)
+                whileShown();
         });
     }
     ~ErrorRecorder() { ErrorBox::setPresenter(nullptr); }
@@ -1178,6 +1183,27 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
         pumpWaiting();
         CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a close that comes while an error box is open waits until the box is closed")
+    {
+        WindowFixture fixture;
+        // A folder where the CSV file goes: the save fails at its end, while
+        // the close waits for it, whose box comes before the window goes.
+        const std::wstring path = fixture.folder.path + L"\\vzorky.csv";
+        REQUIRE(CreateDirectoryW(path.c_str(), nullptr));
+        const HWND window = fixture.handle();
+        bool windowUnderBox = false;
+        fixture.errors.whileShown = [&] {
+            pumpWaiting(); // the box's own loop, as the modal box runs it
+            windowUnderBox = IsWindow(window) != FALSE;
+        };
+        REQUIRE(fixture.work().saveCsv(toUtf8(path)));
+        fixture.close();
+        REQUIRE(pumpUntil([&] { return fixture.handle() == nullptr; }));
+        REQUIRE(fixture.errors.shown.size() == 1);
+        CHECK(fixture.errors.shown[0].rfind(boxText(WindowTexts::saveCsvFailedText(toUtf8(path), "")), 0) == 0);
+        CHECK(windowUnderBox);
     }
 
     TEST_CASE("while a recording loads, the chart's menu greys opening another and saving CSV")
