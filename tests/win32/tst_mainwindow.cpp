@@ -225,6 +225,70 @@ void openFarEnd(PtyPeer &peer)
     REQUIRE(peer.tell("open"));
 }
 
+// A file dialog of the system's as it opened: its title, the name it
+// offered and the kinds of file it lists. A timer reads it from inside the
+// dialog's own loop, types answer as the file's name and confirms it (an
+// empty answer cancels).
+struct DialogSeen
+{
+    std::wstring answer;
+    bool seen = false;
+    std::wstring title;
+    std::wstring name;
+    std::vector<std::wstring> kinds;
+};
+DialogSeen *dialogSeen = nullptr;
+
+// The dialog's controls: the name's field in its combo box and the list of
+// the kinds of file (the dialog's templates' cmb13 and cmb1).
+constexpr int DialogNameId = 0x47c;
+constexpr int DialogKindsId = 0x470;
+
+void CALLBACK answerDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND candidate, LPARAM found) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(candidate, name, 64);
+            if (std::wstring(name) != L"#32770" || !IsWindowVisible(candidate))
+                return TRUE;
+            *reinterpret_cast<HWND *>(found) = candidate;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || !dialogSeen || dialogSeen->seen)
+        return;
+    KillTimer(nullptr, timer);
+    DialogSeen &seen = *dialogSeen;
+    seen.seen = true;
+    seen.title = textOf(dialog);
+    const HWND nameBox = GetDlgItem(dialog, DialogNameId);
+    const HWND field = FindWindowExW(FindWindowExW(nameBox, nullptr, L"ComboBox", nullptr), nullptr, L"Edit", nullptr);
+    seen.name = textOf(field);
+    seen.kinds = entriesOf(GetDlgItem(dialog, DialogKindsId));
+    if (seen.answer.empty()) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    SetWindowTextW(field, seen.answer.c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+// The kinds of file a dialog lists: those named, then every file.
+std::vector<std::wstring> dialogKinds(const char *files, const char *pattern)
+{
+    return {toWide(files) + L" (" + toWide(pattern) + L")", toWide(WindowTexts::AllFiles) + L" (*.*)"};
+}
+
+WindowModel::CalendarTime localTime()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
 // The main window over a real serial device and real files in a folder of
 // its own, with the settings file holding settings (none when empty) and
 // the port list given. The session's clock is the system's, moved on by
@@ -329,6 +393,26 @@ struct WindowFixture
     {
         return work().openRecording(toUtf8(path)) && pumpUntil([&] { return !window->model().isLoading(); });
     }
+
+    // Ctrl with key, whose command asks with the file dialog, and what it
+    // showed; answer is typed as the file's name (none: the dialog is
+    // cancelled). The name offered is stamped with the local time, from
+    // askedFrom to askedUntil.
+    DialogSeen askWith(WPARAM key, const std::wstring &answer)
+    {
+        DialogSeen seen;
+        seen.answer = answer;
+        dialogSeen = &seen;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, answerDialog);
+        REQUIRE(timer);
+        askedFrom = localTime();
+        pressWithControl(key); // returns once the dialog has closed
+        askedUntil = localTime();
+        KillTimer(nullptr, timer);
+        dialogSeen = nullptr;
+        return seen;
+    }
+    WindowModel::CalendarTime askedFrom{}, askedUntil{};
 
     // A right click in the middle of the chart, and what its menu showed.
     MenuSeen chartMenu()
@@ -1185,6 +1269,58 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(fixture.errors.shown.empty());
     }
 
+    TEST_CASE("the menu's commands ask with the system's dialog, which offers a name and the kinds of file; the file chosen is used")
+    {
+        WindowFixture fixture;
+        const std::wstring folder = fixture.folder.path;
+        SUBCASE("CSV, the extension added to a name typed without it")
+        {
+            const DialogSeen dialog = fixture.askWith('S', folder + L"\\vybrane");
+            REQUIRE(dialog.seen);
+            CHECK(dialog.title == toWide(WindowTexts::CsvDialogTitle));
+            const std::wstring name = dialog.name;
+            CHECK((name == toWide(WindowModel::suggestedCsvName(fixture.askedFrom))
+                   || name == toWide(WindowModel::suggestedCsvName(fixture.askedUntil))));
+            CHECK(dialog.kinds == dialogKinds(WindowTexts::CsvFiles, WindowTexts::CsvPattern));
+            REQUIRE(pumpUntil([&] { return !fixture.work().isSavingCsv(); }));
+            CHECK(readFile(folder + L"\\vybrane.csv").rfind("x;Vstup_1;Vstup_2\r\n", 0) == 0);
+        }
+        SUBCASE("recording")
+        {
+            const DialogSeen dialog = fixture.askWith('R', folder + L"\\zaznam.bin");
+            REQUIRE(dialog.seen);
+            CHECK(dialog.title == toWide(WindowTexts::RecordDialogTitle));
+            const std::wstring name = dialog.name;
+            CHECK((name == toWide(WindowModel::suggestedRecordingName(fixture.askedFrom))
+                   || name == toWide(WindowModel::suggestedRecordingName(fixture.askedUntil))));
+            CHECK(dialog.kinds == dialogKinds(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
+            CHECK(fixture.window->model().isRecording());
+            CHECK(textOf(fixture.control(Id::RecordingFileId)) == L"zaznam.bin");
+            fixture.pressWithControl('R'); // stops, with no dialog
+            CHECK_FALSE(fixture.window->model().isRecording());
+        }
+        SUBCASE("opening a recording")
+        {
+            const std::vector<uint8_t> bytes{5, 0x85, 6, 0x7f, 0x80};
+            plantFile(folder + L"\\zaznam.bin", asText(bytes));
+            const DialogSeen dialog = fixture.askWith('O', folder + L"\\zaznam.bin");
+            REQUIRE(dialog.seen);
+            CHECK(dialog.title == toWide(WindowTexts::OpenDialogTitle));
+            CHECK(dialog.name.empty());
+            CHECK(dialog.kinds == dialogKinds(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
+            REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
+            CHECK(textOf(fixture.control(Id::NewestSampleLabelId)) == newestNumber(bytes));
+        }
+        SUBCASE("cancelled: nothing happens")
+        {
+            REQUIRE(fixture.askWith('S', L"").seen);
+            CHECK_FALSE(fixture.work().isSavingCsv());
+            CHECK(namesIn(folder) == std::vector<std::wstring>{});
+        }
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
     TEST_CASE("a close that comes while an error box is open waits until the box is closed")
     {
         WindowFixture fixture;
@@ -1260,3 +1396,4 @@ TEST_SUITE("main window: the platform")
         CHECK(ran == inOrder);
     }
 }
+
