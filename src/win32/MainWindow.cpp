@@ -600,7 +600,7 @@ void MainWindow::loadEnded()
 // of its own, once FileWork has returned.
 void MainWindow::closeReady()
 {
-    if (!PostMessageW(m_window, WM_CLOSE, 0, 0))
+    if (m_window && !PostMessageW(m_window, WM_CLOSE, 0, 0))
         onClose();
 }
 

@@ -21,7 +21,7 @@
 // keeps its width and the chart takes the rest.
 //
 // The window turns the user's actions into the operations of the model and
-// its session, shows what the model tells it, and drives the session's clock
+// its session, shows what the model tells it, and drives the model's clock
 // with one timer. It runs the chart's commands, from their shortcuts and
 // from the chart's menu, which it opens when the chart asks; the model runs
 // the work with files (recording, opening a recording, also one dropped on

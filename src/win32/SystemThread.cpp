@@ -8,8 +8,12 @@ bool SystemThread::start(std::function<void()> work)
     join();
     auto owned = std::make_unique<std::function<void()>>(std::move(work));
     m_thread = KernelHandle(CreateThread(nullptr, 0, run, owned.get(), 0, nullptr));
-    if (!m_thread.valid())
-        return false; // the work goes here, unrun; CreateThread's code stays in GetLastError()
+    if (!m_thread.valid()) {
+        const DWORD code = GetLastError();
+        owned.reset(); // unrun
+        SetLastError(code);
+        return false;
+    }
     owned.release(); // the thread's now: run() takes it over
     return true;
 }
