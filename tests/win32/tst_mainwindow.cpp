@@ -1323,11 +1323,18 @@ TEST_SUITE("main window: recording, opening and CSV")
 
     TEST_CASE("a close that comes while an error box is open waits until the box is closed")
     {
+        const std::string disk = smallDisk();
+        if (disk.empty()) {
+            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+            return;
+        }
         WindowFixture fixture;
-        // A folder where the CSV file goes: the save fails at its end, while
-        // the close waits for it, whose box comes before the window goes.
-        const std::wstring path = fixture.folder.path + L"\\vzorky.csv";
-        REQUIRE(CreateDirectoryW(path.c_str(), nullptr));
+        // A full disk where the CSV file goes: the save fails on its way,
+        // while the close waits for it, whose box comes before the window
+        // goes.
+        const TemporaryFolder onDisk(toWide(disk));
+        const std::wstring path = onDisk.path + L"\\vzorky.csv";
+        fillDisk(onDisk.path + L"\\filler");
         const HWND window = fixture.handle();
         bool windowUnderBox = false;
         fixture.errors.whileShown = [&] {
