@@ -29,7 +29,7 @@ struct WindowModelFixture : WindowModelObserver
     }
     ~WindowModelFixture()
     {
-        platform.releaseReads(1 << 30); // a reader held at a read lets go
+        platform.openGate(); // a reader held at a read lets go
         model.reset();
     }
     // Time passes to ms from now, and what is due is done.
