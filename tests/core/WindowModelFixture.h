@@ -53,4 +53,5 @@ struct WindowModelFixture : WindowModelObserver
     void deadlineChanged() override { told.push_back("deadline"); }
     void recordingChanged() override { told.push_back("recording"); }
     void recordingStopped(const std::string &message) override { told.push_back("stopped: " + message); }
+    void memoryShort(const std::string &message) override { told.push_back("memory: " + message); }
 };

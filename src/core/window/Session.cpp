@@ -22,6 +22,7 @@ std::unique_ptr<RecordingLoader> Session::loadRecording(RecordingSource &source,
     // What waited to be drawn is cleared with the history.
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
+    m_shortageTold = false;
     deadlineMayHaveChanged();
     return std::make_unique<RecordingLoader>(m_history, source, fileSize);
 }
@@ -102,6 +103,15 @@ void Session::redraw()
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
     m_observer.redrawDue();
+    tellHistoryShortage();
+}
+
+void Session::tellHistoryShortage()
+{
+    if (!m_history.isShort() || m_shortageTold)
+        return;
+    m_shortageTold = true;
+    m_observer.memoryShort();
 }
 
 void Session::record(const uint8_t *data, size_t size)

@@ -43,6 +43,9 @@ public:
     virtual void recordingChanged() {}
     // The recording stopped by itself: the error box with message.
     virtual void recordingStopped(const std::string &message) { (void)message; }
+    // The history ran short of memory and keeps less from now on: the
+    // error box with message, once a history.
+    virtual void memoryShort(const std::string &message) { (void)message; }
 
 protected:
     ~WindowModelObserver() = default;
@@ -223,6 +226,7 @@ private:
     void deadlineChanged() override;
     void recordingStopped(const std::string &path, const std::string &reason) override;
     void recordingHandedOver() override;
+    void memoryShort() override;
 
     void showHistory();
     void endLoad();

@@ -101,6 +101,12 @@ std::string openRecordingFailedText(std::string_view path, std::string_view reas
 std::string saveCsvFailedText(std::string_view path, std::string_view reason);
 // The reason when what was chosen to open is a folder, a device or a pipe.
 inline constexpr const char *NotRegularFile = "neni to obycejny soubor";
+// The reason when a recording, an open or a CSV export could not have the
+// memory it needs.
+inline constexpr const char *OutOfMemory = "nedostatek pameti";
+// What the history says, once, when it ran short of memory and stopped
+// growing: the samples each channel's ring keeps from then on.
+std::string historyShortText(long long channel1Kept, long long channel2Kept);
 
 // Steps of the Windows front-end that may fail, for errorWithCode().
 inline constexpr const char *RegisterWindowClassFailed = "Nelze zaregistrovat tridu okna";
