@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingLoader.h"
 
+#include "Allocation.h"
 #include "Session.h"
+#include "WindowTexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +47,13 @@ bool RecordingLoader::step()
     if (m_phase == Phase::Done || m_phase == Phase::Failed)
         return false;
     const size_t length = size_t(std::min(m_chunkBytes, m_fileSize - m_offset));
-    m_chunk.resize(length);
+    // The count of every chunk has its room before the first is counted.
+    const size_t chunks = size_t((m_fileSize + m_chunkBytes - 1) / m_chunkBytes);
+    if (!Allocation::resize(m_chunk, length, Allocation::Site::Loading)
+        || (m_phase == Phase::Count && !Allocation::reserve(m_channel1PerChunk, chunks, Allocation::Site::Loading))) {
+        fail(WindowTexts::OutOfMemory);
+        return false;
+    }
     std::string error;
     if (!m_source.read(m_offset, m_chunk.data(), length, error)) {
         fail(error);
