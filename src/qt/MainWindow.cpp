@@ -445,6 +445,8 @@ void MainWindow::connectControls()
     connect(m_session, &SessionDriver::menuChanged, this, &MainWindow::showMenu);
     connect(m_session, &SessionDriver::linkFailed, this, &ErrorBox::show);
     connect(m_session, &SessionDriver::fileFailed, this, &ErrorBox::show);
+    // Told from inside a redraw: the box opens from the event loop.
+    connect(m_session, &SessionDriver::memoryShort, this, &ErrorBox::show, Qt::QueuedConnection);
     connect(m_session, &SessionDriver::recordingChanged, this, &MainWindow::showRecording);
     connect(m_session, &SessionDriver::loadingChanged, this, &MainWindow::showLoading);
     connect(m_session, &SessionDriver::csvSavingChanged, this, &MainWindow::showCsvSaving);

@@ -26,6 +26,7 @@ public:
     void deadlineChanged() override { m_driver.setTimer(m_driver.session().timeToDeadline()); }
     void recordingChanged() override { emit m_driver.recordingChanged(); }
     void recordingStopped(const std::string &message) override { emit m_driver.fileFailed(QString::fromStdString(message)); }
+    void memoryShort(const std::string &message) override { emit m_driver.memoryShort(QString::fromStdString(message)); }
 
 private:
     SessionDriver &m_driver;

@@ -128,6 +128,9 @@ signals:
     // A recording stopped by itself, a load failed, or a CSV file could not
     // be written; message says why.
     void fileFailed(const QString &message);
+    // The history ran short of memory and keeps less from now on (once a
+    // history); message says how much.
+    void memoryShort(const QString &message);
     // A chunk of the recording was loaded, or the load ended.
     void loadingChanged();
     // A CSV file was written, or its saving failed or was cancelled.

@@ -647,6 +647,11 @@ void MainWindow::recordingStopped(const std::string &message)
     showError(message);
 }
 
+void MainWindow::memoryShort(const std::string &message)
+{
+    showError(message);
+}
+
 // The indicator: while recording, the file's name and the size so far.
 void MainWindow::showRecording()
 {

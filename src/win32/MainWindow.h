@@ -135,6 +135,7 @@ private:
     void deadlineChanged() override;
     void recordingChanged() override;
     void recordingStopped(const std::string &message) override;
+    void memoryShort(const std::string &message) override;
 
     // Messages.
     bool onCreate();
