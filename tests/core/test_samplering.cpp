@@ -64,6 +64,31 @@ std::vector<ValueRange> bruteColumns(const std::vector<uint8_t> &all, int64_t ol
 }
 }
 
+namespace {
+// Whether the ring keeps the newest of all (all[i] is sample i), those from
+// from on, and gives the spans of columns over them, and (when from is not
+// within them) over a span reaching back before them, as counted the plain
+// way.
+bool keptAndSpansAsIn(const SampleRing &ring, const std::vector<uint8_t> &all, int64_t from = 0)
+{
+    const int64_t before = from <= ring.oldest() ? ring.count() - 2 * ring.kept() - 50 : from;
+    from = std::max(from, ring.oldest());
+    std::vector<uint8_t> kept;
+    if (ring.read(from, ring.count(), kept) != from || ring.count() != int64_t(all.size()) ||
+        kept != std::vector<uint8_t>(all.begin() + from, all.end()))
+        return false;
+    for (const int64_t first : {from, before}) {
+        for (int columns : {1, 7, 64, 300}) {
+            std::vector<ValueRange> spans(static_cast<size_t>(columns));
+            ring.columns(first, ring.count(), spans.data(), columns);
+            if (spans != bruteColumns(all, from, first, ring.count(), columns))
+                return false;
+        }
+    }
+    return true;
+}
+}
+
 TEST_SUITE("sample ring")
 {
     TEST_CASE("the ring keeps the newest samples across its wrap")
@@ -383,7 +408,7 @@ TEST_SUITE("sample ring")
             const char *name;
             Site site;
             int nth;
-            int64_t skipAfter; // samples fed before 2000 are passed over; -1: none are
+            int64_t skipAfter; // samples fed before 2100 are passed over; -1: none are
             bool inRuns;       // taken in runs of 100 (add(values, count)), not one by one
             int64_t capacity;  // what the ring keeps then
             FailingAllocations::Extent extent = FailingAllocations::FromThatOn;
@@ -392,6 +417,8 @@ TEST_SUITE("sample ring")
             {"the first chunk of samples: it keeps none", Site::HistorySamples, 1, -1, false, 0},
             {"the fourth chunk of samples", Site::HistorySamples, 4, -1, false, 768},
             {"the fourth chunk of samples, in runs", Site::HistorySamples, 4, -1, true, 768},
+            // Chunks 0 and 1, then 9 after the skip; 10 fails: the three
+            // held stand for chunks 7 to 9.
             {"after samples passed over, their chunks left out", Site::HistorySamples, 4, 300, false, 768},
             {"the first level's first chunk: no summary", Site::HistorySummary, 1, -1, false, 256},
             {"the second level's first chunk", Site::HistorySummary, 2, -1, false, 256},
@@ -415,8 +442,8 @@ TEST_SUITE("sample ring")
                 std::size_t heldWhenStopped = 0;
                 while (all.size() < 3 * 4096 + 77) {
                     if (int64_t(all.size()) == c.skipAfter) {
-                        ring.skip(2000);
-                        all.resize(all.size() + 2000, 0);
+                        ring.skip(2100);
+                        all.resize(all.size() + 2100, 0);
                     }
                     const size_t run = c.inRuns ? 100 : 1;
                     const size_t from = all.size();
@@ -429,6 +456,9 @@ TEST_SUITE("sample ring")
                     if (askedWhenStopped < 0 && !ring.isGrowing()) {
                         askedWhenStopped = failing.asked();
                         heldWhenStopped = ring.allocatedBytes();
+                        // What it held is kept, as it was (but what was
+                        // passed over).
+                        CHECK(keptAndSpansAsIn(ring, all, c.skipAfter < 0 ? 0 : c.skipAfter + 2100));
                     }
                 }
                 // Once stopped, it asks for no memory and takes none.
@@ -439,23 +469,11 @@ TEST_SUITE("sample ring")
             CHECK(ring.capacity() == c.capacity);
             REQUIRE(ring.count() == int64_t(all.size()));
             CHECK(ring.oldest() == ring.count() - c.capacity);
-            std::vector<uint8_t> kept;
-            CHECK(ring.read(0, ring.count(), kept) == ring.oldest());
-            CHECK(kept == std::vector<uint8_t>(all.end() - c.capacity, all.end()));
+            CHECK(keptAndSpansAsIn(ring, all));
             CHECK(ring.at(ring.oldest() - 1) == SampleRing::NoSample);
             if (c.capacity > 0)
                 CHECK(ring.at(ring.newest()) == all.back());
-            // Columns over the samples kept, and over a span reaching back
-            // before them.
-            for (const int64_t first : {ring.oldest(), ring.count() - 2 * c.capacity - 50}) {
-                for (int columns : {1, 7, 64, 300}) {
-                    CAPTURE(first);
-                    CAPTURE(columns);
-                    std::vector<ValueRange> spans(static_cast<size_t>(columns));
-                    ring.columns(first, ring.count(), spans.data(), columns);
-                    CHECK(spans == bruteColumns(all, ring.oldest(), first, ring.count(), columns));
-                }
-            }
+            std::vector<uint8_t> kept;
 
             // A cleared ring grows again.
             ring.clear();
