@@ -604,6 +604,11 @@ void MainWindow::closeReady()
         onClose();
 }
 
+void MainWindow::memoryShort(const std::string &message)
+{
+    showError(message);
+}
+
 // The indicator: while recording, the file's name and the size so far.
 void MainWindow::showRecording()
 {

@@ -118,6 +118,7 @@ private:
     void testSignalChanged() override;
     void loadEnded() override;
     void closeReady() override;
+    void memoryShort(const std::string &message) override;
 
     // Messages.
     bool onCreate();

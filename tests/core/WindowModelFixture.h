@@ -69,4 +69,5 @@ struct WindowModelFixture : WindowModelObserver
     void testSignalChanged() override { told.push_back("test signal"); }
     void loadEnded() override { told.push_back("load ended"); }
     void closeReady() override { told.push_back("close ready"); }
+    void memoryShort(const std::string &message) override { told.push_back("memory: " + message); }
 };

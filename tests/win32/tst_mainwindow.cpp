@@ -8,6 +8,7 @@
 #include "DiskFiles.h"
 #include "ErrorBox.h"
 #include "ErrorText.h"
+#include "FailingAllocations.h"
 #include "FakeDevice.h"
 #include "LinkSettings.h"
 #include "MainWindow.h"
@@ -782,6 +783,22 @@ TEST_SUITE("main window")
         CHECK_FALSE(fixture.session().isTestSignalRunning());
         CHECK_FALSE(fixture.session().nextDeadline().has_value());
         CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a history that cannot have its memory says so once in a box; Test and the chart go on")
+    {
+        FailingAllocations noMemory(Allocation::Site::HistorySamples, 1);
+        WindowFixture fixture;
+        const HWND box = fixture.control(Id::TestSignalBoxId);
+        const HWND newest = fixture.control(Id::NewestSampleLabelId);
+        click(box);
+        REQUIRE(fixture.errorShown());
+        REQUIRE(pumpUntil([&] { return textOf(newest) == L"3"; }));
+        click(box);
+        CHECK(fixture.errors.shown == std::vector<std::wstring>{L"Nedostatek pameti: historie uz neroste a uchovava jen "
+                                                                L"poslednich 0 vzorku kanalu 1 a 0 vzorku kanalu 2."});
+        CHECK(fixture.session().history().ring(1).count() >= 3);
+        CHECK(fixture.session().history().ring(1).kept() == 0);
     }
 
     TEST_CASE("a user's choice in a selector is applied and saved once; the program's own selections are not")
