@@ -28,6 +28,12 @@ TEST_SUITE("allocation")
         };
         for (const Case &c : cases) {
             INFO(std::string(c.name));
+#if defined(__SANITIZE_ADDRESS__)
+            // AddressSanitizer's allocator ends the program at a request
+            // larger than any memory instead of refusing it.
+            if (c.size > std::size_t(1) << 40)
+                continue;
+#endif
             std::vector<uint8_t> bytes{1, 2, 3};
             FailingAllocations failing(Allocation::Site::Csv, c.hookFails ? 1 : 1000);
             CHECK(Allocation::resize(bytes, c.size, Allocation::Site::Csv) == c.had);
