@@ -41,8 +41,8 @@ struct TestPlatform : WindowPlatform
     struct CsvOutcome
     {
         std::string text;
-        bool committed = false;
-        bool discarded = false;
+        std::atomic<bool> committed{false};
+        std::atomic<bool> discarded{false};
     };
     struct CsvFileInMemory : CsvFile
     {

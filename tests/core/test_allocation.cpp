@@ -28,8 +28,8 @@ TEST_SUITE("allocation")
         };
         for (const Case &c : cases) {
             INFO(std::string(c.name));
-#if defined(__SANITIZE_ADDRESS__)
-            // AddressSanitizer's allocator ends the program at a request
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            // A sanitizer's allocator ends the program at a request
             // larger than any memory instead of refusing it.
             if (c.size > std::size_t(1) << 40)
                 continue;

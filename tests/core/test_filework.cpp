@@ -276,13 +276,18 @@ TEST_SUITE("window files")
             REQUIRE(f.startHeldCsvSave("/r/a.csv")); // the save stays under way
             CHECK(f.model->requestClose() == WindowModel::CloseAnswer::Wait);
             f.passTime(FileWork::ProgressDelayMs);
-            f.platform.releaseReads(1); // the block being written returns
+            REQUIRE(f.platform.runUntil([&f] { return f.platform.waitingReads() == 1; }));
+            // The disk hangs: the window does not wait for it.
             f.model->fileWork().cancel();
             CHECK(toldOf(f.takeTold(), "close ready"));
-            CHECK(f.platform.csvFiles["/r/a.csv"]->discarded);
-            CHECK_FALSE(f.platform.csvFiles["/r/a.csv"]->committed);
+            CHECK_FALSE(f.platform.progressShown);
             CHECK(f.model->requestClose() == WindowModel::CloseAnswer::Close);
+            // When it answers, the writer left alone discards the new file.
+            const std::shared_ptr<TestPlatform::CsvOutcome> csv = f.platform.csvFiles["/r/a.csv"];
             f.platform.releaseReads(1000);
+            REQUIRE(f.platform.runUntil([&] { return csv->discarded || csv->committed; }));
+            CHECK(csv->discarded);
+            CHECK_FALSE(csv->committed);
         }
         CHECK(f.platform.boxes.empty());
     }
