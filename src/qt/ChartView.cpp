@@ -246,8 +246,8 @@ void ChartView::keyPressEvent(QKeyEvent *event)
 
 void ChartView::setFrozen(bool frozen)
 {
-    if (frozen == m_model.isFrozen())
-        return;
+    // The view of a followed history may have stopped or run already: the
+    // pause mark is painted again whatever the model held.
     m_model.setFrozen(frozen);
     update(plotArea());
 }

@@ -212,8 +212,8 @@ void ChartWindow::setPoints(int trace, const int32_t *values)
 
 void ChartWindow::setFrozen(bool frozen)
 {
-    if (frozen == isFrozen())
-        return;
+    // The view of a followed history may have stopped or run already: the
+    // pause mark is painted again whatever the model held.
     m_model.setFrozen(frozen);
     invalidatePlotArea();
 }

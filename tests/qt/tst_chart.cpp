@@ -652,7 +652,9 @@ private slots:
         };
         for (const auto &k : keys) {
             QTest::keyClick(&f.chart, k.key);
-            QCOMPARE(view.back(1, view.last(1) - 1), k.newestBack);
+            QCOMPARE(view.pictureCount(1) - view.last(1), k.newestBack);
+            // a key that looks back stops the picture; End runs it
+            QCOMPARE(f.chart.isFrozen(), k.key != Qt::Key_End);
         }
         QCOMPARE(moved.count(), 1 + int(std::size(keys)));
 

@@ -308,14 +308,15 @@ private slots:
         QCOMPARE(lines.takeLast(), QString()); // every line ends
         QCOMPARE(lines.size(), SampleHistory::Length + 1);
         QCOMPARE(lines[0], QStringLiteral("x\tVstup_1\tVstup_2"));
-        QCOMPARE(lines[1], QStringLiteral("0\t0\t0"));
-        QCOMPARE(lines[SampleHistory::Length - 1], QStringLiteral("510\t51\t0"));
-        QCOMPARE(lines[SampleHistory::Length], QStringLiteral("511\t69\t91"));
+        // numbered as the samples of channel 1: its four are 1 .. 4
+        QCOMPARE(lines[1], QStringLiteral("-507\t0\t0"));
+        QCOMPARE(lines[SampleHistory::Length - 1], QStringLiteral("3\t51\t0"));
+        QCOMPARE(lines[SampleHistory::Length], QStringLiteral("4\t69\t91"));
 
         f->window->setFrozen(true);
         f->session->feedTestSample();
         f->window->copyChart();
-        QVERIFY(QGuiApplication::clipboard()->mimeData()->text().endsWith(QStringLiteral("511\t69\t91\n")));
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->text().endsWith(QStringLiteral("4\t69\t91\n")));
         f->window->setFrozen(false);
     }
 
@@ -378,9 +379,11 @@ private slots:
         QTest::mouseClick(f->chart, Qt::LeftButton, {}, f->chart->plotArea().center());
         QVERIFY(f->chart->hasFocus());
         QTest::keyClick(f->chart, Qt::Key_Home);
-        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("-19999"));
-        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("-19488"));
-        QCOMPARE(name(f->chart), QStringLiteral("Graf, Pohled do historie: Historie"));
+        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("1"));
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("512"));
+        // Home looks back: it stops the picture first
+        QCOMPARE(name(f->chart), QStringLiteral("Graf, zmrazeno, Pohled do historie: Historie"));
+        QVERIFY(f->window->isFrozen());
         QVERIFY(originalScale->isEnabled());
 
         // out to the whole history: the spike stands in the window's pixels
@@ -390,8 +393,8 @@ private slots:
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(f->chart, &wheel);
         }
-        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("-19999"));
-        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("0"));
+        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("1"));
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("20000"));
         const QImage picture = f->window->grab().toImage();
         const double r = picture.devicePixelRatio();
         const QRect plot(f->chart->mapTo(f->window.get(), f->chart->plotArea().topLeft()), f->chart->plotArea().size());
@@ -407,6 +410,7 @@ private slots:
         QCOMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));
         QCOMPARE(name(f->chart), QStringLiteral("Graf"));
         QVERIFY(!originalScale->isEnabled());
+        QVERIFY(!f->window->isFrozen());
         f->connectButton->click();
     }
 

@@ -159,12 +159,9 @@ void ChartModel::rangeChanged()
 
 bool ChartModel::zoomTo(double left, double top, double right, double bottom)
 {
-    if (!m_history || m_frozen) {
-        const std::optional<HistoryView> before = m_history ? std::optional<HistoryView>(*m_history) : std::nullopt;
+    if (!m_history) {
         if (!m_scale.zoomTo(left, top, right, bottom))
             return false;
-        if (!m_viewBeforeZoom)
-            m_viewBeforeZoom = before;
         rangeChanged();
         return true;
     }
@@ -190,13 +187,11 @@ void ChartModel::panBy(double dx, double dy)
 {
     if (m_history) {
         saveViewOnce();
-        if (!m_frozen) {
-            // The traces follow the pointer: moving right shows older samples.
-            m_panRemainder += dx / (m_plot.right() - m_plot.left) * double(m_history->width() - 1);
-            const double whole = std::trunc(m_panRemainder);
-            m_panRemainder -= whole;
-            m_history->panBy(-int64_t(whole));
-        }
+        // The traces follow the pointer: moving right shows older samples.
+        m_panRemainder += dx / (m_plot.right() - m_plot.left) * double(m_history->width() - 1);
+        const double whole = std::trunc(m_panRemainder);
+        m_panRemainder -= whole;
+        m_history->panBy(-int64_t(whole));
     }
     m_scale.panBy(dx, dy);
     rangeChanged();
@@ -206,11 +201,8 @@ bool ChartModel::undoZoom()
 {
     if (!m_scale.undoZoom())
         return false;
-    if (m_history && m_viewBeforeZoom) {
-        *m_history = *m_viewBeforeZoom;
-        if (m_frozen && !m_history->isDefault())
-            m_history->anchor(); // a frozen picture holds
-    }
+    if (m_history && m_viewBeforeZoom)
+        m_history->restore(*m_viewBeforeZoom); // running or stopped as it is now
     m_viewBeforeZoom.reset();
     rangeChanged();
     return true;
@@ -252,7 +244,7 @@ bool ChartModel::historyMoved(bool moved)
 
 bool ChartModel::wheel(PixelPoint pointer, int notches)
 {
-    if (!m_history || m_frozen || notches == 0)
+    if (!m_history || notches == 0)
         return false;
     const double fraction = double(pointer.x - m_plot.left) / (m_plot.right() - m_plot.left);
     return historyMoved(m_history->zoomAround(fraction, notches));
@@ -260,7 +252,7 @@ bool ChartModel::wheel(PixelPoint pointer, int notches)
 
 bool ChartModel::moveHistory(HistoryMove move)
 {
-    if (!m_history || m_frozen)
+    if (!m_history)
         return false;
     switch (move) {
     case HistoryMove::StepBack:
@@ -281,9 +273,7 @@ bool ChartModel::moveHistory(HistoryMove move)
 
 std::string ChartModel::historyMark() const
 {
-    if (!showsHistory())
-        return {};
-    return m_history->isLive() ? WindowTexts::LiveMark : WindowTexts::HistoryMark;
+    return m_history ? HistoryTexts::mark(*m_history) : std::string();
 }
 
 int ChartModel::traceColumns() const
@@ -294,6 +284,19 @@ int ChartModel::traceColumns() const
 void ChartModel::setFrozen(bool frozen)
 {
     m_frozen = frozen;
+}
+
+bool ChartModel::isFrozen() const
+{
+    return m_history ? !m_history->isRunning() : m_frozen;
+}
+
+int64_t ChartModel::pointNumber(int point) const
+{
+    if (!m_history)
+        return point;
+    const int channel = m_history->labelChannel();
+    return HistoryTexts::sampleNumber(m_history->pictureCount(channel) - m_pointCount + point);
 }
 
 int ChartModel::pointAt(double x) const
@@ -335,7 +338,7 @@ std::vector<std::string> ChartModel::readoutLines() const
         return lines;
     if (showsHistory())
         return HistoryTexts::readoutLines(*m_history, traceColumns(), m_readoutPoint, {channelTrace(1).label, channelTrace(2).label});
-    lines.push_back("x: " + std::to_string(m_readoutPoint));
+    lines.push_back("x: " + std::to_string(pointNumber(m_readoutPoint)));
     for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
         lines.push_back(trace->label + ": " + std::to_string(trace->values[size_t(m_readoutPoint)]));
     return lines;
@@ -414,7 +417,7 @@ std::string ChartModel::copyText() const
         text += "\t" + trace->name;
     text += "\n";
     for (int i = 0; i < m_pointCount; ++i) {
-        text += std::to_string(i);
+        text += std::to_string(pointNumber(i));
         for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
             text += "\t" + std::to_string(trace->values[size_t(i)]);
         text += "\n";
@@ -586,7 +589,7 @@ const DisplayList &ChartModel::overlays()
         const PixelRect line{box.left + ReadoutPadding, box.top + ReadoutPadding, box.width - 2 * ReadoutPadding, m_measure.lineHeight()};
         list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, MarkGrey, viewMark});
     }
-    if (m_frozen) {
+    if (isFrozen()) {
         const int right = m_plot.right() - PauseInset;
         for (int bar : {0, 2}) {
             const PixelRect mark{right - (bar + 1) * PauseBarWidth + 1, m_plot.top + PauseInset, PauseBarWidth, PauseBarHeight};

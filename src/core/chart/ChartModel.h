@@ -43,8 +43,9 @@
 // read-out and the copy of the view (HistoryTexts), and the view's mark in
 // the plot area's top left corner. Every horizontal move is then the view's:
 // the wheel, the keys (moveHistory), the horizontal part of a rectangle
-// zoom and of a pan; the scales move vertically only. While frozen, the
-// view holds: only an undo and the original scale move it.
+// zoom and of a pan; the scales move vertically only. The same moves work
+// while the picture runs and while it stands (HistoryView); a key that looks
+// back stops it first.
 class ChartModel
 {
 public:
@@ -134,8 +135,9 @@ public:
 
     // The pause mark, shown while frozen. The plot area is to be painted
     // again after a change.
+    // A chart that follows a history shows it while the view stands.
     void setFrozen(bool frozen);
-    bool isFrozen() const { return m_frozen; }
+    bool isFrozen() const;
 
     // The read-out for a pointer at pointer (logical pixels): shown while
     // it is over the plot area and a point is near its column, hidden
@@ -200,6 +202,10 @@ private:
     int deviceLength(int logical) const;
     int pointAt(double x) const;
     std::vector<std::string> readoutLines() const;
+    // The number the read-out and the copy give point (0 .. pointCount - 1)
+    // of the default view: the sample number on the view's label channel
+    // when a history is followed (see HistoryTexts), the point otherwise.
+    int64_t pointNumber(int point) const;
     int readoutColumn() const;
     PixelRect readoutBox() const;
     PixelRect readoutArea() const;

@@ -27,7 +27,7 @@ WindowModel::WindowModel(Session::Environment environment, WindowPlatform &platf
 
 const int32_t *WindowModel::points(size_t trace) const
 {
-    return m_frozen ? m_frozenPoints[trace].data() : m_session.history().samples(Traces[trace].channel);
+    return m_shownPoints[trace].data();
 }
 
 std::vector<int> WindowModel::traceChannels()
@@ -45,9 +45,9 @@ std::string WindowModel::historyMarkName() const
 
 std::vector<std::string> WindowModel::widestSampleTexts()
 {
-    // and the position of the oldest sample a full history keeps
+    // and a sample's number after more than a day at a megabaud
     return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber,
-            HistoryTexts::positionText((int64_t(1) << SampleRing::DefaultCapacityBits) - 1)};
+            HistoryTexts::positionText(WidestSampleIndex)};
 }
 
 Rgb WindowModel::linkColor() const
@@ -67,27 +67,25 @@ const char *WindowModel::connectText() const
 
 void WindowModel::setFrozen(bool frozen)
 {
+    if (frozen)
+        m_view.stop();
+    else
+        m_view.run();
+    followViewState();
+}
+
+// The view stopped or ran (a key that looks back stops it): the pause mark,
+// the menu, and a release shows the history as it stands now, at once.
+void WindowModel::followViewState()
+{
+    const bool frozen = !m_view.isRunning();
     if (frozen == m_frozen)
         return;
-    if (frozen) {
-        for (size_t trace = 0; trace < Traces.size(); ++trace) {
-            const int32_t *shown = points(trace);
-            std::copy(shown, shown + SampleHistory::Length, m_frozenPoints[trace].begin());
-        }
-        // The default view draws the points kept above; any other holds its
-        // samples.
-        m_liveWhenFrozen = m_view.isLive();
-        m_countsWhenFrozen = {m_session.history().ring(1).count(), m_session.history().ring(2).count()};
-        if (!m_view.isDefault())
-            m_view.anchor();
-    } else if (m_liveWhenFrozen) {
-        m_view.end();
-    }
     m_frozen = frozen;
     m_observer.frozenChanged();
     m_observer.menuChanged();
     if (!frozen)
-        showHistory(); // the history as it stands now, at once
+        showHistory();
 }
 
 const char *WindowModel::chartName() const
@@ -101,7 +99,8 @@ void WindowModel::setChartZoomed(bool zoomed)
         m_chartZoomed = zoomed;
         m_observer.menuChanged();
     }
-    if (!m_frozen && updateRangeTexts())
+    followViewState();
+    if (updateRangeTexts())
         m_observer.pointsChanged();
 }
 
@@ -407,16 +406,10 @@ std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, s
 {
     const SampleRing &one = m_session.history().ring(1);
     const SampleRing &two = m_session.history().ring(2);
-    CsvExport::Span span;
-    if (m_frozen && m_view.isDefault()) {
-        // The picture held: the newest samples of when it froze.
-        span = {{m_countsWhenFrozen[0] - m_view.width(), m_countsWhenFrozen[1] - m_view.width()}, m_view.width(),
-                1 - m_view.width()};
-    } else {
-        const int labelChannel = m_view.labelChannel();
-        span = {{m_view.first(1), m_view.first(2)}, m_view.width(),
-                -m_view.back(labelChannel, m_view.first(labelChannel))};
-    }
+    // The picture's samples, running or stopped.
+    const int labelChannel = m_view.labelChannel();
+    const CsvExport::Span span{{m_view.first(1), m_view.first(2)}, m_view.width(),
+                               HistoryTexts::sampleNumber(m_view.first(labelChannel))};
     std::array<std::string, 2> names;
     for (const Trace &trace : Traces)
         names[size_t(trace.channel - 1)] = trace.name;
@@ -427,13 +420,19 @@ std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, s
 void WindowModel::showHistory()
 {
     m_view.samplesAdded();
+    // The points of the picture: the entries as they stand at this redraw.
+    for (size_t trace = 0; trace < Traces.size(); ++trace) {
+        const int32_t *entries = m_session.history().samples(Traces[trace].channel);
+        std::copy(entries, entries + SampleHistory::Length, m_shownPoints[trace].begin());
+    }
+    m_pictureSampleNumber = m_session.history().sampleNumber();
     updateRangeTexts();
     m_observer.pointsChanged();
 }
 
 bool WindowModel::updateRangeTexts()
 {
-    HistoryTexts::RangeTexts texts = HistoryTexts::rangeTexts(m_view, m_session.history().sampleNumber());
+    HistoryTexts::RangeTexts texts = HistoryTexts::rangeTexts(m_view, m_pictureSampleNumber);
     if (texts.left == m_oldestSampleText && texts.right == m_newestSampleText && texts.mark == m_historyMark)
         return false;
     // Made in place: a redraw allocates nothing once they have their room.

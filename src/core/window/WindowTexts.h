@@ -52,8 +52,8 @@ inline constexpr const char *OldestSampleName = "Vzorek vlevo: ";
 inline constexpr const char *NewestSampleName = "Vzorek vpravo: ";
 inline constexpr const char *OldestSampleDescription = "Cislo nejstarsiho vzorku v grafu";
 inline constexpr const char *NewestSampleDescription = "Cislo nejnovejsiho vzorku v grafu";
-// The mark of where the chart's view stands in the history outside the
-// default view: it follows the newest samples, or stays on older ones.
+// The mark of the chart's picture outside the default view: it runs (its
+// samples scroll on), or it stands (stopped, anywhere in the history).
 inline constexpr const char *LiveMark = "Zive";
 inline constexpr const char *HistoryMark = "Historie";
 // Between the least and the greatest of a column, or its first and last
