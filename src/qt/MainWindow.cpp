@@ -196,6 +196,11 @@ void MainWindow::buildWindow()
     setTabOrder(m_connectButton, m_testSignalBox);
     setTabOrder(m_testSignalBox, m_portSelector);
     setTabOrder(m_portSelector, m_speedSelector);
+    setTabOrder(m_speedSelector, m_chart);
+    // A key that moves through the history, pressed in a list, is the
+    // chart's: it takes the focus and moves; the list keeps its choice.
+    m_portSelector->installEventFilter(this);
+    m_speedSelector->installEventFilter(this);
     m_connectButton->setFocus();
 }
 
@@ -421,6 +426,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_rangeStrip && event->type() == QEvent::Resize)
         placeRangeLabels();
+    if ((watched == m_portSelector || watched == m_speedSelector) && event->type() == QEvent::KeyPress
+        && ChartView::isHistoryKey(*static_cast<QKeyEvent *>(event))) {
+        m_chart->setFocus(Qt::OtherFocusReason);
+        QApplication::sendEvent(m_chart, event);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

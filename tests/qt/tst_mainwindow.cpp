@@ -152,11 +152,11 @@ private slots:
     void tabVisitsButtonBoxAndSelectorsInTurn()
     {
         QStringList visited;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "connectButton"}));
+        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "chart", "connectButton"}));
     }
 
     void testBoxRunsTheTicksThatDraw()
@@ -188,8 +188,7 @@ private slots:
         f->connectButton->click();
         QVERIFY(pty.send(QByteArray("\x2a")));
         QTRY_COMPARE(f->session->history().sampleNumber(), 1);
-        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("0")); // not drawn at once...
-        QTRY_COMPARE(f->newestSampleLabel->text(), QStringLiteral("1")); // ...but by the next redraw
+        QTRY_COMPARE(f->newestSampleLabel->text(), QStringLiteral("1")); // drawn at once after a quiet spell
         QCOMPARE(f->drawnPoints("Vstup_1")[SampleHistory::Length - 1], 42);
     }
 
@@ -376,9 +375,16 @@ private slots:
         QAction *originalScale = f->window->actions().value(2);
         QVERIFY(originalScale && !originalScale->isEnabled());
 
-        QTest::mouseClick(f->chart, Qt::LeftButton, {}, f->chart->plotArea().center());
+        // Home pressed in the speed list is the chart's: the chart takes the
+        // focus and shows it, the speed stays
+        const BaudRate speed = f->session->baudRate();
+        f->speedSelector->setFocus();
+        QVERIFY(f->speedSelector->hasFocus());
+        QVERIFY(!f->chart->showsFocus());
+        QTest::keyClick(f->speedSelector, Qt::Key_Home);
         QVERIFY(f->chart->hasFocus());
-        QTest::keyClick(f->chart, Qt::Key_Home);
+        QVERIFY(f->chart->showsFocus());
+        QCOMPARE(f->session->baudRate(), speed);
         QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("1"));
         QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("512"));
         // Home looks back: it stops the picture first

@@ -28,6 +28,8 @@ constexpr int PauseBarWidth = 3;
 constexpr int PauseBarHeight = 11;
 constexpr int PauseInset = 6; // from the plot area's top right corner
 constexpr int HistoryMarkInset = 6; // from the plot area's top left corner
+constexpr Rgb FocusColor = 0x0000FF; // the focus mark's dots, apart from both traces' colours
+constexpr int FocusDotPitch = 2;     // a dot, then a gap, as a focus frame is drawn
 
 // A pixel coordinate, kept within what a painter takes however far a zoom or
 // pan has gone.
@@ -284,6 +286,14 @@ int ChartModel::traceColumns() const
 void ChartModel::setFrozen(bool frozen)
 {
     m_frozen = frozen;
+}
+
+bool ChartModel::setFocused(bool focused)
+{
+    if (focused == m_focused)
+        return false;
+    m_focused = focused;
+    return true;
 }
 
 bool ChartModel::isFrozen() const
@@ -588,6 +598,23 @@ const DisplayList &ChartModel::overlays()
         fill(list, {deviceBox.right() + 1 - lineWidth(), deviceBox.top, lineWidth(), deviceBox.height}, MarkGrey);
         const PixelRect line{box.left + ReadoutPadding, box.top + ReadoutPadding, box.width - 2 * ReadoutPadding, m_measure.lineHeight()};
         list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, MarkGrey, viewMark});
+    }
+    if (m_focused) {
+        // Dots of a line width, every other one, just inside the frame.
+        const int w = lineWidth();
+        const PixelRect plot = devicePlotArea();
+        const int left = plot.left + w;
+        const int top = plot.top + w;
+        const int right = plot.right() + 1 - 2 * w;
+        const int bottom = plot.bottom() + 1 - 2 * w;
+        for (int x = left; x <= right; x += FocusDotPitch * w) {
+            fill(list, {x, top, w, w}, FocusColor);
+            fill(list, {x, bottom, w, w}, FocusColor);
+        }
+        for (int y = top; y <= bottom; y += FocusDotPitch * w) {
+            fill(list, {left, y, w, w}, FocusColor);
+            fill(list, {right, y, w, w}, FocusColor);
+        }
     }
     if (isFrozen()) {
         const int right = m_plot.right() - PauseInset;

@@ -139,6 +139,14 @@ public:
     void setFrozen(bool frozen);
     bool isFrozen() const;
 
+    // The focus mark: a dotted frame one line inside the plot area's frame,
+    // shown while the chart has the keyboard focus (the keys that move
+    // through the history are its), among the overlays, so never in a copied
+    // picture. Returns whether it changed: the plot area is to be painted
+    // again.
+    bool setFocused(bool focused);
+    bool isFocused() const { return m_focused; }
+
     // The read-out for a pointer at pointer (logical pixels): shown while
     // it is over the plot area and a point is near its column, hidden
     // otherwise. Both return the logical rectangle to paint again (empty:
@@ -233,6 +241,7 @@ private:
     PixelRect m_plot;
     AxisSteps::Step m_leftStep;
     bool m_frozen = false;
+    bool m_focused = false;
     PixelPoint m_pointer;    // where the read-out stands
     int m_readoutPoint = -1; // the point it shows; -1: no read-out
     unsigned m_backgroundVersion = 0;

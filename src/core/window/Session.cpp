@@ -95,7 +95,7 @@ bool Session::setTestSignalRunning(bool running)
         m_receivedRedrawAt.reset(); // the ticks draw
     } else if (m_receivedSinceRedraw) {
         // bytes taken in since the last tick
-        m_receivedRedrawAt = m_environment.now() + ReceivedRedrawMs;
+        m_receivedRedrawAt = receivedRedrawTime();
     }
     deadlineMayHaveChanged();
     return true;
@@ -116,8 +116,15 @@ void Session::takeTestSample()
     redraw();
 }
 
+int64_t Session::receivedRedrawTime() const
+{
+    const int64_t now = m_environment.now();
+    return m_lastRedrawAt ? std::max(now, *m_lastRedrawAt + ReceivedRedrawMs) : now;
+}
+
 void Session::redraw()
 {
+    m_lastRedrawAt = m_environment.now();
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
     m_observer.redrawDue();
@@ -196,11 +203,11 @@ void Session::bytesReceived(const uint8_t *data, size_t size)
     m_history.addSamples(data, size);
     record(data, size);
     // While the test signal runs its tick draws; otherwise received bytes
-    // are drawn ReceivedRedrawMs after the first of them came, and never
-    // more often.
+    // are drawn at once after a quiet spell, and never more often than every
+    // ReceivedRedrawMs.
     m_receivedSinceRedraw = true;
     if (!m_testSignalRunning && !m_receivedRedrawAt) {
-        m_receivedRedrawAt = m_environment.now() + ReceivedRedrawMs;
+        m_receivedRedrawAt = receivedRedrawTime();
         deadlineMayHaveChanged();
     }
 }

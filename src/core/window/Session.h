@@ -70,8 +70,11 @@ class RecordingSource;
 class Session : private SerialLinkListener
 {
 public:
-    // Received bytes are due to be drawn this long after they came while the
-    // test signal is off; while it runs, its ticks draw them.
+    // While the test signal is off, received bytes are drawn at once when
+    // the last redraw is this long ago (the first bytes after a quiet spell
+    // reach the screen within a display frame), and otherwise this long
+    // after the last redraw: a stream is drawn ten times a second, as ever.
+    // While the test signal runs, its ticks draw them.
     static constexpr int ReceivedRedrawMs = 100;
     // Bytes recorded are handed to the recording's writer this long after
     // the first of them was taken in: a write and a wake of the writer a
@@ -167,6 +170,8 @@ private:
     bool failed(const std::string &message);
     void takeTestSample();
     void redraw();
+    // When received bytes taken in now are to be drawn.
+    int64_t receivedRedrawTime() const;
     void forgetRedraw();
     void record(const uint8_t *data, size_t size);
     void deadlineMayHaveChanged();
@@ -181,6 +186,7 @@ private:
     int64_t m_nextTick = 0;
     bool m_receivedSinceRedraw = false;
     std::optional<int64_t> m_receivedRedrawAt;
+    std::optional<int64_t> m_lastRedrawAt;
     std::optional<int64_t> m_handOverAt;
     std::optional<int64_t> m_deadlineTold;
     std::string m_errorString;
