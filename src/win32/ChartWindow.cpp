@@ -121,6 +121,11 @@ LRESULT ChartWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPA
         if (onKeyDown(wParam))
             return 0;
         break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: // the focus mark
+        if (m_model.setFocused(message == WM_SETFOCUS))
+            invalidatePlotArea();
+        return 0;
     case WM_GETDLGCODE: // the arrow keys are the chart's; Tab and Escape the window's
         return DLGC_WANTARROWS;
     case WM_CAPTURECHANGED:
