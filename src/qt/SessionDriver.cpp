@@ -24,6 +24,7 @@ public:
     void testSignalChanged() override { emit m_driver.testSignalChanged(); }
     void loadEnded() override { emit m_driver.loadEnded(); }
     void closeReady() override { emit m_driver.closeReady(); }
+    void memoryShort(const std::string &message) override { emit m_driver.memoryShort(QString::fromStdString(message)); }
 
 private:
     SessionDriver &m_driver;

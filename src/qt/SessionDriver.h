@@ -113,6 +113,9 @@ signals:
     void loadEnded();
     // The close that waited for the files may go on.
     void closeReady();
+    // The history ran short of memory and keeps less from now on (once a
+    // history); message says how much.
+    void memoryShort(const QString &message);
 
 private:
     class Observer;

@@ -123,7 +123,7 @@ struct TestPlatform : WindowPlatform
     bool failThreads = false;
 
     TestPlatform() { *m_self = this; }
-    ~TestPlatform() { releaseReads(1 << 30); }
+    ~TestPlatform() { openGate(); }
 
     std::shared_ptr<RecordingFile> createRecordingFile(const std::string &path, std::string &error) override
     {
@@ -245,6 +245,15 @@ struct TestPlatform : WindowPlatform
         }
         m_changed.notify_all();
     }
+    // Every read and write waiting, and all to come, go on.
+    void openGate()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_gated = false;
+        }
+        m_changed.notify_all();
+    }
     // Reads that are waiting for a permit now.
     int waitingReads()
     {
@@ -258,8 +267,9 @@ struct TestPlatform : WindowPlatform
             return;
         ++m_waitingReads;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_permits > 0; });
-        --m_permits;
+        m_changed.wait(lock, [this] { return m_permits > 0 || !m_gated; });
+        if (m_permits > 0)
+            --m_permits;
         --m_waitingReads;
     }
 

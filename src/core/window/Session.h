@@ -44,6 +44,10 @@ public:
     // What was recorded went to the writer, about once a second while bytes
     // come: the time to show how much the recording holds.
     virtual void recordingHandedOver() {}
+    // The history ran short of memory and stopped growing
+    // (SampleHistory::isShort): told once a history, at the redraw after it
+    // or at the end of a load (tellHistoryShortage).
+    virtual void memoryShort() {}
 
 protected:
     ~SessionObserver() = default;
@@ -159,6 +163,11 @@ public:
     // received bytes. Returns timeToDeadline(), for the timer.
     [[nodiscard]] std::optional<int64_t> advance();
 
+    // Tells memoryShort() when the history ran short of memory and that was
+    // not told yet: done at every redraw, and by the window's model when a
+    // load ended. A load starts a new history, which may tell again.
+    void tellHistoryShortage();
+
     const std::string &errorString() const { return m_errorString; }
 
 private:
@@ -189,5 +198,6 @@ private:
     std::optional<int64_t> m_lastRedrawAt;
     std::optional<int64_t> m_handOverAt;
     std::optional<int64_t> m_deadlineTold;
+    bool m_shortageTold = false;
     std::string m_errorString;
 };

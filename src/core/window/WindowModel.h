@@ -56,6 +56,9 @@ public:
     // The close that had to wait for the files may go on now: the window
     // asks for it again (requestClose).
     virtual void closeReady() {}
+    // The history ran short of memory and keeps less from now on: the
+    // error box with message, once a history.
+    virtual void memoryShort(const std::string &message) { (void)message; }
 
 protected:
     ~WindowModelObserver() = default;
@@ -278,6 +281,7 @@ private:
     void deadlineChanged() override;
     void recordingStopped(const std::string &path, const std::string &reason) override;
     void recordingHandedOver() override;
+    void memoryShort() override;
 
     void showHistory();
     void followViewState();
