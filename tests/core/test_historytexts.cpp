@@ -146,11 +146,11 @@ TEST_CASE("a copy gives the samples in view, and says what it left out above its
         FailingAllocations once(Allocation::Site::CopyText, 1, FailingAllocations::OnlyThat);
         CHECK(HistoryTexts::copyText(rings.view, Labels, 8) ==
               "x\tVstup 1\tVstup 2\n"
-              "-3\t126\t\n"
-              "-2\t127\t5\n"
-              "-1\t0\t5\n"
-              "0\t1\t5\n"
-              "Vynechano 4 starsich radku (x od -7 do -4)\n");
+              "127\t126\t\n"
+              "128\t127\t5\n"
+              "129\t0\t5\n"
+              "130\t1\t5\n"
+              "Vynechano 4 starsich radku (x od 123 do 126)\n");
     }
     {
         FailingAllocations always(Allocation::Site::CopyText, 1);

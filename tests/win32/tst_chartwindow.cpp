@@ -565,6 +565,7 @@ TEST_SUITE("chart window")
             REQUIRE(host.chart.isDragging());
             SetCapture(host.window); // another window takes the pointer: WM_CAPTURECHANGED
             CHECK_FALSE(host.chart.isDragging());
+            SetFocus(host.window); // without the focus mark, the printed picture is the plain one
             CHECK(printed(host.handle()) == Picture(host.chart.picture(true)));
             ReleaseCapture();
             host.send(WM_LBUTTONUP, 0, g.at(0.7, 0.7)); // a release that comes after all changes nothing
@@ -918,7 +919,7 @@ TEST_SUITE("chart in the main window")
         CHECK(menu.texts[0] == L"Rozmrazit\tCtrl+P");
         f.pumpWaiting();
         CHECK(chart.model().range() == homeRange());
-        CHECK(chart.isFrozen());
+        CHECK_FALSE(chart.isFrozen()); // the original scale is the default view, running
         CHECK(f.errors.shown.empty());
     }
 
@@ -1014,11 +1015,14 @@ TEST_SUITE("chart in the main window")
         REQUIRE_FALSE(view.isDefault());
         CHECK(textOf(oldest) != defaultOldest);
         CHECK(textOf(newest) != defaultNewest);
-        CHECK(textOf(chart.handle()) == L"Graf, " + toWide(model.historyMarkName()));
+        // Home looks back: it stops the picture first.
+        CHECK(chart.isFrozen());
+        CHECK(textOf(chart.handle()) == L"Graf, zmrazeno, " + toWide(model.historyMarkName()));
         CHECK_FALSE(model.historyMarkName().empty());
 
         f.press(VK_ESCAPE);
         CHECK(view.isDefault());
+        CHECK_FALSE(chart.isFrozen());
         CHECK_FALSE(chart.model().isZoomed());
         CHECK(textOf(oldest) == defaultOldest);
         CHECK(textOf(newest) == defaultNewest);
@@ -1037,10 +1041,12 @@ TEST_SUITE("chart in the main window")
         const ChartGeometry g{chart};
         const WindowModel &model = f.window->model();
         const HistoryView &view = model.historyView();
+        const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
         const HWND newest = f.control(MainWindow::NewestSampleLabelId);
         for (int i = 0; i < 3000; ++i)
             f.session().feedTestSample();
         f.pumpWaiting();
+        const std::wstring defaultOldest = textOf(oldest);
         const std::wstring defaultNewest = textOf(newest);
 
         for (const HWND target : {chart.handle(), f.control(MainWindow::ConnectButtonId)}) {
@@ -1051,9 +1057,14 @@ TEST_SUITE("chart in the main window")
             f.pumpWaiting();
             CHECK(view.width() > HistoryView::DefaultWidth);
             CHECK(model.menuEntry(WindowModel::Command::OriginalScale).enabled);
+            // Out, still running: the view reaches further back, its right
+            // end stays at the newest sample.
+            CHECK(view.isRunning());
+            CHECK(textOf(oldest) == toWide(model.oldestSampleText()));
+            CHECK(textOf(oldest) != defaultOldest);
             CHECK(textOf(newest) == toWide(model.newestSampleText()));
-            CHECK(textOf(newest) != defaultNewest);
             f.press(VK_ESCAPE);
+            CHECK(textOf(oldest) == defaultOldest);
             CHECK(textOf(newest) == defaultNewest);
         }
         // Not over the chart: not the chart's.

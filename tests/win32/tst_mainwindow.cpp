@@ -1198,7 +1198,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(pumpUntil([&] { return !fixture.work().isSavingCsv(); }));
         CHECK(fixture.window->progressWindow() == nullptr);
         CHECK(IsWindowEnabled(fixture.handle()));
-        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
+        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n1;5;\r\n2;6;5\r\n3;127;0\r\n");
         CHECK(namesIn(fixture.folder.path) == std::vector<std::wstring>{L"vzorky.csv", L"zaznam.bin"});
         pumpWaiting();
         CHECK(fixture.errors.shown.empty());
@@ -1280,7 +1280,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(fixture.handle() != nullptr);
         CHECK(fixture.work().isSavingCsv());
         REQUIRE(pumpUntil([&] { return fixture.handle() == nullptr; }));
-        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
+        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n1;5;\r\n2;6;5\r\n3;127;0\r\n");
         CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
         pumpWaiting();
         CHECK(fixture.errors.shown.empty());
