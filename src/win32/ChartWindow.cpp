@@ -324,10 +324,12 @@ void ChartWindow::onWheel(int delta, LPARAM screenPosition)
 
 // The keys of the focused chart, without Ctrl or Shift; whether the key was
 // one of them.
-bool ChartWindow::onKeyDown(WPARAM key)
+namespace {
+
+// The move of a history key, with neither Ctrl nor Shift held.
+bool historyMove(WPARAM key, ChartModel::HistoryMove &move)
 {
     using Move = ChartModel::HistoryMove;
-    Move move;
     switch (key) {
     case VK_LEFT:
         move = Move::StepBack;
@@ -350,7 +352,21 @@ bool ChartWindow::onKeyDown(WPARAM key)
     default:
         return false;
     }
-    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0)
+    return GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
+}
+
+}
+
+bool ChartWindow::isHistoryKey(WPARAM key)
+{
+    ChartModel::HistoryMove move;
+    return historyMove(key, move);
+}
+
+bool ChartWindow::onKeyDown(WPARAM key)
+{
+    ChartModel::HistoryMove move;
+    if (!historyMove(key, move))
         return false;
     PointerResponse response;
     response.rangeChanged = m_model.moveHistory(move);

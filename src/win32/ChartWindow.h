@@ -86,6 +86,11 @@ public:
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // Whether key, as WM_KEYDOWN gives it with the modifiers held now, is
+    // one that moves through the history: the chart's wherever it is pressed
+    // in the window's lists.
+    static bool isHistoryKey(WPARAM key);
+
 private:
     // Messages.
     void onSize();

@@ -748,6 +748,15 @@ bool MainWindow::translateKeys(MSG &message)
         return false;
     if (m_chartShortcuts && TranslateAcceleratorW(m_window, m_chartShortcuts.get(), &message))
         return true;
+    // A key that moves through the history, pressed in a closed list, is the
+    // chart's: it takes the focus and moves; the list keeps its choice.
+    if (message.message == WM_KEYDOWN && (message.hwnd == m_portSelector || message.hwnd == m_speedSelector)
+        && !SendMessageW(message.hwnd, CB_GETDROPPEDSTATE, 0, 0) && ChartWindow::isHistoryKey(message.wParam)) {
+        if (!SetFocus(m_chart.handle()))
+            return false;
+        SendMessageW(m_chart.handle(), WM_KEYDOWN, message.wParam, message.lParam);
+        return true;
+    }
     return IsDialogMessageW(m_window, &message) != FALSE;
 }
 
