@@ -222,6 +222,15 @@ bool HistoryView::showAt(int channel, int64_t last)
     return changedFrom(before);
 }
 
+bool HistoryView::runAt(int channel, int64_t last)
+{
+    const State before = state();
+    m_running = true;
+    m_distance = m_seen[channel == 2 ? 1 : 0] - last;
+    clamp();
+    return changedFrom(before);
+}
+
 bool HistoryView::samplesAdded()
 {
     const std::array<int64_t, 2> counts{m_channel1->count(), m_channel2->count()};

@@ -109,6 +109,10 @@ public:
     // channel, the other channel lined up with it at the picture's newest
     // end. For the trigger, which places a stopped view on its crossing.
     bool showAt(int channel, int64_t last);
+    // The same, running: the view keeps the distance from the newest that
+    // puts its right end at last of channel now (the trigger holds a running
+    // view on its crossing so at every redraw).
+    bool runAt(int channel, int64_t last);
     // To be called after samples entered the rings, at a redraw: the picture
     // takes in the rings as they stand; a running view keeps its distance,
     // a stopped one stays on its samples while they are kept.
