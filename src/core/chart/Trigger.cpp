@@ -2,6 +2,26 @@
 #include "Trigger.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+constexpr std::array<const char *, 4> ModeWords{"off", "auto", "normal", "single"};
+constexpr std::array<const char *, 2> EdgeWords{"rising", "falling"};
+
+// A whole decimal number of the whole text, or false.
+bool wholeNumber(const std::string &text, int64_t &number)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] >= '0' && text[i] <= '9') && !(i == 0 && text[i] == '-' && text.size() > 1))
+            return false;
+    number = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+}
 
 Trigger::Settings Trigger::clamped(Settings s)
 {
@@ -107,4 +127,43 @@ bool Trigger::showStopped(HistoryView &view, int64_t crossing) const
         return false;
     view = placed;
     return true;
+}
+
+std::string Trigger::toText(const Settings &settings)
+{
+    const Settings s = clamped(settings);
+    return std::string(ModeWords[size_t(s.mode)]) + "," + std::to_string(s.channel) + "," +
+           EdgeWords[s.crossing.edge == TriggerSearch::Edge::Falling ? 1 : 0] + "," + std::to_string(s.crossing.level) +
+           "," + std::to_string(s.crossing.hysteresis) + "," + std::to_string(s.position) + "," +
+           std::to_string(s.holdoff);
+}
+
+Trigger::Settings Trigger::fromText(const std::string &text)
+{
+    std::vector<std::string> fields(1);
+    for (const char c : text) {
+        if (c == ',')
+            fields.emplace_back();
+        else if (c != ' ' && c != '\t')
+            fields.back() += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    fields.resize(7);
+    Settings s;
+    for (size_t i = 0; i < ModeWords.size(); ++i)
+        if (fields[0] == ModeWords[i])
+            s.mode = Mode(i);
+    if (fields[2] == EdgeWords[1])
+        s.crossing.edge = TriggerSearch::Edge::Falling;
+    int64_t n = 0;
+    if (wholeNumber(fields[1], n))
+        s.channel = n == 2 ? 2 : 1;
+    if (wholeNumber(fields[3], n))
+        s.crossing.level = int(std::clamp<int64_t>(n, 0, 127));
+    if (wholeNumber(fields[4], n))
+        s.crossing.hysteresis = int(std::clamp<int64_t>(n, 1, MaxHysteresis));
+    if (wholeNumber(fields[5], n))
+        s.position = int(std::clamp<int64_t>(n, 0, 100));
+    if (wholeNumber(fields[6], n))
+        s.holdoff = std::clamp<int64_t>(n, 0, MaxHoldoff);
+    return s;
 }

@@ -5,6 +5,7 @@
 #include "TriggerSearch.h"
 
 #include <cstdint>
+#include <string>
 
 // The trigger: holds a running view on a crossing of a level by one channel
 // (TriggerSearch), the crossing at the pre-trigger position of the view.
@@ -59,6 +60,13 @@ public:
     // afresh from the samples of view's picture on. Whether they changed.
     bool setSettings(const Settings &settings, const HistoryView &view);
     static Settings clamped(Settings settings);
+
+    // The settings as the settings file keeps them, one value:
+    // "mode,channel,edge,level,hysteresis,position,holdoff", e.g.
+    // "auto,1,rising,64,2,50,0". Read back, a field missing or not
+    // understood takes its default, a number out of range its nearest.
+    static std::string toText(const Settings &settings);
+    static Settings fromText(const std::string &text);
 
     State state() const { return m_state; }
     // The crossing shown, TriggerSearch::None before the first.

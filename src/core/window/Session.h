@@ -9,6 +9,7 @@
 #include "SerialDevice.h"
 #include "SerialLink.h"
 #include "TestSignal.h"
+#include "Trigger.h"
 
 #include <cstdint>
 #include <functional>
@@ -125,6 +126,14 @@ public:
     int64_t now() const { return m_environment.now(); }
     // How the lines of a new text file end on this system (the store's).
     const char *newLineEnd() const { return m_environment.files.newLineEnd(); }
+    // The trigger's settings as the settings file had them at start
+    // (section "Chart", key "Trigger"; see Trigger::toText): the defaults
+    // when it has none.
+    const Trigger::Settings &triggerSettings() const { return m_triggerSettings; }
+    // Keeps settings in the settings file, every other key as it was: only
+    // once they differ from the defaults (or the file holds them already).
+    // False, with errorString(), when the file cannot be written.
+    bool saveTriggerSettings(const Trigger::Settings &settings);
     const std::string &port() const { return m_link.port(); }
     BaudRate baudRate() const { return m_link.baudRate(); }
     bool isLinkOpen() const { return m_link.isOpen(); }
@@ -200,4 +209,6 @@ private:
     std::optional<int64_t> m_deadlineTold;
     bool m_shortageTold = false;
     std::string m_errorString;
+    Trigger::Settings m_triggerSettings;
+    bool m_triggerKept = false; // the file holds the trigger's key
 };

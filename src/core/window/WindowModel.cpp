@@ -22,7 +22,30 @@ WindowModel::WindowModel(Session::Environment environment, WindowPlatform &platf
     , m_newestSampleText(WindowTexts::NoSampleNumber)
     , m_fileWork(*this, platform)
 {
+    m_trigger.setSettings(m_session.triggerSettings(), m_view);
     showHistory();
+}
+
+bool WindowModel::setTriggerSettings(const Trigger::Settings &settings)
+{
+    const bool wasOff = m_trigger.settings().mode == Trigger::Mode::Off;
+    if (m_trigger.setSettings(settings, m_view)) {
+        // Off again: the rolling picture at the newest samples.
+        if (!wasOff && m_trigger.settings().mode == Trigger::Mode::Off && m_view.isRunning())
+            m_view.end();
+        showHistory();
+    }
+    return m_session.saveTriggerSettings(m_trigger.settings());
+}
+
+bool WindowModel::stepTrigger(bool forward)
+{
+    m_view.stop();
+    const bool moved = forward ? m_trigger.stepForward(m_view) : m_trigger.stepBack(m_view);
+    followViewState();
+    if (updateRangeTexts() || moved)
+        m_observer.pointsChanged();
+    return moved;
 }
 
 const int32_t *WindowModel::points(size_t trace) const
@@ -421,6 +444,7 @@ std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, s
 void WindowModel::showHistory()
 {
     m_view.samplesAdded();
+    m_trigger.follow(m_view);
     // The points of the picture: the entries as they stand at this redraw.
     for (size_t trace = 0; trace < Traces.size(); ++trace) {
         const int32_t *entries = m_session.history().samples(Traces[trace].channel);
@@ -429,6 +453,8 @@ void WindowModel::showHistory()
     m_pictureSampleNumber = m_session.history().sampleNumber();
     updateRangeTexts();
     m_observer.pointsChanged();
+    if (!m_view.isRunning())
+        followViewState(); // Single stopped the picture on its crossing
 }
 
 bool WindowModel::updateRangeTexts()

@@ -7,6 +7,7 @@
 #include "HistoryView.h"
 #include "RecordingLoader.h"
 #include "Session.h"
+#include "Trigger.h"
 #include "WindowPlatform.h"
 #include "WindowTexts.h"
 
@@ -186,6 +187,17 @@ public:
     // stops the view by itself: the model follows at setChartZoomed.
     void setFrozen(bool frozen);
     bool isFrozen() const { return m_frozen; }
+
+    // The trigger (see Trigger), which holds the running picture at every
+    // redraw; Single stops it (frozenChanged()). Its settings start as the
+    // settings file has them and are kept there once changed from the
+    // defaults: false, with session().errorString(), when the file could
+    // not be written (the settings hold all the same).
+    const Trigger &trigger() const { return m_trigger; }
+    bool setTriggerSettings(const Trigger::Settings &settings);
+    // The picture, stopped first, steps to the previous or the next crossing
+    // through the whole kept history. Whether it moved.
+    bool stepTrigger(bool forward);
     const char *chartName() const;
 
     // Whether the chart shows a zoom or pan, as the chart tells it after
@@ -297,6 +309,7 @@ private:
     WindowModelObserver &m_observer;
     Session m_session;
     HistoryView m_view;
+    Trigger m_trigger;
     std::string m_historyMark;
     // What the traces show: the entries at the last redraw.
     std::array<std::array<int32_t, SampleHistory::Length>, Traces.size()> m_shownPoints{};
