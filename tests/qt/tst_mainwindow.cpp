@@ -11,7 +11,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -153,11 +155,13 @@ private slots:
     void tabVisitsButtonBoxAndSelectorsInTurn()
     {
         QStringList visited;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 12; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "chart", "connectButton"}));
+        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "triggerMode", "triggerChannel",
+                                       "triggerEdge", "triggerLevel", "triggerHoldoff", "triggerBack", "triggerForward",
+                                       "chart", "connectButton"}));
     }
 
     void testBoxRunsTheTicksThatDraw()
@@ -438,6 +442,64 @@ private slots:
         QCOMPARE(name(f->chart), QStringLiteral("Graf"));
         QVERIFY(!originalScale->isEnabled());
         QVERIFY(!f->window->isFrozen());
+        f->connectButton->click();
+    }
+
+    // A square wave from the line scrolls through the rolling picture; the
+    // trigger, chosen in its list, holds it still on its rising edge: the
+    // plot's pixels stay the same from one redraw to the next while the
+    // bytes go on arriving.
+    void triggerHoldsARepeatingSignalStill()
+    {
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        QVERIFY(f->session->isLinkOpen());
+        int64_t sent = 0;
+        const auto plotAfter = [&](int64_t count) {
+            QByteArray bytes;
+            for (int64_t i = sent; i < sent + count; ++i)
+                bytes.append(char(i % 100 < 50 ? 10 : 110));
+            sent += count;
+            if (!pty.send(bytes))
+                return QImage();
+            const HistoryView &view = f->session->model().historyView();
+            if (!QTest::qWaitFor([&] { return view.pictureCount(1) == sent; }))
+                return QImage();
+            const QImage picture = f->window->grab().toImage();
+            const double r = picture.devicePixelRatio();
+            const QRect plot(f->chart->mapTo(f->window.get(), f->chart->plotArea().topLeft()), f->chart->plotArea().size());
+            return picture.copy(QRect(qRound(plot.left() * r), qRound(plot.top() * r), qRound(plot.width() * r),
+                                      qRound(plot.height() * r)));
+        };
+        // Rolling: each batch of 130 moves the wave on.
+        const QImage rolling = plotAfter(1300);
+        QVERIFY(!rolling.isNull());
+        QVERIFY(plotAfter(130) != rolling);
+
+        auto *mode = f->find<QComboBox>("triggerMode");
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_Down); // Auto
+        QTest::keyClick(mode, Qt::Key_Down); // Normal
+        QCOMPARE(mode->currentText(), QStringLiteral("Normalni"));
+        QCOMPARE(f->session->model().trigger().settings().mode, Trigger::Mode::Normal);
+        const QImage held = plotAfter(1300);
+        QVERIFY(!held.isNull());
+        for (const int64_t batch : {130, 77, 301, 130}) {
+            QCOMPARE(plotAfter(batch), held);
+            QCOMPARE(f->session->model().trigger().state(), Trigger::State::Holding);
+        }
+        QVERIFY(!f->window->isFrozen());
+        // kept in the settings file
+        QFile settings(f->settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Trigger=normal,1,rising,64,2,50,0"));
+
+        // Off again: rolling.
+        QTest::keyClick(mode, Qt::Key_Home);
+        QCOMPARE(f->session->model().trigger().settings().mode, Trigger::Mode::Off);
+        const QImage again = plotAfter(130);
+        QVERIFY(plotAfter(130) != again);
         f->connectButton->click();
     }
 
