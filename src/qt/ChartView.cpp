@@ -299,6 +299,16 @@ void ChartView::respond(const PointerResponse &response, const QPoint &globalPos
     }
     if (response.menuRequested)
         emit menuRequested(globalPosition);
+    if (response.triggerMoved) {
+        update(m_plotArea);
+        emit triggerMoved();
+    }
+}
+
+void ChartView::setTriggerMarks(const ChartModel::TriggerMarks &marks)
+{
+    if (m_model.setTriggerMarks(marks))
+        update(m_plotArea);
 }
 
 void ChartView::mousePressEvent(QMouseEvent *event)

@@ -91,6 +91,10 @@ public:
     // Whether the chart shows its focus mark.
     bool showsFocus() const { return m_model.isFocused(); }
 
+    // The trigger's marks (see ChartModel::setTriggerMarks).
+    void setTriggerMarks(const ChartModel::TriggerMarks &marks);
+    const ChartModel::TriggerMarks &triggerMarks() const { return m_model.triggerMarks(); }
+
     // Shows the pause mark, or not.
     void setFrozen(bool frozen);
     bool isFrozen() const { return m_model.isFrozen(); }
@@ -111,6 +115,9 @@ signals:
     void rangeChanged();
     // The user right-clicked at globalPosition.
     void menuRequested(const QPoint &globalPosition);
+    // The user dragged the trigger's level line or pre-trigger mark: see
+    // triggerMarks().
+    void triggerMoved();
 
 protected:
     bool event(QEvent *event) override;

@@ -167,6 +167,15 @@ void MainWindow::chooseTrigger()
     settings.holdoff = m_triggerHoldoff->value();
     if (!m_driver->setTriggerSettings(settings))
         m_driver->platform().showError(m_driver->model().session().errorString());
+    showTriggerMarks();
+}
+
+void MainWindow::showTriggerMarks()
+{
+    const Trigger::Settings &settings = m_driver->model().trigger().settings();
+    m_chart->setTriggerMarks({settings.mode != Trigger::Mode::Off, settings.crossing.level, settings.position});
+    const QSignalBlocker blocker(m_triggerLevel);
+    m_triggerLevel->setValue(settings.crossing.level);
 }
 
 void MainWindow::buildWindow()
@@ -296,6 +305,16 @@ void MainWindow::buildChartActions()
     }
     showMenu();
     connect(m_chart, &ChartView::rangeChanged, this, [this] { m_driver->setChartZoomed(m_chart->isZoomed()); });
+    // The level or the pre-trigger position dragged on the chart.
+    connect(m_chart, &ChartView::triggerMoved, this, [this] {
+        Trigger::Settings settings = m_driver->model().trigger().settings();
+        settings.crossing.level = m_chart->triggerMarks().level;
+        settings.position = m_chart->triggerMarks().position;
+        if (!m_driver->setTriggerSettings(settings))
+            m_driver->platform().showError(m_driver->model().session().errorString());
+        showTriggerMarks();
+    });
+    showTriggerMarks();
     addActions({m_actions.begin(), m_actions.end()});
 
     m_chartMenu = new QMenu(this);

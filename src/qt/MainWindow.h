@@ -87,6 +87,8 @@ private:
     void buildTriggerControls();
     // The trigger's settings as its controls have them, to the model.
     void chooseTrigger();
+    // The trigger's marks on the chart, as its settings are.
+    void showTriggerMarks();
 
     SessionDriver *m_driver;
     QFrame *m_controlPanel = nullptr;

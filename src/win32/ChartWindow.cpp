@@ -388,6 +388,18 @@ void ChartWindow::respond(const PointerResponse &response, LPARAM position)
         invalidate(deviceRect(response.repaint));
     if (response.menuRequested)
         requestMenu(position);
+    if (response.triggerMoved) {
+        invalidatePlotArea();
+        if (const HWND parent = GetParent(m_window))
+            SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(m_window), TriggerMoved),
+                         reinterpret_cast<LPARAM>(m_window));
+    }
+}
+
+void ChartWindow::setTriggerMarks(const ChartModel::TriggerMarks &marks)
+{
+    if (m_model.setTriggerMarks(marks) && m_window)
+        invalidatePlotArea();
 }
 
 void ChartWindow::notifyViewChanged()

@@ -341,6 +341,7 @@ bool MainWindow::applyScale()
 
     if (m_tips)
         SendMessageW(m_tips, TTM_SETMAXTIPWIDTH, 0, scaled(400)); // lines, not one long line
+    showTriggerMarks();
     placeControls();
     return true;
 }
@@ -405,8 +406,18 @@ void MainWindow::chooseTrigger()
         SetDlgItemInt(m_window, TriggerLevelId, UINT(kept.crossing.level), FALSE);
     if (GetDlgItemInt(m_window, TriggerHoldoffId, &read, FALSE) != UINT(kept.holdoff) || !read)
         SetDlgItemInt(m_window, TriggerHoldoffId, UINT(kept.holdoff), FALSE);
+    showTriggerMarks();
     if (!saved)
         showError(m_model.session().errorString());
+}
+
+void MainWindow::showTriggerMarks()
+{
+    const Trigger::Settings &settings = m_model.trigger().settings();
+    m_chart.setTriggerMarks({settings.mode != Trigger::Mode::Off, settings.crossing.level, settings.position});
+    BOOL read = FALSE;
+    if (GetDlgItemInt(m_window, TriggerLevelId, &read, FALSE) != UINT(settings.crossing.level) || !read)
+        SetDlgItemInt(m_window, TriggerLevelId, UINT(settings.crossing.level), FALSE);
 }
 
 void MainWindow::placeControls()
@@ -763,6 +774,15 @@ void MainWindow::onCommand(int id, int code)
     case ChartId:
         if (code == ChartWindow::ViewChanged)
             m_model.setChartZoomed(m_chart.model().isZoomed());
+        if (code == ChartWindow::TriggerMoved) {
+            Trigger::Settings settings = m_model.trigger().settings();
+            settings.crossing.level = m_chart.model().triggerMarks().level;
+            settings.position = m_chart.model().triggerMarks().position;
+            const bool saved = m_model.setTriggerSettings(settings);
+            showTriggerMarks();
+            if (!saved)
+                showError(m_model.session().errorString());
+        }
         break;
     case IDCANCEL: // Escape, from the dialog manager
         runChartCommand(WindowModel::Command::OriginalScale);

@@ -159,6 +159,8 @@ private:
     // The trigger's settings as its controls have them, to the model; the
     // numbers then show what the model kept.
     void chooseTrigger();
+    // The trigger's marks on the chart and its level box, as its settings are.
+    void showTriggerMarks();
     HWND createControl(const wchar_t *className, const wchar_t *text, DWORD style, int id);
     bool applyScale();
     void placeControls();

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QWheelEvent>
 #include <cerrno>
@@ -501,6 +502,36 @@ private slots:
         const QImage again = plotAfter(130);
         QVERIFY(plotAfter(130) != again);
         f->connectButton->click();
+    }
+
+    // The level line shows once a mode is chosen; dragged on the chart it
+    // sets the trigger's level, its box, and the settings file's key.
+    void triggerLevelLineIsDraggedOnTheChart()
+    {
+        auto *mode = f->find<QComboBox>("triggerMode");
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_Down); // Auto
+        QCOMPARE(f->session->model().trigger().settings().mode, Trigger::Mode::Auto);
+        QVERIFY(f->chart->triggerMarks().shown);
+        const QRect plot = f->chart->plotArea();
+        const ChartRange range = f->chart->range();
+        const auto rowOf = [&](double value) {
+            return plot.top() + qRound((range.yMax - value) / (range.yMax - range.yMin) * (plot.bottom() - plot.top()));
+        };
+        const int x = plot.left() + plot.width() / 3;
+        const auto send = [&](QEvent::Type type, int y, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(x, y), f->chart->mapToGlobal(QPointF(x, y)), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(f->chart, &event);
+        };
+        send(QEvent::MouseButtonPress, rowOf(Trigger::DefaultLevel), Qt::LeftButton);
+        send(QEvent::MouseMove, rowOf(100), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, rowOf(100), Qt::NoButton);
+        QCOMPARE(f->session->model().trigger().settings().crossing.level, 100);
+        QCOMPARE(f->find<QSpinBox>("triggerLevel")->value(), 100);
+        QVERIFY(!f->chart->isZoomed()); // a drag of the line, not a zoom
+        QFile settings(f->settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Trigger=auto,1,rising,100,2,50,0"));
     }
 
     void windowIsReadAloud()

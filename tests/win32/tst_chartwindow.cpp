@@ -255,7 +255,8 @@ struct ErrorRecorder
 };
 
 // The main window over a serial device that stays closed and a settings
-// file in a folder that does not exist, so that nothing is read or written.
+// file of its own, gone before and after each test, so that no choice of
+// one test reaches another.
 struct MainWindowFixture
 {
     ErrorRecorder errors;
@@ -267,7 +268,9 @@ struct MainWindowFixture
     {
         wchar_t base[MAX_PATH + 1] = {};
         REQUIRE(GetTempPathW(MAX_PATH + 1, base) > 0);
-        const std::wstring settings = std::wstring(base) + L"dvojstopa-chart-none\\Dvojstopa.ini";
+        folder = std::wstring(base) + L"dvojstopa-chart-none";
+        settings = folder + L"\\Dvojstopa.ini";
+        removeSettings();
         window = std::make_unique<MainWindow>(Session::Environment{
             device, files, toUtf8(settings), [] { return std::vector<ListedPort>{{"COM1", ""}}; },
             [] { return int64_t(GetTickCount64()); }});
@@ -279,7 +282,17 @@ struct MainWindowFixture
     {
         window.reset();
         ::pumpWaiting(); // the quit message of the window's end
+        removeSettings();
     }
+    // A choice the test made (a speed, the trigger) may have written the
+    // settings file: the next test starts without it.
+    void removeSettings()
+    {
+        DeleteFileW(settings.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    std::wstring folder;
+    std::wstring settings;
 
     HWND handle() const { return window->handle(); }
     HWND control(int id) const { return GetDlgItem(window->handle(), id); }
@@ -1286,6 +1299,39 @@ TEST_SUITE("chart in the main window: run and stop")
         CHECK(view.isLive());
         CHECK_FALSE(chart.isFrozen());
         CHECK(textOf(chart.handle()).rfind(L"Graf, zmrazeno", 0) == std::wstring::npos);
+        CHECK(f.errors.shown.empty());
+    }
+}
+
+TEST_SUITE("chart in the main window: the trigger's marks")
+{
+    TEST_CASE("the trigger's level line, dragged on the chart, sets the level, its box and the file's key")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const WindowModel &model = f.window->model();
+        const HWND mode = f.control(MainWindow::TriggerModeId);
+        CHECK_FALSE(chart.model().triggerMarks().shown);
+        SetFocus(mode);
+        f.press(VK_DOWN); // Auto
+        REQUIRE(model.trigger().settings().mode == Trigger::Mode::Auto);
+        CHECK(chart.model().triggerMarks().shown);
+        CHECK(Picture(chart.picture(false)).count(0xFF8000, chart.model().devicePlotArea()) > 0);
+
+        const PixelRect plot = chart.model().plotArea();
+        const ChartRange range = chart.model().range();
+        const auto rowOf = [&](double value) {
+            return plot.top + int(std::lround((range.yMax - value) / (range.yMax - range.yMin) * (plot.bottom() - plot.top)));
+        };
+        const int r = int(chart.dpi() / USER_DEFAULT_SCREEN_DPI);
+        const int x = r * (plot.left + plot.width / 3);
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, r * rowOf(Trigger::DefaultLevel)));
+        SendMessageW(chart.handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, r * rowOf(100)));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, r * rowOf(100)));
+        f.pumpWaiting();
+        CHECK(model.trigger().settings().crossing.level == 100);
+        CHECK(textOf(f.control(MainWindow::TriggerLevelId)) == L"100");
+        CHECK_FALSE(chart.model().isZoomed()); // a drag of the line, not a zoom
         CHECK(f.errors.shown.empty());
     }
 }

@@ -31,6 +31,8 @@ constexpr int PauseInset = 6; // from the plot area's top right corner
 constexpr int HistoryMarkInset = 6; // from the plot area's top left corner
 constexpr Rgb FocusColor = 0x0000FF; // the focus mark's dots, apart from both traces' colours
 constexpr int FocusDotPitch = 2;     // a dot, then a gap, as a focus frame is drawn
+constexpr Rgb TriggerColor = 0xFF8000; // the trigger's marks, apart from both traces and the focus
+constexpr int TriggerDash = 4;         // line widths of a dash of the level line, and of its gap
 
 // A pixel coordinate, kept within what a painter takes however far a zoom or
 // pan has gone.
@@ -295,6 +297,54 @@ bool ChartModel::setFocused(bool focused)
         return false;
     m_focused = focused;
     return true;
+}
+
+bool ChartModel::setTriggerMarks(const TriggerMarks &marks)
+{
+    TriggerMarks kept = marks;
+    kept.level = std::clamp(kept.level, 0, 127);
+    kept.position = std::clamp(kept.position, 0, 100);
+    if (kept == m_triggerMarks)
+        return false;
+    m_triggerMarks = kept;
+    return true;
+}
+
+namespace {
+// Logical pixels of the plot area's inside, across and down.
+int logicalRow(const PixelRect &plot, const ChartRange &range, double value)
+{
+    return plot.top + int(std::lround((range.yMax - value) / (range.yMax - range.yMin) * (plot.bottom() - plot.top)));
+}
+int logicalColumn(const PixelRect &plot, int position)
+{
+    return plot.left + int(std::lround(position / 100.0 * (plot.right() - plot.left)));
+}
+}
+
+ChartModel::TriggerMark ChartModel::triggerMarkAt(PixelPoint at) const
+{
+    if (!m_triggerMarks.shown)
+        return TriggerMark::None;
+    const int x = logicalColumn(m_plot, m_triggerMarks.position);
+    if (std::abs(at.x - x) <= TriggerTriangle + TriggerGrab && at.y >= m_plot.top - TriggerGrab
+        && at.y <= m_plot.top + TriggerTriangle + TriggerGrab)
+        return TriggerMark::Position;
+    const int y = logicalRow(m_plot, range(), m_triggerMarks.level);
+    if (std::abs(at.y - y) <= TriggerGrab && at.x >= m_plot.left && at.x <= m_plot.right())
+        return TriggerMark::Level;
+    return TriggerMark::None;
+}
+
+bool ChartModel::dragTriggerMark(TriggerMark mark, PixelPoint at)
+{
+    TriggerMarks marks = m_triggerMarks;
+    const ChartRange r = range();
+    if (mark == TriggerMark::Level && m_plot.bottom() > m_plot.top)
+        marks.level = int(std::lround(r.yMax - double(at.y - m_plot.top) / (m_plot.bottom() - m_plot.top) * (r.yMax - r.yMin)));
+    else if (mark == TriggerMark::Position && m_plot.right() > m_plot.left)
+        marks.position = int(std::lround(100.0 * (at.x - m_plot.left) / (m_plot.right() - m_plot.left)));
+    return setTriggerMarks(marks);
 }
 
 bool ChartModel::isFrozen() const
@@ -618,6 +668,18 @@ const DisplayList &ChartModel::overlays()
         for (int y = top; y <= bottom; y += FocusDotPitch * w) {
             fill(list, {left, y, w, w}, FocusColor);
             fill(list, {right, y, w, w}, FocusColor);
+        }
+    }
+    if (m_triggerMarks.shown) {
+        const int w = lineWidth();
+        const PixelRect plot = devicePlotArea();
+        const int y = rowOf(m_triggerMarks.level);
+        for (int x = plot.left + w; x < plot.right(); x += 2 * TriggerDash * w)
+            fill(list, {x, y, std::min(TriggerDash * w, plot.right() - x), w}, TriggerColor);
+        const int x = plot.left + int(std::lround(m_triggerMarks.position / 100.0 * (plot.right() - plot.left)));
+        for (int row = 0; row < TriggerTriangle; ++row) {
+            const int half = (TriggerTriangle - row) * w;
+            fill(list, {x - half, plot.top + w + row * w, 2 * half + w, w}, TriggerColor);
         }
     }
     if (isFrozen()) {

@@ -147,6 +147,34 @@ public:
     bool setFocused(bool focused);
     bool isFocused() const { return m_focused; }
 
+    // The trigger's marks, among the overlays while shown: a dashed line at
+    // its level across the plot area, and a small triangle at the top of the
+    // plot area at its pre-trigger position (a percentage of the width).
+    // Either can be dragged (ChartPointer). The plot area is to be painted
+    // again after a change.
+    struct TriggerMarks
+    {
+        bool shown = false;
+        int level = 64;    // 0..127
+        int position = 50; // 0..100
+        bool operator==(const TriggerMarks &other) const
+        {
+            return shown == other.shown && level == other.level && position == other.position;
+        }
+    };
+    enum class TriggerMark { None, Level, Position };
+    // Whether they changed.
+    bool setTriggerMarks(const TriggerMarks &marks);
+    const TriggerMarks &triggerMarks() const { return m_triggerMarks; }
+    // The mark under at (logical pixels): the triangle first, then the line
+    // within TriggerGrab pixels; None while they are hidden.
+    TriggerMark triggerMarkAt(PixelPoint at) const;
+    // mark dragged to at: the level or position there, kept within range.
+    // Whether it changed.
+    bool dragTriggerMark(TriggerMark mark, PixelPoint at);
+    static constexpr int TriggerGrab = 3;
+    static constexpr int TriggerTriangle = 5; // its half width and height
+
     // The read-out for a pointer at pointer (logical pixels): shown while
     // it is over the plot area and a point is near its column, hidden
     // otherwise. Both return the logical rectangle to paint again (empty:
@@ -243,6 +271,7 @@ private:
     AxisSteps::Step m_leftStep;
     bool m_frozen = false;
     bool m_focused = false;
+    TriggerMarks m_triggerMarks;
     PixelPoint m_pointer;    // where the read-out stands
     int m_readoutPoint = -1; // the point it shows; -1: no read-out
     unsigned m_backgroundVersion = 0;
