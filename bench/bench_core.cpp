@@ -16,6 +16,7 @@
 #include "SampleRing.h"
 #include "SessionDriver.h"
 #include "TraceShape.h"
+#include "TriggerSearch.h"
 
 #include <QApplication>
 #include <QFile>
@@ -268,7 +269,44 @@ void BM_RingColumns(benchmark::State &state)
 }
 BENCHMARK(BM_RingColumns)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
-// Resident memory of the process in bytes.
+// The trigger's search through a full ring of 16,777,216 samples: a flat
+// signal with one lone pulse near its far end, found from the oldest sample
+// forward (next) and from the newest back (previous); and a noisy wave that
+// crosses every few hundred samples, its next crossing from the middle.
+void BM_TriggerSearch(benchmark::State &state)
+{
+    const bool noisy = state.range(0) == 1;
+    static const std::unique_ptr<SampleRing> flat = [] {
+        auto ring = std::make_unique<SampleRing>();
+        const int64_t pulse = ring->capacity() - 12345;
+        for (int64_t i = 0; i < ring->capacity(); ++i)
+            ring->add(uint8_t(i == pulse ? 100 : 30));
+        return ring;
+    }();
+    static const std::unique_ptr<SampleRing> wave = [] {
+        auto ring = std::make_unique<SampleRing>();
+        uint32_t random = 1;
+        for (int64_t i = 0; i < ring->capacity(); ++i) {
+            random = random * 1103515245u + 12345u;
+            ring->add(uint8_t((i % 300 < 150 ? 20 : 100) + int((random >> 16) % 8)));
+        }
+        return ring;
+    }();
+    const SampleRing &ring = noisy ? *wave : *flat;
+    const TriggerSearch::Crossing rising{TriggerSearch::Edge::Rising, 64, 2};
+    const int64_t from = noisy ? ring.count() / 2 : 0;
+    const long long before = Allocations.load();
+    int64_t found = 0;
+    for (auto _ : state) {
+        found = TriggerSearch::next(ring, rising, from) + TriggerSearch::previous(ring, rising, ring.count());
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetLabel(noisy ? "noisy wave" : "lone pulse");
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_TriggerSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of the process in bytes.// Resident memory of the process in bytes.
 double residentBytes()
 {
     std::ifstream statm("/proc/self/statm");

@@ -25,10 +25,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -267,6 +270,87 @@ Result idle(Bench &bench, int seconds)
     return result;
 }
 
+// Milliseconds from a byte written to the pty until the chart has painted
+// the picture that holds it: after a quiet spell of 150 ms, one byte at a
+// time; and in a stream at the line rate of 25600 B/s in 1 ms writes (26
+// bytes each, written here), every write's time until the first paint
+// whose picture holds it. The median and the 95th percentile.
+struct Latency
+{
+    double median = 0;
+    double p95 = 0;
+    size_t count = 0;
+};
+
+Latency summary(std::vector<double> ms)
+{
+    Latency l;
+    l.count = ms.size();
+    if (ms.empty())
+        return l;
+    std::sort(ms.begin(), ms.end());
+    l.median = ms[ms.size() / 2];
+    l.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    return l;
+}
+
+Latency latency(Bench &bench, bool stream, int seconds)
+{
+    bench.setTest(false);
+    const HistoryView &view = bench.session.model().historyView();
+    std::vector<double> ms;
+    QElapsedTimer clock;
+    clock.start();
+    if (!stream) {
+        for (int k = 0; clock.elapsed() < seconds * 1000LL; ++k) {
+            pump(150);
+            const char byte = char(10 + k % 100);
+            const int64_t drawnBefore = view.pictureCount(1);
+            const int paintsBefore = bench.chartPaints.paints;
+            const qint64 at = clock.nsecsElapsed();
+            if (::write(bench.master, &byte, 1) != 1)
+                return {};
+            while (!(view.pictureCount(1) > drawnBefore && bench.chartPaints.paints > paintsBefore)
+                   && clock.nsecsElapsed() - at < 2000000000LL)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            ms.push_back((clock.nsecsElapsed() - at) / 1e6);
+        }
+        return summary(ms);
+    }
+    struct Written
+    {
+        int64_t countAfter;
+        qint64 at;
+    };
+    std::deque<Written> waiting;
+    int64_t written = view.pictureCount(1);
+    char chunk[26];
+    int paints = bench.chartPaints.paints;
+    qint64 nextWrite = clock.nsecsElapsed();
+    while (clock.elapsed() < seconds * 1000LL) {
+        const qint64 now = clock.nsecsElapsed();
+        if (now >= nextWrite) {
+            for (size_t i = 0; i < sizeof chunk; ++i)
+                chunk[i] = char((written + int64_t(i)) % 128);
+            if (::write(bench.master, chunk, sizeof chunk) != sizeof chunk)
+                return {};
+            written += int64_t(sizeof chunk);
+            waiting.push_back({written, now});
+            nextWrite += 1000000;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (bench.chartPaints.paints != paints) {
+            paints = bench.chartPaints.paints;
+            const qint64 painted = clock.nsecsElapsed();
+            while (!waiting.empty() && waiting.front().countAfter <= view.pictureCount(1)) {
+                ms.push_back((painted - waiting.front().at) / 1e6);
+                waiting.pop_front();
+            }
+        }
+    }
+    return summary(ms);
+}
+
 void print(const char *name, const Result &r)
 {
     std::printf("%-38s %10lld %10lld %6s %8.3f %7.2f%% %8.1f %9.0f\n", name, r.fed, r.reached,
@@ -372,11 +456,21 @@ int main(int argc, char *argv[])
              return result;
          }},
     };
-    // An optional third argument runs only the row of that number, from 1.
-    const size_t only = argc > 3 ? size_t(std::atoi(argv[3])) : 0;
+    // An optional third argument runs only the row of that number, from 1;
+    // "latency" only the latencies.
+    const bool latencyOnly = argc > 3 && std::string(argv[3]) == "latency";
+    const size_t only = latencyOnly ? std::size(rows) + 1 : argc > 3 ? size_t(std::atoi(argv[3])) : 0;
     for (size_t row = 0; row < std::size(rows); ++row)
         if (only == 0 || only == row + 1)
             print(rows[row].first, rows[row].second());
+    if (only == 0 || latencyOnly) {
+        std::printf("\n%-38s %10s %10s %8s\n", "byte written until painted", "median ms", "95 % ms", "samples");
+        for (const bool stream : {false, true}) {
+            const Latency l = latency(bench, stream, lineRateSeconds);
+            std::printf("%-38s %10.2f %10.2f %8zu\n", stream ? "in a stream, 25600 B/s in 1 ms writes" : "after a quiet spell of 150 ms",
+                        l.median, l.p95, l.count);
+        }
+    }
     std::printf("peak resident memory: %.1f MB\n", peakResidentKiB() / 1024.0);
     session.closeLinkAndSaveSettings();
     return 0;

@@ -92,9 +92,9 @@ ChartView::ChartView(int pointCount, QWidget *parent)
     , m_pointer(m_model)
 {
     setMouseTracking(true); // for the read-out
-    // A click focuses the chart for the keys that move through the history;
-    // Tab passes it by.
-    setFocusPolicy(Qt::ClickFocus);
+    // A click, the wheel or Tab focuses the chart for the keys that move
+    // through the history; the focus mark shows it.
+    setFocusPolicy(Qt::WheelFocus);
     // A right click asks for the menu through menuRequested: a context menu
     // event on the press would come before it is known to be no pan.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -207,34 +207,37 @@ void ChartView::wheelEvent(QWheelEvent *event)
     respond(response);
 }
 
-void ChartView::keyPressEvent(QKeyEvent *event)
+std::optional<ChartModel::HistoryMove> ChartView::historyMoveOf(const QKeyEvent &event)
 {
     using Move = ChartModel::HistoryMove;
-    std::optional<Move> move;
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        switch (event->key()) {
-        case Qt::Key_Left:
-            move = Move::StepBack;
-            break;
-        case Qt::Key_Right:
-            move = Move::StepForward;
-            break;
-        case Qt::Key_PageUp:
-            move = Move::PageBack;
-            break;
-        case Qt::Key_PageDown:
-            move = Move::PageForward;
-            break;
-        case Qt::Key_Home:
-            move = Move::Oldest;
-            break;
-        case Qt::Key_End:
-            move = Move::Newest;
-            break;
-        default:
-            break;
-        }
+    if (event.modifiers() != Qt::NoModifier && event.modifiers() != Qt::KeypadModifier)
+        return std::nullopt;
+    switch (event.key()) {
+    case Qt::Key_Left:
+        return Move::StepBack;
+    case Qt::Key_Right:
+        return Move::StepForward;
+    case Qt::Key_PageUp:
+        return Move::PageBack;
+    case Qt::Key_PageDown:
+        return Move::PageForward;
+    case Qt::Key_Home:
+        return Move::Oldest;
+    case Qt::Key_End:
+        return Move::Newest;
+    default:
+        return std::nullopt;
     }
+}
+
+bool ChartView::isHistoryKey(const QKeyEvent &event)
+{
+    return historyMoveOf(event).has_value();
+}
+
+void ChartView::keyPressEvent(QKeyEvent *event)
+{
+    const std::optional<ChartModel::HistoryMove> move = historyMoveOf(*event);
     if (!move) {
         QWidget::keyPressEvent(event);
         return;
@@ -244,10 +247,24 @@ void ChartView::keyPressEvent(QKeyEvent *event)
     respond(response);
 }
 
+void ChartView::focusInEvent(QFocusEvent *event)
+{
+    if (m_model.setFocused(true))
+        update(plotArea());
+    QWidget::focusInEvent(event);
+}
+
+void ChartView::focusOutEvent(QFocusEvent *event)
+{
+    if (m_model.setFocused(false))
+        update(plotArea());
+    QWidget::focusOutEvent(event);
+}
+
 void ChartView::setFrozen(bool frozen)
 {
-    if (frozen == m_model.isFrozen())
-        return;
+    // The view of a followed history may have stopped or run already: the
+    // pause mark is painted again whatever the model held.
     m_model.setFrozen(frozen);
     update(plotArea());
 }
@@ -282,6 +299,16 @@ void ChartView::respond(const PointerResponse &response, const QPoint &globalPos
     }
     if (response.menuRequested)
         emit menuRequested(globalPosition);
+    if (response.triggerMoved) {
+        update(m_plotArea);
+        emit triggerMoved();
+    }
+}
+
+void ChartView::setTriggerMarks(const ChartModel::TriggerMarks &marks)
+{
+    if (m_model.setTriggerMarks(marks))
+        update(m_plotArea);
 }
 
 void ChartView::mousePressEvent(QMouseEvent *event)

@@ -11,9 +11,11 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QWidget>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
+class QKeyEvent;
 class QPainter;
 class QRubberBand;
 
@@ -77,11 +79,21 @@ public:
 
     // Shows view of the kept history (see ChartModel::followHistory); view
     // must outlive the chart. The wheel over the chart then zooms through
-    // the history, and with the chart focused (a click focuses it) Left,
-    // Right, PageUp, PageDown, Home and End move through it.
+    // the history, and with the chart focused (a click, the wheel or Tab
+    // focuses it, and its focus mark shows it) Left, Right, PageUp,
+    // PageDown, Home and End move through it.
     void followHistory(HistoryView *view, std::vector<int> traceChannels);
     // The view's mark ("Zive", "Historie"); empty in the default view.
     QString historyMark() const { return QString::fromStdString(m_model.historyMark()); }
+
+    // Whether event is one of the keys that move through the history.
+    static bool isHistoryKey(const QKeyEvent &event);
+    // Whether the chart shows its focus mark.
+    bool showsFocus() const { return m_model.isFocused(); }
+
+    // The trigger's marks (see ChartModel::setTriggerMarks).
+    void setTriggerMarks(const ChartModel::TriggerMarks &marks);
+    const ChartModel::TriggerMarks &triggerMarks() const { return m_model.triggerMarks(); }
 
     // Shows the pause mark, or not.
     void setFrozen(bool frozen);
@@ -103,6 +115,9 @@ signals:
     void rangeChanged();
     // The user right-clicked at globalPosition.
     void menuRequested(const QPoint &globalPosition);
+    // The user dragged the trigger's level line or pre-trigger mark: see
+    // triggerMarks().
+    void triggerMoved();
 
 protected:
     bool event(QEvent *event) override;
@@ -115,6 +130,8 @@ protected:
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // The axis font, measured for the model.
@@ -131,6 +148,7 @@ private:
         QFontMetrics m_metrics;
     };
 
+    static std::optional<ChartModel::HistoryMove> historyMoveOf(const QKeyEvent &event);
     void respond(const PointerResponse &response, const QPoint &globalPosition = QPoint());
     void layOut();
     void paintBackground();

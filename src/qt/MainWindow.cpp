@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -29,6 +30,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -97,6 +99,85 @@ MainWindow::MainWindow(SessionDriver *driver, QWidget *parent)
     showSession();
 }
 
+void MainWindow::buildTriggerControls()
+{
+    const Trigger::Settings &settings = m_driver->model().trigger().settings();
+    QLabel *caption = newLabel("triggerLabel", text(WindowTexts::TriggerCaption), m_controlPanel);
+    caption->move(rectOf(WindowLayout::TriggerLabel).topLeft());
+    const auto selector = [this](const char *name, const WindowLayout::Rect &rect, const auto &texts, int chosen) {
+        auto *box = new QComboBox(m_controlPanel);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(rectOf(rect));
+        for (const char *entry : texts)
+            box->addItem(text(entry));
+        box->setCurrentIndex(chosen);
+        connect(box, qOverload<int>(&QComboBox::activated), this, &MainWindow::chooseTrigger);
+        return box;
+    };
+    m_triggerMode = selector("triggerMode", WindowLayout::TriggerModeSelector, WindowTexts::TriggerModes, int(settings.mode));
+    m_triggerChannel = selector("triggerChannel", WindowLayout::TriggerChannelSelector, WindowTexts::TriggerChannels,
+                                settings.channel - 1);
+    m_triggerEdge = selector("triggerEdge", WindowLayout::TriggerEdgeSelector, WindowTexts::TriggerEdges,
+                             settings.crossing.edge == TriggerSearch::Edge::Falling ? 1 : 0);
+    caption->setBuddy(m_triggerMode);
+    const auto number = [this](const char *name, const char *captionText, const char *labelName,
+                               const WindowLayout::Rect &labelRect, const WindowLayout::Rect &rect, int maximum,
+                               int value) {
+        QLabel *label = newLabel(labelName, text(captionText), m_controlPanel);
+        label->move(rectOf(labelRect).topLeft());
+        auto *box = new QSpinBox(m_controlPanel);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(rectOf(rect));
+        box->setRange(0, maximum);
+        box->setValue(value);
+        box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        box->setKeyboardTracking(false);
+        label->setBuddy(box);
+        connect(box, qOverload<int>(&QSpinBox::valueChanged), this, &MainWindow::chooseTrigger);
+        return box;
+    };
+    m_triggerLevel = number("triggerLevel", WindowTexts::TriggerLevelCaption, "triggerLevelLabel",
+                            WindowLayout::TriggerLevelLabel, WindowLayout::TriggerLevelBox, 127, settings.crossing.level);
+    m_triggerHoldoff = number("triggerHoldoff", WindowTexts::TriggerHoldoffCaption, "triggerHoldoffLabel",
+                              WindowLayout::TriggerHoldoffLabel, WindowLayout::TriggerHoldoffBox,
+                              int(Trigger::MaxHoldoff), int(settings.holdoff));
+    const auto step = [this](const char *name, const char *label, const char *accessible,
+                             const WindowLayout::Rect &rect, bool forward) {
+        auto *button = new QPushButton(text(label), m_controlPanel);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(rectOf(rect));
+        button->setAutoDefault(false);
+        button->setAccessibleName(text(accessible));
+        connect(button, &QPushButton::clicked, this, [this, forward] { m_driver->stepTrigger(forward); });
+        return button;
+    };
+    m_triggerBack = step("triggerBack", WindowTexts::TriggerBack, WindowTexts::TriggerBackName,
+                         WindowLayout::TriggerBackButton, false);
+    m_triggerForward = step("triggerForward", WindowTexts::TriggerForward, WindowTexts::TriggerForwardName,
+                            WindowLayout::TriggerForwardButton, true);
+}
+
+void MainWindow::chooseTrigger()
+{
+    Trigger::Settings settings = m_driver->model().trigger().settings();
+    settings.mode = Trigger::Mode(m_triggerMode->currentIndex());
+    settings.channel = m_triggerChannel->currentIndex() + 1;
+    settings.crossing.edge = m_triggerEdge->currentIndex() == 1 ? TriggerSearch::Edge::Falling : TriggerSearch::Edge::Rising;
+    settings.crossing.level = m_triggerLevel->value();
+    settings.holdoff = m_triggerHoldoff->value();
+    if (!m_driver->setTriggerSettings(settings))
+        m_driver->platform().showError(m_driver->model().session().errorString());
+    showTriggerMarks();
+}
+
+void MainWindow::showTriggerMarks()
+{
+    const Trigger::Settings &settings = m_driver->model().trigger().settings();
+    m_chart->setTriggerMarks({settings.mode != Trigger::Mode::Off, settings.crossing.level, settings.position});
+    const QSignalBlocker blocker(m_triggerLevel);
+    m_triggerLevel->setValue(settings.crossing.level);
+}
+
 void MainWindow::buildWindow()
 {
     setWindowTitle(text(WindowTexts::ProgramName));
@@ -149,6 +230,7 @@ void MainWindow::buildWindow()
     recordingLines->addWidget(m_recordingSizeLabel);
     recordingLines->addStretch();
     m_recordingIndicator->hide();
+    buildTriggerControls();
     // A screen reader names each list by its caption.
     m_portLabel->setBuddy(m_portSelector);
     m_speedLabel->setBuddy(m_speedSelector);
@@ -196,6 +278,18 @@ void MainWindow::buildWindow()
     setTabOrder(m_connectButton, m_testSignalBox);
     setTabOrder(m_testSignalBox, m_portSelector);
     setTabOrder(m_portSelector, m_speedSelector);
+    setTabOrder(m_speedSelector, m_triggerMode);
+    setTabOrder(m_triggerMode, m_triggerChannel);
+    setTabOrder(m_triggerChannel, m_triggerEdge);
+    setTabOrder(m_triggerEdge, m_triggerLevel);
+    setTabOrder(m_triggerLevel, m_triggerHoldoff);
+    setTabOrder(m_triggerHoldoff, m_triggerBack);
+    setTabOrder(m_triggerBack, m_triggerForward);
+    setTabOrder(m_triggerForward, m_chart);
+    // A key that moves through the history, pressed in a list, is the
+    // chart's: it takes the focus and moves; the list keeps its choice.
+    m_portSelector->installEventFilter(this);
+    m_speedSelector->installEventFilter(this);
     m_connectButton->setFocus();
 }
 
@@ -211,6 +305,16 @@ void MainWindow::buildChartActions()
     }
     showMenu();
     connect(m_chart, &ChartView::rangeChanged, this, [this] { m_driver->setChartZoomed(m_chart->isZoomed()); });
+    // The level or the pre-trigger position dragged on the chart.
+    connect(m_chart, &ChartView::triggerMoved, this, [this] {
+        Trigger::Settings settings = m_driver->model().trigger().settings();
+        settings.crossing.level = m_chart->triggerMarks().level;
+        settings.position = m_chart->triggerMarks().position;
+        if (!m_driver->setTriggerSettings(settings))
+            m_driver->platform().showError(m_driver->model().session().errorString());
+        showTriggerMarks();
+    });
+    showTriggerMarks();
     addActions({m_actions.begin(), m_actions.end()});
 
     m_chartMenu = new QMenu(this);
@@ -423,6 +527,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_rangeStrip && event->type() == QEvent::Resize)
         placeRangeLabels();
+    if ((watched == m_portSelector || watched == m_speedSelector) && event->type() == QEvent::KeyPress
+        && ChartView::isHistoryKey(*static_cast<QKeyEvent *>(event))) {
+        m_chart->setFocus(Qt::OtherFocusReason);
+        QApplication::sendEvent(m_chart, event);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

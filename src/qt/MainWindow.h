@@ -18,6 +18,8 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QComboBox;
+class QSpinBox;
 class SessionDriver;
 class SpeedSelector;
 
@@ -82,6 +84,11 @@ private:
     void showFailure(bool succeeded);
     void showRecording();
     void showTestSignal();
+    void buildTriggerControls();
+    // The trigger's settings as its controls have them, to the model.
+    void chooseTrigger();
+    // The trigger's marks on the chart, as its settings are.
+    void showTriggerMarks();
 
     SessionDriver *m_driver;
     QFrame *m_controlPanel = nullptr;
@@ -103,5 +110,12 @@ private:
     QWidget *m_recordingIndicator = nullptr;
     QLabel *m_recordingFileLabel = nullptr;
     QLabel *m_recordingSizeLabel = nullptr;
+    QComboBox *m_triggerMode = nullptr;
+    QComboBox *m_triggerChannel = nullptr;
+    QComboBox *m_triggerEdge = nullptr;
+    QSpinBox *m_triggerLevel = nullptr;
+    QSpinBox *m_triggerHoldoff = nullptr;
+    QPushButton *m_triggerBack = nullptr;
+    QPushButton *m_triggerForward = nullptr;
     bool m_unattended = false; // closing for a termination signal
 };

@@ -77,6 +77,8 @@ public:
     bool isFrozen() const { return m_model->isFrozen(); }
     void setChartZoomed(bool zoomed) { m_model->setChartZoomed(zoomed); }
     bool runCommand(WindowModel::Command command) { return m_model->runCommand(command); }
+    bool setTriggerSettings(const Trigger::Settings &settings) { return m_model->setTriggerSettings(settings); }
+    bool stepTrigger(bool forward) { return m_model->stepTrigger(forward); }
     bool acceptsDrop() const { return m_model->acceptsDrop(); }
     bool openDroppedFile(const QString &path) { return m_model->openDroppedFile(path.toStdString()); }
     bool isRecording() const { return m_model->isRecording(); }

@@ -121,6 +121,11 @@ LRESULT ChartWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPA
         if (onKeyDown(wParam))
             return 0;
         break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: // the focus mark
+        if (m_model.setFocused(message == WM_SETFOCUS))
+            invalidatePlotArea();
+        return 0;
     case WM_GETDLGCODE: // the arrow keys are the chart's; Tab and Escape the window's
         return DLGC_WANTARROWS;
     case WM_CAPTURECHANGED:
@@ -212,8 +217,8 @@ void ChartWindow::setPoints(int trace, const int32_t *values)
 
 void ChartWindow::setFrozen(bool frozen)
 {
-    if (frozen == isFrozen())
-        return;
+    // The view of a followed history may have stopped or run already: the
+    // pause mark is painted again whatever the model held.
     m_model.setFrozen(frozen);
     invalidatePlotArea();
 }
@@ -319,10 +324,12 @@ void ChartWindow::onWheel(int delta, LPARAM screenPosition)
 
 // The keys of the focused chart, without Ctrl or Shift; whether the key was
 // one of them.
-bool ChartWindow::onKeyDown(WPARAM key)
+namespace {
+
+// The move of a history key, with neither Ctrl nor Shift held.
+bool historyMove(WPARAM key, ChartModel::HistoryMove &move)
 {
     using Move = ChartModel::HistoryMove;
-    Move move;
     switch (key) {
     case VK_LEFT:
         move = Move::StepBack;
@@ -345,7 +352,21 @@ bool ChartWindow::onKeyDown(WPARAM key)
     default:
         return false;
     }
-    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0)
+    return GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
+}
+
+}
+
+bool ChartWindow::isHistoryKey(WPARAM key)
+{
+    ChartModel::HistoryMove move;
+    return historyMove(key, move);
+}
+
+bool ChartWindow::onKeyDown(WPARAM key)
+{
+    ChartModel::HistoryMove move;
+    if (!historyMove(key, move))
         return false;
     PointerResponse response;
     response.rangeChanged = m_model.moveHistory(move);
@@ -367,6 +388,18 @@ void ChartWindow::respond(const PointerResponse &response, LPARAM position)
         invalidate(deviceRect(response.repaint));
     if (response.menuRequested)
         requestMenu(position);
+    if (response.triggerMoved) {
+        invalidatePlotArea();
+        if (const HWND parent = GetParent(m_window))
+            SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(m_window), TriggerMoved),
+                         reinterpret_cast<LPARAM>(m_window));
+    }
+}
+
+void ChartWindow::setTriggerMarks(const ChartModel::TriggerMarks &marks)
+{
+    if (m_model.setTriggerMarks(marks) && m_window)
+        invalidatePlotArea();
 }
 
 void ChartWindow::notifyViewChanged()

@@ -40,6 +40,9 @@ public:
     static constexpr const wchar_t *ClassName = L"DvojstopaChart";
     // The notification code of WM_COMMAND after the view changed.
     static constexpr WORD ViewChanged = 1;
+    // The user dragged the trigger's level line or pre-trigger mark: see
+    // model().triggerMarks().
+    static constexpr WORD TriggerMoved = 2;
 
     // A chart of pointCount points a trace.
     explicit ChartWindow(int pointCount);
@@ -59,6 +62,8 @@ public:
     int addTrace(std::string name, Rgb color, std::string label);
     // Replaces all points of trace, and repaints the plot area.
     void setPoints(int trace, const int32_t *values);
+    // The trigger's marks (see ChartModel::setTriggerMarks).
+    void setTriggerMarks(const ChartModel::TriggerMarks &marks);
     // Shows the pause mark, or not.
     void setFrozen(bool frozen);
     bool isFrozen() const { return m_model.isFrozen(); }
@@ -85,6 +90,11 @@ public:
     ConstPixelBuffer picture(bool plain);
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Whether key, as WM_KEYDOWN gives it with the modifiers held now, is
+    // one that moves through the history: the chart's wherever it is pressed
+    // in the window's lists.
+    static bool isHistoryKey(WPARAM key);
 
 private:
     // Messages.

@@ -246,6 +246,8 @@ bool MainWindow::createControls()
     m_speedSelector = createControl(L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, SpeedSelectorId);
     if (!m_connectButton || !m_testSignalBox || !m_portLabel || !m_portSelector || !m_speedLabel || !m_speedSelector)
         return false;
+    if (!createTriggerControls())
+        return false;
     if (!m_chart.create(m_window, ChartId))
         return false;
     m_oldestSampleLabel = createControl(L"STATIC", toWide(m_model.oldestSampleText()).c_str(),
@@ -339,8 +341,83 @@ bool MainWindow::applyScale()
 
     if (m_tips)
         SendMessageW(m_tips, TTM_SETMAXTIPWIDTH, 0, scaled(400)); // lines, not one long line
+    showTriggerMarks();
     placeControls();
     return true;
+}
+
+// After the speed, before the chart in the Tab order: each list and number
+// after its caption, which names it.
+bool MainWindow::createTriggerControls()
+{
+    const Trigger::Settings &settings = m_model.trigger().settings();
+    const DWORD list = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    const DWORD caption = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+    const auto filled = [](HWND box, const auto &texts, int chosen) {
+        if (!box)
+            return false;
+        for (const char *entry : texts)
+            if (SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(entry).c_str())) < 0)
+                return false;
+        return SendMessageW(box, CB_SETCURSEL, WPARAM(chosen), 0) == chosen;
+    };
+    m_triggerLabel = createControl(L"STATIC", toWide(WindowTexts::TriggerCaption).c_str(), caption, TriggerLabelId);
+    m_triggerMode = createControl(L"COMBOBOX", L"", list, TriggerModeId);
+    m_triggerChannel = createControl(L"COMBOBOX", L"", list, TriggerChannelId);
+    m_triggerEdge = createControl(L"COMBOBOX", L"", list, TriggerEdgeId);
+    m_triggerLevelLabel = createControl(L"STATIC", toWide(WindowTexts::TriggerLevelCaption).c_str(), caption,
+                                        TriggerLevelLabelId);
+    const DWORD number = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER | ES_RIGHT | ES_AUTOHSCROLL;
+    m_triggerLevel = createControl(L"EDIT", L"", number, TriggerLevelId);
+    m_triggerHoldoffLabel = createControl(L"STATIC", toWide(WindowTexts::TriggerHoldoffCaption).c_str(), caption,
+                                          TriggerHoldoffLabelId);
+    m_triggerHoldoff = createControl(L"EDIT", L"", number, TriggerHoldoffId);
+    const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    m_triggerBack = createControl(L"BUTTON", toWide(WindowTexts::TriggerBack).c_str(), button, TriggerBackId);
+    m_triggerForward = createControl(L"BUTTON", toWide(WindowTexts::TriggerForward).c_str(), button, TriggerForwardId);
+    return m_triggerLabel && m_triggerLevelLabel && m_triggerLevel && m_triggerHoldoffLabel && m_triggerHoldoff
+        && m_triggerBack && m_triggerForward && filled(m_triggerMode, WindowTexts::TriggerModes, int(settings.mode))
+        && filled(m_triggerChannel, WindowTexts::TriggerChannels, settings.channel - 1)
+        && filled(m_triggerEdge, WindowTexts::TriggerEdges, settings.crossing.edge == TriggerSearch::Edge::Falling ? 1 : 0)
+        && SetDlgItemInt(m_window, TriggerLevelId, UINT(settings.crossing.level), FALSE)
+        && SetDlgItemInt(m_window, TriggerHoldoffId, UINT(settings.holdoff), FALSE);
+}
+
+void MainWindow::chooseTrigger()
+{
+    Trigger::Settings settings = m_model.trigger().settings();
+    const auto chosen = [](HWND box, int otherwise) {
+        const LRESULT index = SendMessageW(box, CB_GETCURSEL, 0, 0);
+        return index == CB_ERR ? otherwise : int(index);
+    };
+    settings.mode = Trigger::Mode(chosen(m_triggerMode, int(settings.mode)));
+    settings.channel = chosen(m_triggerChannel, settings.channel - 1) + 1;
+    settings.crossing.edge = chosen(m_triggerEdge, 0) == 1 ? TriggerSearch::Edge::Falling : TriggerSearch::Edge::Rising;
+    BOOL read = FALSE;
+    const UINT level = GetDlgItemInt(m_window, TriggerLevelId, &read, FALSE);
+    if (read)
+        settings.crossing.level = int(std::min<UINT>(level, 127));
+    const UINT holdoff = GetDlgItemInt(m_window, TriggerHoldoffId, &read, FALSE);
+    if (read)
+        settings.holdoff = int64_t(holdoff);
+    const bool saved = m_model.setTriggerSettings(settings);
+    const Trigger::Settings &kept = m_model.trigger().settings();
+    if (GetDlgItemInt(m_window, TriggerLevelId, &read, FALSE) != UINT(kept.crossing.level) || !read)
+        SetDlgItemInt(m_window, TriggerLevelId, UINT(kept.crossing.level), FALSE);
+    if (GetDlgItemInt(m_window, TriggerHoldoffId, &read, FALSE) != UINT(kept.holdoff) || !read)
+        SetDlgItemInt(m_window, TriggerHoldoffId, UINT(kept.holdoff), FALSE);
+    showTriggerMarks();
+    if (!saved)
+        showError(m_model.session().errorString());
+}
+
+void MainWindow::showTriggerMarks()
+{
+    const Trigger::Settings &settings = m_model.trigger().settings();
+    m_chart.setTriggerMarks({settings.mode != Trigger::Mode::Off, settings.crossing.level, settings.position});
+    BOOL read = FALSE;
+    if (GetDlgItemInt(m_window, TriggerLevelId, &read, FALSE) != UINT(settings.crossing.level) || !read)
+        SetDlgItemInt(m_window, TriggerLevelId, UINT(settings.crossing.level), FALSE);
 }
 
 void MainWindow::placeControls()
@@ -364,6 +441,16 @@ void MainWindow::placeControls()
     const int listHeight = SelectorListEntries * scaled(FontPixels + 4);
     place(m_portSelector, WindowLayout::PortSelector, listHeight);
     place(m_speedSelector, WindowLayout::SpeedSelector, listHeight);
+    place(m_triggerLabel, WindowLayout::TriggerLabel);
+    place(m_triggerMode, WindowLayout::TriggerModeSelector, listHeight);
+    place(m_triggerChannel, WindowLayout::TriggerChannelSelector, listHeight);
+    place(m_triggerEdge, WindowLayout::TriggerEdgeSelector, listHeight);
+    place(m_triggerLevelLabel, WindowLayout::TriggerLevelLabel);
+    place(m_triggerLevel, WindowLayout::TriggerLevelBox);
+    place(m_triggerHoldoffLabel, WindowLayout::TriggerHoldoffLabel);
+    place(m_triggerHoldoff, WindowLayout::TriggerHoldoffBox);
+    place(m_triggerBack, WindowLayout::TriggerBackButton);
+    place(m_triggerForward, WindowLayout::TriggerForwardButton);
     placeChartArea();
     InvalidateRect(m_window, nullptr, TRUE);
 }
@@ -668,9 +755,34 @@ void MainWindow::onCommand(int id, int code)
     case SpeedSelectorId:
         selectorNotified(id, code);
         break;
+    case TriggerModeId:
+    case TriggerChannelId:
+    case TriggerEdgeId:
+        if (code == CBN_SELCHANGE)
+            chooseTrigger();
+        break;
+    case TriggerLevelId:
+    case TriggerHoldoffId:
+        if (code == EN_KILLFOCUS)
+            chooseTrigger();
+        break;
+    case TriggerBackId:
+    case TriggerForwardId:
+        if (code == BN_CLICKED)
+            m_model.stepTrigger(id == TriggerForwardId);
+        break;
     case ChartId:
         if (code == ChartWindow::ViewChanged)
             m_model.setChartZoomed(m_chart.model().isZoomed());
+        if (code == ChartWindow::TriggerMoved) {
+            Trigger::Settings settings = m_model.trigger().settings();
+            settings.crossing.level = m_chart.model().triggerMarks().level;
+            settings.position = m_chart.model().triggerMarks().position;
+            const bool saved = m_model.setTriggerSettings(settings);
+            showTriggerMarks();
+            if (!saved)
+                showError(m_model.session().errorString());
+        }
         break;
     case IDCANCEL: // Escape, from the dialog manager
         runChartCommand(WindowModel::Command::OriginalScale);
@@ -748,6 +860,15 @@ bool MainWindow::translateKeys(MSG &message)
         return false;
     if (m_chartShortcuts && TranslateAcceleratorW(m_window, m_chartShortcuts.get(), &message))
         return true;
+    // A key that moves through the history, pressed in a closed list, is the
+    // chart's: it takes the focus and moves; the list keeps its choice.
+    if (message.message == WM_KEYDOWN && (message.hwnd == m_portSelector || message.hwnd == m_speedSelector)
+        && !SendMessageW(message.hwnd, CB_GETDROPPEDSTATE, 0, 0) && ChartWindow::isHistoryKey(message.wParam)) {
+        if (!SetFocus(m_chart.handle()))
+            return false;
+        SendMessageW(m_chart.handle(), WM_KEYDOWN, message.wParam, message.lParam);
+        return true;
+    }
     return IsDialogMessageW(m_window, &message) != FALSE;
 }
 

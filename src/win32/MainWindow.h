@@ -49,6 +49,17 @@ public:
         RecordingCaptionId,
         RecordingFileId,
         RecordingSizeId,
+        // The trigger's controls.
+        TriggerLabelId,
+        TriggerModeId,
+        TriggerChannelId,
+        TriggerEdgeId,
+        TriggerLevelLabelId,
+        TriggerLevelId,
+        TriggerHoldoffLabelId,
+        TriggerHoldoffId,
+        TriggerBackId,
+        TriggerForwardId,
     };
 
     // The timer at the model's deadline: set while something is due.
@@ -144,6 +155,12 @@ private:
     void showRecording();
     // Building and laying out.
     bool createControls();
+    bool createTriggerControls();
+    // The trigger's settings as its controls have them, to the model; the
+    // numbers then show what the model kept.
+    void chooseTrigger();
+    // The trigger's marks on the chart and its level box, as its settings are.
+    void showTriggerMarks();
     HWND createControl(const wchar_t *className, const wchar_t *text, DWORD style, int id);
     bool applyScale();
     void placeControls();
@@ -195,6 +212,17 @@ private:
     HWND m_recordingFile = nullptr;
     HWND m_recordingSize = nullptr;
     HWND m_lastFocus = nullptr;
+    // The trigger's: its caption, lists, numbers with their captions, and steps.
+    HWND m_triggerLabel = nullptr;
+    HWND m_triggerMode = nullptr;
+    HWND m_triggerChannel = nullptr;
+    HWND m_triggerEdge = nullptr;
+    HWND m_triggerLevelLabel = nullptr;
+    HWND m_triggerLevel = nullptr;
+    HWND m_triggerHoldoffLabel = nullptr;
+    HWND m_triggerHoldoff = nullptr;
+    HWND m_triggerBack = nullptr;
+    HWND m_triggerForward = nullptr;
     int m_rangeLabelWidth = 0;
     // A selector's choice confirmed in its open list, applied once the
     // list has closed.

@@ -366,3 +366,81 @@ TEST_SUITE("chart pointer")
         }
     }
 }
+
+TEST_SUITE("chart: the trigger's marks")
+{
+    // The level's dashed line and the pre-trigger triangle, in the
+    // trigger's orange, among the overlays only, at every scale; a left drag
+    // that starts on either moves it and says so, one elsewhere still zooms.
+    TEST_CASE("the level line and the pre-trigger mark are drawn, and a left drag moves them")
+    {
+        constexpr Rgb Orange = 0xFF8000;
+        const auto count = [](const ChartPicture &picture, Rgb color) {
+            return std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                                 [color](uint32_t pixel) { return (pixel & 0xFFFFFF) == color; });
+        };
+        for (const double ratio : {1.0, 2.0}) {
+            CAPTURE(ratio);
+            Chart c(ratio);
+            CHECK(count(c.paint(), Orange) == 0);
+            REQUIRE(c.model.setTriggerMarks({true, 64, 25}));
+            CHECK_FALSE(c.model.setTriggerMarks({true, 64, 25}));
+            const ChartPicture shown = c.paint();
+            const PixelRect plot = c.model.devicePlotArea();
+            // the row with the most: dashes of four line widths, gaps of four, across the plot
+            std::vector<int> dashes;
+            for (int y = plot.top; y <= plot.bottom(); ++y)
+                if (shown.columnsOf(y, Orange).size() > dashes.size())
+                    dashes = shown.columnsOf(y, Orange);
+            CHECK(int(dashes.size()) > plot.width / 2 - 8 * c.w);
+            CHECK(int(dashes.size()) < plot.width / 2 + 8 * c.w);
+            const int markX = plot.left + int(std::lround(0.25 * (plot.right() - plot.left)));
+            CHECK(shown.rowsOf(markX, Orange).size() >= size_t(ChartModel::TriggerTriangle * c.w));
+            CHECK(count(c.paint(false), Orange) == 0); // never in a copy
+
+            const ButtonsHeld left{true, false, false};
+            // The line, dragged up to about 100.
+            const PixelRect logical = c.model.plotArea();
+            const int lineY = logical.top + int(std::lround((c.model.range().yMax - 64) /
+                                                            (c.model.range().yMax - c.model.range().yMin) *
+                                                            (logical.bottom() - logical.top)));
+            const PixelPoint onLine{logical.left + logical.width / 2, lineY + 1};
+            REQUIRE(c.model.triggerMarkAt(onLine) == ChartModel::TriggerMark::Level);
+            PointerResponse response = c.pointer.press(PointerButton::Left, onLine, left);
+            CHECK(response.accepted);
+            CHECK_FALSE(response.bandChanged); // no zoom rectangle
+            const int y100 = logical.top + int(std::lround((c.model.range().yMax - 100) /
+                                                           (c.model.range().yMax - c.model.range().yMin) *
+                                                           (logical.bottom() - logical.top)));
+            response = c.pointer.move({onLine.x + 30, y100}, left);
+            CHECK(response.triggerMoved);
+            CHECK(c.model.triggerMarks().level == 100);
+            response = c.pointer.release(PointerButton::Left, {onLine.x + 30, y100}, {});
+            CHECK_FALSE(c.pointer.isDragging());
+            CHECK(c.model.range().xMin == doctest::Approx(0)); // nothing zoomed
+            // Far above the plot: the top of the scale, 127 at most.
+            c.pointer.press(PointerButton::Left, {onLine.x, y100}, left);
+            c.pointer.move({onLine.x, logical.top - 100}, left);
+            CHECK(c.model.triggerMarks().level == 127);
+            c.pointer.release(PointerButton::Left, {onLine.x, logical.top - 100}, {});
+
+            // The triangle, dragged to three quarters of the width.
+            const PixelPoint onMark{logical.left + int(std::lround(0.25 * (logical.right() - logical.left))), logical.top + 2};
+            REQUIRE(c.model.triggerMarkAt(onMark) == ChartModel::TriggerMark::Position);
+            c.pointer.press(PointerButton::Left, onMark, left);
+            response = c.pointer.move({logical.left + int(std::lround(0.75 * (logical.right() - logical.left))), logical.top + 40}, left);
+            CHECK(response.triggerMoved);
+            CHECK(c.model.triggerMarks().position == 75);
+            c.pointer.release(PointerButton::Left, {0, 0}, {});
+            CHECK(c.model.triggerMarks().position == 0); // released at the far left
+
+            // Hidden: nothing to grab, a drag there zooms.
+            REQUIRE(c.model.setTriggerMarks({false, 64, 50}));
+            CHECK(c.model.triggerMarkAt(onLine) == ChartModel::TriggerMark::None);
+            response = c.pointer.press(PointerButton::Left, onLine, left);
+            CHECK(response.bandChanged);
+            c.pointer.cancelDrag();
+            CHECK(count(c.paint(), Orange) == 0);
+        }
+    }
+}

@@ -43,9 +43,9 @@ TEST_SUITE("csv export")
             std::string text;
         };
         const Case cases[] = {
-            {"the newest three", CsvExport::newest(one, two, 3), "\n", "x;Vstup_1;Vstup_2\n-1;10;\n0;20;72\n"},
-            {"lines end as the system's", CsvExport::newest(one, two, 2), "\r\n", "x;Vstup_1;Vstup_2\r\n-1;10;\r\n0;20;72\r\n"},
-            {"the newest one", CsvExport::newest(one, two, 1), "\n", "x;Vstup_1;Vstup_2\n0;20;72\n"},
+            {"the newest three", CsvExport::newest(one, two, 3), "\n", "x;Vstup_1;Vstup_2\n1;10;\n2;20;72\n"},
+            {"lines end as the system's", CsvExport::newest(one, two, 2), "\r\n", "x;Vstup_1;Vstup_2\r\n1;10;\r\n2;20;72\r\n"},
+            {"the newest one", CsvExport::newest(one, two, 1), "\n", "x;Vstup_1;Vstup_2\n2;20;72\n"},
             {"positions numbered from the caller's first", {{0, 0}, 2, 0}, "\n", "x;Vstup_1;Vstup_2\n0;10;72\n1;20;\n"},
             {"nothing kept there", {{5, 5}, 4, 0}, "\n", "x;Vstup_1;Vstup_2\n"},
             {"no positions", CsvExport::newest(one, two, 0), "\n", "x;Vstup_1;Vstup_2\n"},

@@ -11,6 +11,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -84,9 +85,15 @@ std::vector<uint8_t> bothChannels(int count)
     return bytes;
 }
 
+// Samples from the view's left end, and from its right end, to the
+// picture's newest sample of channel 1.
 int64_t firstBack(const HistoryView &view)
 {
-    return view.back(1, view.first(1));
+    return view.pictureCount(1) - 1 - view.first(1);
+}
+int64_t newestBack(const HistoryView &view)
+{
+    return view.pictureCount(1) - view.last(1);
 }
 
 }
@@ -105,11 +112,31 @@ TEST_SUITE("history chart")
             REQUIRE(w.view().isDefault());
             CHECK_FALSE(w.chart.model.isZoomed());
             CHECK(w.chart.paint().pixels == plain.paint().pixels);
-            CHECK(w.chart.model.copyText() == plain.model.copyText());
+            // the copy and the read-out number the points as the samples are
+            // numbered everywhere: the newest channel 1 sample is the 3000th
+            const auto numbered = [](const std::string &text) {
+                std::string out;
+                size_t at = 0;
+                while (at < text.size()) {
+                    size_t end = text.find('\n', at);
+                    if (end == std::string::npos)
+                        end = text.size();
+                    std::string line = text.substr(at, end - at);
+                    const size_t from = line.rfind("x: ", 0) == 0 ? 3 : 0;
+                    const size_t digits = line.find_first_not_of("0123456789", from);
+                    if (digits > from && (digits == std::string::npos || line[digits] == '\t'))
+                        line = line.substr(0, from) + std::to_string(std::stoll(line.substr(from, digits - from)) + 3000 - 511) +
+                               (digits == std::string::npos ? "" : line.substr(digits));
+                    out += line + "\n";
+                    at = end + 1;
+                }
+                return out;
+            };
+            CHECK(w.chart.model.copyText() == numbered(plain.model.copyText()));
             const PixelPoint at = plain.plotPoint(0.3, 0.5);
             w.chart.pointer.move(at, {});
             plain.pointer.move(at, {});
-            CHECK(w.chart.model.readoutText() == plain.model.readoutText());
+            CHECK(w.chart.model.readoutText() + "\n" == numbered(plain.model.readoutText()));
             CHECK(w.chart.paint().pixels == plain.paint().pixels);
             const int32_t number = w.model->session().history().sampleNumber();
             CHECK(w.model->oldestSampleText() == RangeLabels::leftText(number, SampleHistory::Length, SampleHistory::SampleNumberModulus));
@@ -133,8 +160,8 @@ TEST_SUITE("history chart")
         CHECK(w.view().isLive());
         CHECK(chart.isZoomed());
         CHECK(w.originalScaleEnabled());
-        CHECK(w.model->oldestSampleText() == HistoryTexts::positionText(firstBack(w.view())));
-        CHECK(w.model->newestSampleText() == "0");
+        CHECK(w.model->oldestSampleText() == HistoryTexts::positionText(w.view().first(1)));
+        CHECK(w.model->newestSampleText() == "100000"); // the sample's number
         CHECK(w.model->historyMark() == "Zive");
         CHECK(w.model->historyMarkName() == "Pohled do historie: Zive");
         CHECK(chart.historyMark() == "Zive");
@@ -144,7 +171,7 @@ TEST_SUITE("history chart")
         {
             ChartModel::HistoryMove move;
             int64_t newestBack; // of channel 1, at the view's right end
-            bool live;
+            bool live;          // otherwise stopped: a key that looks back stops
         };
         const int64_t width = w.view().width();
         const int64_t step = width / HistoryView::StepsPerView;
@@ -152,7 +179,7 @@ TEST_SUITE("history chart")
             {ChartModel::HistoryMove::StepBack, step, false},
             {ChartModel::HistoryMove::PageBack, step + width, false},
             {ChartModel::HistoryMove::StepForward, width, false},
-            {ChartModel::HistoryMove::PageForward, 0, true},
+            {ChartModel::HistoryMove::PageForward, 0, false},
             {ChartModel::HistoryMove::Oldest, 100000 - width, false},
             {ChartModel::HistoryMove::Newest, 0, true},
         };
@@ -160,15 +187,18 @@ TEST_SUITE("history chart")
             CAPTURE(int(c.move));
             CHECK(chart.moveHistory(c.move));
             w.chartMoved();
-            CHECK(w.view().back(1, w.view().last(1) - 1) == c.newestBack);
+            CHECK(newestBack(w.view()) == c.newestBack);
             CHECK(w.view().isLive() == c.live);
+            CHECK(w.model->isFrozen() == !c.live);
+            CHECK(chart.isFrozen() == !c.live);
+            CHECK(w.model->menuEntry(WindowModel::Command::Freeze).text == (c.live ? "Zmrazit" : "Rozmrazit"));
             CHECK(w.model->historyMark() == (c.live ? "Zive" : "Historie"));
-            CHECK(w.model->newestSampleText() == HistoryTexts::positionText(c.newestBack));
+            CHECK(w.model->newestSampleText() == HistoryTexts::positionText(100000 - 1 - c.newestBack));
         }
         CHECK_FALSE(chart.moveHistory(ChartModel::HistoryMove::Newest)); // there already
 
         // a right drag to the right shows older samples, and moves the values
-        // as ever
+        // as ever; the picture runs on
         const ButtonsHeld right{false, true, false};
         const double before = chart.range().yMin;
         w.chart.pointer.press(PointerButton::Right, w.chart.plotPoint(0.3, 0.5), right);
@@ -176,10 +206,11 @@ TEST_SUITE("history chart")
         w.chart.pointer.release(PointerButton::Right, w.chart.plotPoint(0.6, 0.4), {});
         w.chartMoved();
         const double samplesAcross = 0.3 * double(width - 1);
-        CHECK(double(w.view().back(1, w.view().last(1) - 1)) == doctest::Approx(samplesAcross).epsilon(0.02));
+        CHECK(double(newestBack(w.view())) == doctest::Approx(samplesAcross).epsilon(0.02));
         CHECK(chart.range().yMin < before);
         CHECK(chart.range().xMin == 0); // the horizontal scale is the view's
-        CHECK(w.model->historyMark() == "Historie");
+        CHECK(w.model->historyMark() == "Zive");
+        CHECK_FALSE(w.model->isFrozen());
 
         // the original scale: the default live view, its labels, no mark
         CHECK(chart.originalScale());
@@ -209,7 +240,8 @@ TEST_SUITE("history chart")
         CHECK(w.view().width() == doctest::Approx(25000).epsilon(0.01));
         CHECK(firstBack(w.view()) == doctest::Approx(firstBack(deep) - 12500).epsilon(0.01));
         CHECK(chart.range().yMax < ChartModel::AxisMaximum);
-        // new samples leave a view anchored in the past on its samples
+        // new samples leave a stopped view on its samples
+        REQUIRE_FALSE(w.view().isRunning()); // Home stopped it
         const int64_t first = w.view().first(1);
         w.receive(bothChannels(1000));
         CHECK(w.view().first(1) == first);
@@ -237,7 +269,7 @@ TEST_SUITE("history chart")
         CHECK_FALSE(chart.undoZoom());
     }
 
-    TEST_CASE("a frozen picture holds at any zoom while samples enter the history")
+    TEST_CASE("a frozen picture holds at any zoom while samples enter the history, and moves anywhere in it")
     {
         Window w;
         w.receive(bothChannels(20000));
@@ -247,21 +279,108 @@ TEST_SUITE("history chart")
         REQUIRE(w.view().isLive());
         const ChartPicture live = w.chart.paint(false); // without the pause mark
         const std::string left = w.model->oldestSampleText();
+        const std::string copied = chart.copyText();
 
         w.model->setFrozen(true);
         w.receive(bothChannels(3000));
         CHECK(w.chart.paint(false).pixels == live.pixels);
         CHECK(w.model->oldestSampleText() == left);
-        CHECK_FALSE(chart.wheel(w.chart.plotPoint(0.5, 0.5), 1));
-        CHECK_FALSE(chart.moveHistory(ChartModel::HistoryMove::StepBack));
-        CHECK(w.chart.paint(false).pixels == live.pixels);
+        CHECK(chart.copyText() == copied);
+        // every move works, on the whole kept history, and the picture holds
+        // its samples after each while more arrive
+        const auto moved = [&](bool changed) {
+            w.chartMoved();
+            const ChartPicture before = w.chart.paint(false);
+            const std::string text = chart.copyText();
+            w.receive(bothChannels(500));
+            CHECK(w.chart.paint(false).pixels == before.pixels);
+            CHECK(chart.copyText() == text);
+            CHECK(w.model->isFrozen());
+            return changed;
+        };
+        CHECK(moved(chart.wheel(w.chart.plotPoint(0.5, 0.5), 1)));
+        CHECK(moved(chart.moveHistory(ChartModel::HistoryMove::StepBack)));
+        CHECK(moved(chart.moveHistory(ChartModel::HistoryMove::PageBack)));
+        CHECK(moved(chart.moveHistory(ChartModel::HistoryMove::Oldest)));
+        CHECK(w.view().first(1) == w.view().channel1().oldest());
+        CHECK(moved(chart.moveHistory(ChartModel::HistoryMove::PageForward)));
+        CHECK(moved(chart.moveHistory(ChartModel::HistoryMove::StepForward)));
+        CHECK(moved(chart.zoomTo(w.chart.plotPoint(0.2, 0.2).x, w.chart.plotPoint(0.2, 0.2).y,
+                                 w.chart.plotPoint(0.6, 0.8).x, w.chart.plotPoint(0.6, 0.8).y)));
+        const ButtonsHeld right{false, true, false};
+        w.chart.pointer.press(PointerButton::Right, w.chart.plotPoint(0.3, 0.5), right);
+        CHECK(moved(w.chart.pointer.move(w.chart.plotPoint(0.6, 0.5), right).rangeChanged));
+        w.chart.pointer.release(PointerButton::Right, w.chart.plotPoint(0.6, 0.5), {});
+        CHECK(moved(chart.undoZoom()));
+        // forward to the newest kept now: newer than the picture it froze on
+        while (chart.moveHistory(ChartModel::HistoryMove::PageForward)) {
+        }
+        w.chartMoved();
+        CHECK(w.view().last(1) == w.view().channel1().count());
+        CHECK(w.model->isFrozen());
 
-        // the release shows the newest samples again, and follows them
+        // the release runs at the same zoom, at the newest samples, and
+        // follows them
+        const int64_t width = w.view().width();
         w.model->setFrozen(false);
         CHECK(w.view().isLive());
+        CHECK(w.view().width() == width);
         CHECK(w.chart.paint(false).pixels != live.pixels);
-        CHECK(w.model->newestSampleText() == "0");
+        CHECK(w.model->newestSampleText() == HistoryTexts::positionText(w.view().channel1().newest()));
         CHECK(w.model->historyMark() == "Zive");
+        // Esc, the original scale: the default running view
+        chart.moveHistory(ChartModel::HistoryMove::StepBack);
+        w.chartMoved();
+        REQUIRE(w.model->isFrozen());
+        CHECK(chart.originalScale());
+        w.chartMoved();
+        CHECK_FALSE(w.model->isFrozen());
+        CHECK(w.view().isDefault());
+    }
+
+    TEST_CASE("copy, CSV and read-out of a picture, running or stopped, give exactly its samples, numbered alike")
+    {
+        for (const bool zoomed : {false, true}) {
+            CAPTURE(zoomed);
+            Window w;
+            w.receive(bothChannels(5000));
+            ChartModel &chart = w.chart.model;
+            if (zoomed) {
+                REQUIRE(chart.zoomTo(w.chart.plotPoint(0.3, 0.0).x, w.chart.plotPoint(0.3, 0.0).y,
+                                     w.chart.plotPoint(0.6, 1.0).x, w.chart.plotPoint(0.6, 1.0).y));
+                w.chartMoved();
+            }
+            // bytes arrive after the last redraw, then the picture stops
+            w.device.deliver(bothChannels(467));
+            w.model->setFrozen(true);
+            w.receive(bothChannels(100));
+            const HistoryView &view = w.view();
+            const std::string copied = chart.copyText();
+            // the copy's first and last numbers are those of the range labels
+            const size_t firstLine = copied.find('\n') + 1;
+            const std::string firstNumber = copied.substr(firstLine, copied.find('\t', firstLine) - firstLine);
+            const size_t lastLine = copied.rfind('\n', copied.size() - 2) + 1;
+            const std::string lastNumber = copied.substr(lastLine, copied.find('\t', lastLine) - lastLine);
+            if (zoomed) {
+                CHECK(firstNumber == w.model->oldestSampleText());
+            } else {
+                CHECK(firstNumber == HistoryTexts::positionText(view.first(1)));
+            }
+            CHECK(lastNumber == HistoryTexts::positionText(view.pictureCount(1) - 1 - newestBack(view)));
+            // the CSV: the same numbers and values, ';' between them
+            auto file = std::make_unique<TestPlatform::CsvFileInMemory>();
+            file->outcome = std::make_shared<TestPlatform::CsvOutcome>();
+            const std::shared_ptr<TestPlatform::CsvOutcome> outcome = file->outcome;
+            w.model->saveCsv(std::move(file))->run();
+            REQUIRE(outcome->committed);
+            const std::string &csv = outcome->text;
+            std::string copiedAsCsv = copied;
+            std::replace(copiedAsCsv.begin(), copiedAsCsv.end(), '\t', ';');
+            CHECK(csv == copiedAsCsv);
+            // the read-out of the last column: the last line's number and values
+            w.chart.pointer.move({chart.plotArea().right(), chart.plotArea().top + 20}, {});
+            CHECK(chart.readoutText().rfind("x: " + lastNumber, 0) == 0);
+        }
     }
 
     TEST_CASE("a lone spike among a million samples is in the picture of the whole history")

@@ -58,7 +58,7 @@ TEST_CASE("the default view keeps the range labels it always had, and no mark")
     }
 }
 
-TEST_CASE("outside the default view the labels give the positions of its ends and the mark whether it is live")
+TEST_CASE("outside the default view the labels give the numbers of its end samples and the mark whether it runs")
 {
     struct Case
     {
@@ -69,14 +69,16 @@ TEST_CASE("outside the default view the labels give the positions of its ends an
         const char *left, *right, *mark;
     };
     const Case cases[] = {
-        {"scrolled back", 3000, 3000, [](HistoryView &v) { return v.panBy(-1000); }, 0, "-1511", "-1000", "Historie"},
-        {"scrolled back, samples arrive: the same samples are further back", 3000, 3000,
-         [](HistoryView &v) { return v.panBy(-1000); }, 10, "-1521", "-1010", "Historie"},
-        {"zoomed in at the newest end", 3000, 3000, [](HistoryView &v) { return v.zoomAround(1.0, 1); }, 10, "-409", "0", "Zive"},
-        {"the whole history: the longer channel's, beyond channel 1's oldest", 3000, 4000, [](HistoryView &v) { return v.zoomAround(0.5, -100); }, 0, "-3999", "0", "Zive"},
-        {"only channel 2 has samples: its positions", 0, 3000, [](HistoryView &v) { return v.pageBack(); }, 0, "-1023", "-512",
+        {"scrolled back, running", 3000, 3000, [](HistoryView &v) { return v.panBy(-1000); }, 0, "1489", "2000", "Zive"},
+        {"scrolled back, running, samples arrive: the view scrolls on", 3000, 3000,
+         [](HistoryView &v) { return v.panBy(-1000); }, 10, "1499", "2010", "Zive"},
+        {"stopped, scrolled back, samples arrive: the same samples, the same numbers", 3000, 3000,
+         [](HistoryView &v) { return v.stop() && v.panBy(-1000); }, 10, "1489", "2000", "Historie"},
+        {"zoomed in at the newest end", 3000, 3000, [](HistoryView &v) { return v.zoomAround(1.0, 1); }, 10, "2601", "3010", "Zive"},
+        {"the whole history: the longer channel's, beyond channel 1's oldest", 3000, 4000, [](HistoryView &v) { return v.zoomAround(0.5, -100); }, 0, "-999", "3000", "Zive"},
+        {"only channel 2 has samples: its numbers", 0, 3000, [](HistoryView &v) { return v.pageBack(); }, 0, "1977", "2488",
          "Historie"},
-        {"at the oldest samples", 3000, 0, [](HistoryView &v) { return v.home(); }, 0, "-2999", "-2488", "Historie"},
+        {"at the oldest samples", 3000, 0, [](HistoryView &v) { return v.home(); }, 0, "1", "512", "Historie"},
     };
     for (const Case &c : cases) {
         CAPTURE(std::string(c.name));
@@ -99,15 +101,16 @@ TEST_CASE("the read-out gives the position and values under the pointer, or a co
         int columnCount, column;
         std::vector<std::string> lines;
     };
-    // The default view of 3000 samples: channel 1's samples 2488 .. 2999.
+    // The default view of 3000 samples: channel 1's samples 2488 .. 2999,
+    // numbered 2489 .. 3000.
     const Case cases[] = {
-        {"four samples a column", 3000, 128, 0, {"x: -511 az -508", "Vstup 1: 56 az 59", "Vstup 2: 5"}},
-        {"the newest column", 3000, 128, 127, {"x: -3 az 0", "Vstup 1: 52 az 55", "Vstup 2: 5"}},
-        {"a column of five samples across the wrap of the values", 3000, 100, 14, {"x: -440 az -436", "Vstup 1: 0 az 127", "Vstup 2: 5"}},
-        {"a sample a column or fewer: the nearest", 3000, 1024, 1023, {"x: 0", "Vstup 1: 55", "Vstup 2: 5"}},
-        {"the nearest at the left edge", 3000, 1024, 0, {"x: -511", "Vstup 1: 56", "Vstup 2: 5"}},
-        {"a channel without samples there", 100, 128, 0, {"x: -511 az -508", "Vstup 1: 56 az 59", "Vstup 2: bez vzorku"}},
-        {"a column beyond the plot: the last", 3000, 1024, 5000, {"x: 0", "Vstup 1: 55", "Vstup 2: 5"}},
+        {"four samples a column", 3000, 128, 0, {"x: 2489 az 2492", "Vstup 1: 56 az 59", "Vstup 2: 5"}},
+        {"the newest column", 3000, 128, 127, {"x: 2997 az 3000", "Vstup 1: 52 az 55", "Vstup 2: 5"}},
+        {"a column of five samples across the wrap of the values", 3000, 100, 14, {"x: 2560 az 2564", "Vstup 1: 0 az 127", "Vstup 2: 5"}},
+        {"a sample a column or fewer: the nearest", 3000, 1024, 1023, {"x: 3000", "Vstup 1: 55", "Vstup 2: 5"}},
+        {"the nearest at the left edge", 3000, 1024, 0, {"x: 2489", "Vstup 1: 56", "Vstup 2: 5"}},
+        {"a channel without samples there", 100, 128, 0, {"x: 2489 az 2492", "Vstup 1: 56 az 59", "Vstup 2: bez vzorku"}},
+        {"a column beyond the plot: the last", 3000, 1024, 5000, {"x: 3000", "Vstup 1: 55", "Vstup 2: 5"}},
     };
     for (const Case &c : cases) {
         CAPTURE(std::string(c.name));
@@ -122,20 +125,20 @@ TEST_CASE("a copy gives the samples in view, and says what it left out above its
     REQUIRE(rings.view.zoomAround(1.0, 100)); // the newest 8
     CHECK(HistoryTexts::copyText(rings.view, Labels) ==
           "x\tVstup 1\tVstup 2\n"
-          "-7\t122\t\n"
-          "-6\t123\t\n"
-          "-5\t124\t\n"
-          "-4\t125\t\n"
-          "-3\t126\t\n"
-          "-2\t127\t5\n"
-          "-1\t0\t5\n"
-          "0\t1\t5\n");
+          "123\t122\t\n"
+          "124\t123\t\n"
+          "125\t124\t\n"
+          "126\t125\t\n"
+          "127\t126\t\n"
+          "128\t127\t5\n"
+          "129\t0\t5\n"
+          "130\t1\t5\n");
     CHECK(HistoryTexts::copyText(rings.view, Labels, 3) ==
           "x\tVstup 1\tVstup 2\n"
-          "-2\t127\t5\n"
-          "-1\t0\t5\n"
-          "0\t1\t5\n"
-          "Vynechano 5 starsich radku (x od -7 do -3)\n");
+          "128\t127\t5\n"
+          "129\t0\t5\n"
+          "130\t1\t5\n"
+          "Vynechano 5 starsich radku (x od 123 do 127)\n");
 
     // Without the memory of its text the copy keeps half as many lines,
     // and says what it left out; nothing when even that cannot be had.
@@ -143,11 +146,11 @@ TEST_CASE("a copy gives the samples in view, and says what it left out above its
         FailingAllocations once(Allocation::Site::CopyText, 1, FailingAllocations::OnlyThat);
         CHECK(HistoryTexts::copyText(rings.view, Labels, 8) ==
               "x\tVstup 1\tVstup 2\n"
-              "-3\t126\t\n"
-              "-2\t127\t5\n"
-              "-1\t0\t5\n"
-              "0\t1\t5\n"
-              "Vynechano 4 starsich radku (x od -7 do -4)\n");
+              "127\t126\t\n"
+              "128\t127\t5\n"
+              "129\t0\t5\n"
+              "130\t1\t5\n"
+              "Vynechano 4 starsich radku (x od 123 do 126)\n");
     }
     {
         FailingAllocations always(Allocation::Site::CopyText, 1);
@@ -157,5 +160,5 @@ TEST_CASE("a copy gives the samples in view, and says what it left out above its
     // Positions that hold no sample of either channel are left out.
     Rings few(3, 0);
     REQUIRE(few.view.zoomAround(1.0, 2));
-    CHECK(HistoryTexts::copyText(few.view, Labels) == "x\tVstup 1\tVstup 2\n-2\t0\t\n-1\t1\t\n0\t2\t\n");
+    CHECK(HistoryTexts::copyText(few.view, Labels) == "x\tVstup 1\tVstup 2\n1\t0\t\n2\t1\t\n3\t2\t\n");
 }

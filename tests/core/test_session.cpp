@@ -168,35 +168,53 @@ TEST_SUITE("session")
         CHECK(f.redraws == 0); // not drawn at once
     }
 
-    // With the test signal off, received bytes are drawn once,
-    // ReceivedRedrawMs after the first of them came.
-    TEST_CASE("received bytes are due to be drawn a little after they came")
+    // With the test signal off, the first bytes after a quiet spell are due
+    // at once; bytes that follow are drawn ReceivedRedrawMs after the last
+    // redraw, never more often.
+    TEST_CASE("received bytes are drawn at once after a quiet spell, and at most every ReceivedRedrawMs in a stream")
     {
         Fixture f;
         f.startOn("A", BaudRate::Baud9600);
         CHECK(f.session->toggleLink());
         f.device.deliver({1});
-        CHECK(f.session->nextDeadline() == Deadline(1000 + Session::ReceivedRedrawMs));
+        CHECK(f.session->nextDeadline() == Deadline(1000)); // now
         CHECK(f.deadlineChanges == 1);
-        f.clock = 1050;
-        f.device.deliver({2, 3});
-        CHECK(f.session->nextDeadline() == Deadline(1100)); // not put off by later bytes
-        CHECK(f.deadlineChanges == 1);
-
-        f.advanceTo(1099);
-        CHECK(f.redraws == 0);
-        f.advanceTo(1100);
+        f.advanceTo(1000);
         CHECK(f.redraws == 1);
         CHECK(f.session->nextDeadline() == Deadline());
-        CHECK(f.timer == Deadline()); // advance() says so itself, not through the observer
-        CHECK(f.deadlineChanges == 1);
-        f.advanceTo(1300);
-        CHECK(f.redraws == 1); // once only
 
+        f.clock = 1050;
+        f.device.deliver({2, 3});
+        CHECK(f.session->nextDeadline() == Deadline(1000 + Session::ReceivedRedrawMs));
+        f.clock = 1070;
         f.device.deliver({4});
-        CHECK(f.session->nextDeadline() == Deadline(1400));
-        f.session->feedTestSample(); // a redraw in between takes them along
+        CHECK(f.session->nextDeadline() == Deadline(1100)); // not put off by later bytes
+        f.advanceTo(1099);
+        CHECK(f.redraws == 1);
+        f.advanceTo(1100);
         CHECK(f.redraws == 2);
+        CHECK(f.session->nextDeadline() == Deadline());
+        CHECK(f.timer == Deadline()); // advance() says so itself, not through the observer
+        f.advanceTo(1300);
+        CHECK(f.redraws == 2); // once only
+
+        // a stream: one redraw every ReceivedRedrawMs, the bytes of each
+        // interval drawn at its end
+        for (int64_t at = 1300; at < 1800; at += 10) {
+            f.clock = at;
+            f.device.deliver({5});
+            (void)f.session->advance();
+        }
+        CHECK(f.redraws == 2 + 5);
+        CHECK(f.session->nextDeadline() == Deadline(1800)); // the last interval's
+        f.advanceTo(1800);
+        CHECK(f.redraws == 8);
+
+        f.clock = 2000; // quiet again
+        f.device.deliver({4});
+        CHECK(f.session->nextDeadline() == Deadline(2000));
+        f.session->feedTestSample(); // a redraw in between takes them along
+        CHECK(f.redraws == 9);
         CHECK(f.session->nextDeadline() == Deadline());
     }
 

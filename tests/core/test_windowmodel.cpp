@@ -93,7 +93,7 @@ TEST_SUITE("window model")
         }
         // The labels are made wide enough for the widest number, for the
         // text before any, and for the oldest position a full history keeps.
-        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A", "-16777215"});
+        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A", "9999999999"});
     }
 
     TEST_CASE("the link indicator and the connect button follow the link")

@@ -406,7 +406,7 @@ TEST_SUITE("window recording")
         const std::string header = "x;Vstup_1;Vstup_2\n";
         std::string expected = header;
         for (int64_t back = 511; back >= 0; --back)
-            expected += (back ? "-" : "") + std::to_string(back) + ";" + std::to_string(one.at(999 - back)) + ";" +
+            expected += std::to_string(1000 - back) + ";" + std::to_string(one.at(999 - back)) + ";" +
                         std::to_string(two.at(999 - back)) + "\n";
         CHECK(text == expected);
 
@@ -421,7 +421,7 @@ TEST_SUITE("window recording")
         }
         text = csvOf(*f.model);
         INFO(text.substr(0, 60));
-        CHECK(text.compare(0, header.size() + 10, header + "-1099;0;3\n") == 0);
+        CHECK(text.compare(0, header.size() + 6, header + "1;0;3\n") == 0);
         CHECK(std::count(text.begin(), text.end(), '\n') == 1 + 1100);
     }
 

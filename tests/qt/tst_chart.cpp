@@ -96,6 +96,8 @@ class TestChart : public QObject
             upper = chart.addTrace(QStringLiteral("Vstup_1"), Red, QStringLiteral("Kanal 1"));
             chart.show();
             QVERIFY2(QTest::qWaitForWindowExposed(&chart), "chart shown");
+            // the plain picture: no focus mark unless a test gives the focus
+            chart.clearFocus();
             r = chart.devicePixelRatioF();
             w = std::max(1, qRound(r));
         }
@@ -606,6 +608,36 @@ private slots:
         QVERIFY(f.picture().pixelColor(mark) != markGrey);
     }
 
+    // With the keyboard focus the chart shows a dotted frame of a line width
+    // inside the plot area's frame, at every scale; it is no part of the
+    // copied picture, and goes with the focus.
+    void focusIsMarkedInsideThePlotArea()
+    {
+        Fixture f;
+        const QColor focusBlue(0, 0, 255);
+        const QRect area = f.area();
+        const auto dotsOnFrame = [&](const QImage &image) {
+            int dots = 0;
+            for (int x = area.left(); x < area.right(); ++x)
+                dots += image.pixelColor(x, area.top() + f.w) == focusBlue;
+            for (int y = area.top(); y < area.bottom(); ++y)
+                dots += image.pixelColor(area.left() + f.w, y) == focusBlue;
+            return dots;
+        };
+        QVERIFY(!f.chart.hasFocus());
+        QCOMPARE(dotsOnFrame(f.picture()), 0);
+        QTest::mouseClick(&f.chart, Qt::LeftButton, {}, f.plotPoint(0.5, 0.5));
+        QVERIFY(f.chart.hasFocus());
+        QVERIFY(f.chart.showsFocus());
+        const int dots = dotsOnFrame(f.picture());
+        // every other line width along the top and the left side
+        QVERIFY(dots >= (area.width() + area.height()) / 2 - 4 * f.w);
+        QCOMPARE(dotsOnFrame(f.chart.picture().toImage()), 0);
+        f.chart.clearFocus();
+        QVERIFY(!f.chart.showsFocus());
+        QCOMPARE(dotsOnFrame(f.picture()), 0);
+    }
+
     // The chart over a kept history of a million channel 1 samples: the
     // wheel and the keys move its view, and the whole history shows a lone
     // spike among them.
@@ -634,7 +666,7 @@ private slots:
         QCOMPARE(f.chart.historyMark(), QStringLiteral("Zive"));
 
         // the keys, once the chart has the focus from a click
-        QCOMPARE(f.chart.focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(f.chart.focusPolicy(), Qt::WheelFocus);
         QTest::mouseClick(&f.chart, Qt::LeftButton, {}, f.plotPoint(0.5, 0.5));
         QVERIFY(f.chart.hasFocus());
         const int64_t width = view.width();
@@ -652,7 +684,9 @@ private slots:
         };
         for (const auto &k : keys) {
             QTest::keyClick(&f.chart, k.key);
-            QCOMPARE(view.back(1, view.last(1) - 1), k.newestBack);
+            QCOMPARE(view.pictureCount(1) - view.last(1), k.newestBack);
+            // a key that looks back stops the picture; End runs it
+            QCOMPARE(f.chart.isFrozen(), k.key != Qt::Key_End);
         }
         QCOMPARE(moved.count(), 1 + int(std::size(keys)));
 

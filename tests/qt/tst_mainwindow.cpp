@@ -11,10 +11,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QWheelEvent>
 #include <cerrno>
@@ -153,11 +156,13 @@ private slots:
     void tabVisitsButtonBoxAndSelectorsInTurn()
     {
         QStringList visited;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 12; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "connectButton"}));
+        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "triggerMode", "triggerChannel",
+                                       "triggerEdge", "triggerLevel", "triggerHoldoff", "triggerBack", "triggerForward",
+                                       "chart", "connectButton"}));
     }
 
     void testBoxRunsTheTicksThatDraw()
@@ -189,8 +194,7 @@ private slots:
         f->connectButton->click();
         QVERIFY(pty.send(QByteArray("\x2a")));
         QTRY_COMPARE(f->session->history().sampleNumber(), 1);
-        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("0")); // not drawn at once...
-        QTRY_COMPARE(f->newestSampleLabel->text(), QStringLiteral("1")); // ...but by the next redraw
+        QTRY_COMPARE(f->newestSampleLabel->text(), QStringLiteral("1")); // drawn at once after a quiet spell
         QCOMPARE(f->drawnPoints("Vstup_1")[SampleHistory::Length - 1], 42);
     }
 
@@ -329,14 +333,15 @@ private slots:
         QCOMPARE(lines.takeLast(), QString()); // every line ends
         QCOMPARE(lines.size(), SampleHistory::Length + 1);
         QCOMPARE(lines[0], QStringLiteral("x\tVstup_1\tVstup_2"));
-        QCOMPARE(lines[1], QStringLiteral("0\t0\t0"));
-        QCOMPARE(lines[SampleHistory::Length - 1], QStringLiteral("510\t51\t0"));
-        QCOMPARE(lines[SampleHistory::Length], QStringLiteral("511\t69\t91"));
+        // numbered as the samples of channel 1: its four are 1 .. 4
+        QCOMPARE(lines[1], QStringLiteral("-507\t0\t0"));
+        QCOMPARE(lines[SampleHistory::Length - 1], QStringLiteral("3\t51\t0"));
+        QCOMPARE(lines[SampleHistory::Length], QStringLiteral("4\t69\t91"));
 
         f->window->setFrozen(true);
         f->session->feedTestSample();
         f->window->copyChart();
-        QVERIFY(QGuiApplication::clipboard()->mimeData()->text().endsWith(QStringLiteral("511\t69\t91\n")));
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->text().endsWith(QStringLiteral("4\t69\t91\n")));
         f->window->setFrozen(false);
     }
 
@@ -396,12 +401,21 @@ private slots:
         QAction *originalScale = f->window->actions().value(2);
         QVERIFY(originalScale && !originalScale->isEnabled());
 
-        QTest::mouseClick(f->chart, Qt::LeftButton, {}, f->chart->plotArea().center());
+        // Home pressed in the speed list is the chart's: the chart takes the
+        // focus and shows it, the speed stays
+        const BaudRate speed = f->session->baudRate();
+        f->speedSelector->setFocus();
+        QVERIFY(f->speedSelector->hasFocus());
+        QVERIFY(!f->chart->showsFocus());
+        QTest::keyClick(f->speedSelector, Qt::Key_Home);
         QVERIFY(f->chart->hasFocus());
-        QTest::keyClick(f->chart, Qt::Key_Home);
-        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("-19999"));
-        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("-19488"));
-        QCOMPARE(name(f->chart), QStringLiteral("Graf, Pohled do historie: Historie"));
+        QVERIFY(f->chart->showsFocus());
+        QCOMPARE(f->session->baudRate(), speed);
+        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("1"));
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("512"));
+        // Home looks back: it stops the picture first
+        QCOMPARE(name(f->chart), QStringLiteral("Graf, zmrazeno, Pohled do historie: Historie"));
+        QVERIFY(f->window->isFrozen());
         QVERIFY(originalScale->isEnabled());
 
         // out to the whole history: the spike stands in the window's pixels
@@ -411,8 +425,8 @@ private slots:
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(f->chart, &wheel);
         }
-        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("-19999"));
-        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("0"));
+        QCOMPARE(f->oldestSampleLabel->text(), QStringLiteral("1"));
+        QCOMPARE(f->newestSampleLabel->text(), QStringLiteral("20000"));
         const QImage picture = f->window->grab().toImage();
         const double r = picture.devicePixelRatio();
         const QRect plot(f->chart->mapTo(f->window.get(), f->chart->plotArea().topLeft()), f->chart->plotArea().size());
@@ -428,7 +442,96 @@ private slots:
         QCOMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));
         QCOMPARE(name(f->chart), QStringLiteral("Graf"));
         QVERIFY(!originalScale->isEnabled());
+        QVERIFY(!f->window->isFrozen());
         f->connectButton->click();
+    }
+
+    // A square wave from the line scrolls through the rolling picture; the
+    // trigger, chosen in its list, holds it still on its rising edge: the
+    // plot's pixels stay the same from one redraw to the next while the
+    // bytes go on arriving.
+    void triggerHoldsARepeatingSignalStill()
+    {
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        QVERIFY(f->session->isLinkOpen());
+        int64_t sent = 0;
+        const auto plotAfter = [&](int64_t count) {
+            QByteArray bytes;
+            for (int64_t i = sent; i < sent + count; ++i)
+                bytes.append(char(i % 100 < 50 ? 10 : 110));
+            sent += count;
+            if (!pty.send(bytes))
+                return QImage();
+            const HistoryView &view = f->session->model().historyView();
+            if (!QTest::qWaitFor([&] { return view.pictureCount(1) == sent; }))
+                return QImage();
+            const QImage picture = f->window->grab().toImage();
+            const double r = picture.devicePixelRatio();
+            const QRect plot(f->chart->mapTo(f->window.get(), f->chart->plotArea().topLeft()), f->chart->plotArea().size());
+            return picture.copy(QRect(qRound(plot.left() * r), qRound(plot.top() * r), qRound(plot.width() * r),
+                                      qRound(plot.height() * r)));
+        };
+        // Rolling: each batch of 130 moves the wave on.
+        const QImage rolling = plotAfter(1300);
+        QVERIFY(!rolling.isNull());
+        QVERIFY(plotAfter(130) != rolling);
+
+        auto *mode = f->find<QComboBox>("triggerMode");
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_Down); // Auto
+        QTest::keyClick(mode, Qt::Key_Down); // Normal
+        QCOMPARE(mode->currentText(), QStringLiteral("Normalni"));
+        QCOMPARE(f->session->model().trigger().settings().mode, Trigger::Mode::Normal);
+        const QImage held = plotAfter(1300);
+        QVERIFY(!held.isNull());
+        for (const int64_t batch : {130, 77, 301, 130}) {
+            QCOMPARE(plotAfter(batch), held);
+            QCOMPARE(f->session->model().trigger().state(), Trigger::State::Holding);
+        }
+        QVERIFY(!f->window->isFrozen());
+        // kept in the settings file
+        QFile settings(f->settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Trigger=normal,1,rising,64,2,50,0"));
+
+        // Off again: rolling.
+        QTest::keyClick(mode, Qt::Key_Home);
+        QCOMPARE(f->session->model().trigger().settings().mode, Trigger::Mode::Off);
+        const QImage again = plotAfter(130);
+        QVERIFY(plotAfter(130) != again);
+        f->connectButton->click();
+    }
+
+    // The level line shows once a mode is chosen; dragged on the chart it
+    // sets the trigger's level, its box, and the settings file's key.
+    void triggerLevelLineIsDraggedOnTheChart()
+    {
+        auto *mode = f->find<QComboBox>("triggerMode");
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_Down); // Auto
+        QCOMPARE(f->session->model().trigger().settings().mode, Trigger::Mode::Auto);
+        QVERIFY(f->chart->triggerMarks().shown);
+        const QRect plot = f->chart->plotArea();
+        const ChartRange range = f->chart->range();
+        const auto rowOf = [&](double value) {
+            return plot.top() + qRound((range.yMax - value) / (range.yMax - range.yMin) * (plot.bottom() - plot.top()));
+        };
+        const int x = plot.left() + plot.width() / 3;
+        const auto send = [&](QEvent::Type type, int y, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(x, y), f->chart->mapToGlobal(QPointF(x, y)), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(f->chart, &event);
+        };
+        send(QEvent::MouseButtonPress, rowOf(Trigger::DefaultLevel), Qt::LeftButton);
+        send(QEvent::MouseMove, rowOf(100), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, rowOf(100), Qt::NoButton);
+        QCOMPARE(f->session->model().trigger().settings().crossing.level, 100);
+        QCOMPARE(f->find<QSpinBox>("triggerLevel")->value(), 100);
+        QVERIFY(!f->chart->isZoomed()); // a drag of the line, not a zoom
+        QFile settings(f->settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("Trigger=auto,1,rising,100,2,50,0"));
     }
 
     void windowIsReadAloud()

@@ -313,9 +313,13 @@ private slots:
         openLink(pty);
         const QByteArray fed = mixedBytes(3000);
         const QString path = f->dir.filePath("vzorky.csv");
+        // the CSV holds the picture: answered once the bytes are drawn
         FileDialogAnswer answer(
             path, [&] { QVERIFY(pty.send(fed)); },
-            [&] { return samplesIn(f->session->history()) == fed.size(); });
+            [&] {
+                return samplesIn(f->session->history()) == fed.size() &&
+                       f->newestSampleLabel->text() == QString::number(f->session->history().sampleNumber());
+            });
         pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
         QVERIFY(answer.answered);
         QCOMPARE(samplesIn(f->session->history()), int64_t(fed.size()));
@@ -519,7 +523,9 @@ private slots:
         QCOMPARE(rows.value(0), (QStringList{"x", "Vstup_1", "Vstup_2"}));
         QCOMPARE(rows.size(), 1 + SampleHistory::Length);
         for (int i = 0; i < SampleHistory::Length; ++i) {
-            const QStringList expected{QString::number(i - SampleHistory::Length + 1), QString::number(history.samples(1)[i]),
+            // numbered as channel 1's samples: its newest is its count
+            const QStringList expected{QString::number(history.ring(1).count() - SampleHistory::Length + 1 + i),
+                                       QString::number(history.samples(1)[i]),
                                        QString::number(history.samples(2)[i])};
             QCOMPARE(rows[1 + i], expected);
         }
@@ -547,7 +553,7 @@ private slots:
             history.ring(c + 1).read(history.ring(c + 1).oldest(), history.ring(c + 1).count(), channel[c]);
         for (int64_t i = 0; i < span; ++i) {
             const int64_t back = span - 1 - i; // samples back from the newest
-            QStringList expected{QString::number(-back)};
+            QStringList expected{QString::number(history.ring(1).count() - back)};
             for (const std::vector<uint8_t> &values : channel)
                 expected << (back < int64_t(values.size()) ? QString::number(values[values.size() - 1 - size_t(back)]) : QString());
             QCOMPARE(rows[int(1 + i)], expected);

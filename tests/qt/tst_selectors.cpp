@@ -174,7 +174,8 @@ private slots:
         QCOMPARE(f->speedSelector->currentText(), QStringLiteral("38400"));
         QCOMPARE(f->portSelector->geometry(), QRect(7, 66, 82, 21));
         QCOMPARE(f->speedSelector->geometry(), QRect(7, 112, 82, 21));
-        QCOMPARE(f->window->findChildren<QComboBox *>().size(), 2);
+        // the port and speed lists, and the trigger's three
+        QCOMPARE(f->window->findChildren<QComboBox *>().size(), 5);
     }
 
     void pickOnAnOpenLinkAppliesThenClosesAndSaves_data()

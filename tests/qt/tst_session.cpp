@@ -114,17 +114,16 @@ private slots:
         QCOMPARE(tail(session->history(), 2, 1), std::vector<int32_t>{72});
     }
 
-    // With the test signal off, received bytes are due to be drawn once, a
-    // little after they came; with it on, its ticks draw them.
+    // With the test signal off, received bytes after a quiet spell are drawn
+    // at once; with it on, its ticks draw them.
     void receivedBytesAreDueToBeDrawn()
     {
         startOn(ptyA->name(), BaudRate::Baud9600);
         QSignalSpy due(session.get(), &SessionDriver::redrawDue);
         QVERIFY(session->toggleLink());
         QVERIFY(ptyA->send("\x2a"));
-        QTRY_COMPARE(session->history().sampleNumber(), 1);
-        QCOMPARE(due.count(), 0); // not at once...
-        QVERIFY(due.wait(1000)); // ...but soon
+        QVERIFY(due.wait(1000)); // at once after a quiet spell
+        QCOMPARE(session->history().sampleNumber(), 1);
         QCOMPARE(due.count(), 1);
 
         session->setTestSignalRunning(true);

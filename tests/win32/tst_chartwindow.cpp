@@ -255,7 +255,8 @@ struct ErrorRecorder
 };
 
 // The main window over a serial device that stays closed and a settings
-// file in a folder that does not exist, so that nothing is read or written.
+// file of its own, gone before and after each test, so that no choice of
+// one test reaches another.
 struct MainWindowFixture
 {
     ErrorRecorder errors;
@@ -267,7 +268,9 @@ struct MainWindowFixture
     {
         wchar_t base[MAX_PATH + 1] = {};
         REQUIRE(GetTempPathW(MAX_PATH + 1, base) > 0);
-        const std::wstring settings = std::wstring(base) + L"dvojstopa-chart-none\\Dvojstopa.ini";
+        folder = std::wstring(base) + L"dvojstopa-chart-none";
+        settings = folder + L"\\Dvojstopa.ini";
+        removeSettings();
         window = std::make_unique<MainWindow>(Session::Environment{
             device, files, toUtf8(settings), [] { return std::vector<ListedPort>{{"COM1", ""}}; },
             [] { return int64_t(GetTickCount64()); }});
@@ -279,7 +282,17 @@ struct MainWindowFixture
     {
         window.reset();
         ::pumpWaiting(); // the quit message of the window's end
+        removeSettings();
     }
+    // A choice the test made (a speed, the trigger) may have written the
+    // settings file: the next test starts without it.
+    void removeSettings()
+    {
+        DeleteFileW(settings.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    std::wstring folder;
+    std::wstring settings;
 
     HWND handle() const { return window->handle(); }
     HWND control(int id) const { return GetDlgItem(window->handle(), id); }
@@ -565,6 +578,7 @@ TEST_SUITE("chart window")
             REQUIRE(host.chart.isDragging());
             SetCapture(host.window); // another window takes the pointer: WM_CAPTURECHANGED
             CHECK_FALSE(host.chart.isDragging());
+            SetFocus(host.window); // without the focus mark, the printed picture is the plain one
             CHECK(printed(host.handle()) == Picture(host.chart.picture(true)));
             ReleaseCapture();
             host.send(WM_LBUTTONUP, 0, g.at(0.7, 0.7)); // a release that comes after all changes nothing
@@ -790,6 +804,43 @@ TEST_SUITE("chart window")
     }
 }
 
+TEST_SUITE("chart window: the focus mark")
+{
+    // With the keyboard focus the chart shows a dotted frame of a line width
+    // inside the plot area's frame, at every scale; it is no part of the
+    // plain (copied) picture, and goes with the focus.
+    TEST_CASE("a dotted frame inside the plot area while the chart has the focus, at 100 % and 200 %")
+    {
+        constexpr Rgb FocusBlue = 0x0000FF;
+        for (const UINT dpi : {96u, 192u}) {
+            CAPTURE(dpi);
+            ChartHost host(dpi);
+            const ChartGeometry &g = host.geometry;
+            const PixelRect plot{g.r() * g.plot().left, g.r() * g.plot().top, g.r() * g.plot().width,
+                                 g.r() * g.plot().height};
+            const PixelRect topEdge{plot.left, plot.top + g.w(), plot.width, g.w()};
+            const PixelRect leftEdge{plot.left + g.w(), plot.top, g.w(), plot.height};
+            SetFocus(host.window);
+            REQUIRE(GetFocus() != host.chart.handle());
+            Picture picture = printed(host.handle());
+            CHECK(picture.count(FocusBlue, plot) == 0);
+
+            SetFocus(host.chart.handle());
+            CHECK(host.chart.model().isFocused());
+            picture = printed(host.handle());
+            // every other line width along the top and the left side
+            CHECK(picture.count(FocusBlue, topEdge) >= (plot.width / 2 - 4 * g.w()) * g.w());
+            CHECK(picture.count(FocusBlue, leftEdge) >= (plot.height / 2 - 4 * g.w()) * g.w());
+            CHECK(picture.count(FocusBlue, plot) < plot.width * plot.height / 10); // dots, not a fill
+            CHECK(Picture(host.chart.picture(true)).count(FocusBlue, plot) == 0);
+
+            SetFocus(host.window);
+            CHECK_FALSE(host.chart.model().isFocused());
+            CHECK(printed(host.handle()).count(FocusBlue, plot) == 0);
+        }
+    }
+}
+
 TEST_SUITE("locale numbers")
 {
     TEST_CASE("the separators and groups of a locale")
@@ -918,7 +969,7 @@ TEST_SUITE("chart in the main window")
         CHECK(menu.texts[0] == L"Rozmrazit\tCtrl+P");
         f.pumpWaiting();
         CHECK(chart.model().range() == homeRange());
-        CHECK(chart.isFrozen());
+        CHECK_FALSE(chart.isFrozen()); // the original scale is the default view, running
         CHECK(f.errors.shown.empty());
     }
 
@@ -1014,11 +1065,14 @@ TEST_SUITE("chart in the main window")
         REQUIRE_FALSE(view.isDefault());
         CHECK(textOf(oldest) != defaultOldest);
         CHECK(textOf(newest) != defaultNewest);
-        CHECK(textOf(chart.handle()) == L"Graf, " + toWide(model.historyMarkName()));
+        // Home looks back: it stops the picture first.
+        CHECK(chart.isFrozen());
+        CHECK(textOf(chart.handle()) == L"Graf, zmrazeno, " + toWide(model.historyMarkName()));
         CHECK_FALSE(model.historyMarkName().empty());
 
         f.press(VK_ESCAPE);
         CHECK(view.isDefault());
+        CHECK_FALSE(chart.isFrozen());
         CHECK_FALSE(chart.model().isZoomed());
         CHECK(textOf(oldest) == defaultOldest);
         CHECK(textOf(newest) == defaultNewest);
@@ -1037,10 +1091,12 @@ TEST_SUITE("chart in the main window")
         const ChartGeometry g{chart};
         const WindowModel &model = f.window->model();
         const HistoryView &view = model.historyView();
+        const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
         const HWND newest = f.control(MainWindow::NewestSampleLabelId);
         for (int i = 0; i < 3000; ++i)
             f.session().feedTestSample();
         f.pumpWaiting();
+        const std::wstring defaultOldest = textOf(oldest);
         const std::wstring defaultNewest = textOf(newest);
 
         for (const HWND target : {chart.handle(), f.control(MainWindow::ConnectButtonId)}) {
@@ -1051,9 +1107,14 @@ TEST_SUITE("chart in the main window")
             f.pumpWaiting();
             CHECK(view.width() > HistoryView::DefaultWidth);
             CHECK(model.menuEntry(WindowModel::Command::OriginalScale).enabled);
+            // Out, still running: the view reaches further back, its right
+            // end stays at the newest sample.
+            CHECK(view.isRunning());
+            CHECK(textOf(oldest) == toWide(model.oldestSampleText()));
+            CHECK(textOf(oldest) != defaultOldest);
             CHECK(textOf(newest) == toWide(model.newestSampleText()));
-            CHECK(textOf(newest) != defaultNewest);
             f.press(VK_ESCAPE);
+            CHECK(textOf(oldest) == defaultOldest);
             CHECK(textOf(newest) == defaultNewest);
         }
         // Not over the chart: not the chart's.
@@ -1082,5 +1143,195 @@ TEST_SUITE("chart in the main window")
         const int x = g.r() * (g.plot().left + g.plot().width / 2);
         CHECK(picture.rowsOf(x, Red) == run(g.rowOf(64), 2));
         CHECK(picture.rowsOf(x, Green) == run(g.rowOf(30), 2));
+    }
+}
+
+TEST_SUITE("chart in the main window: run and stop")
+{
+    TEST_CASE("a history key pressed in a closed list is the chart's: the chart takes the focus and moves, the list keeps its choice")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const HistoryView &view = f.window->model().historyView();
+        for (int i = 0; i < 3000; ++i)
+            f.session().feedTestSample();
+        f.pumpWaiting();
+        const BaudRate speed = f.session().baudRate();
+
+        struct Case
+        {
+            WPARAM key;
+            bool (HistoryView::*move)();
+        };
+        const Case cases[] = {{VK_HOME, &HistoryView::home}, {VK_LEFT, &HistoryView::stepBack},
+                              {VK_PRIOR, &HistoryView::pageBack}, {VK_RIGHT, &HistoryView::stepForward}};
+        for (const int id : {MainWindow::PortSelectorId, MainWindow::SpeedSelectorId}) {
+            const HWND list = f.control(id);
+            for (const Case &c : cases) {
+                CAPTURE(id);
+                CAPTURE(c.key);
+                SetFocus(list);
+                REQUIRE(GetFocus() == list);
+                CHECK_FALSE(chart.model().isFocused());
+                const LRESULT chosen = SendMessageW(list, CB_GETCURSEL, 0, 0);
+                HistoryView expected = view;
+                (expected.*c.move)();
+                f.press(c.key);
+                CHECK(GetFocus() == chart.handle());
+                CHECK(chart.model().isFocused());
+                CHECK(view.isRunning() == expected.isRunning());
+                CHECK(view.width() == expected.width());
+                CHECK(view.first(1) == expected.first(1));
+                CHECK(SendMessageW(list, CB_GETCURSEL, 0, 0) == chosen);
+                CHECK(f.session().baudRate() == speed);
+                f.press(VK_ESCAPE);
+                REQUIRE(view.isDefault());
+            }
+        }
+        // Other keys stay the list's; with Ctrl held, Home is not a history key.
+        const HWND speeds = f.control(MainWindow::SpeedSelectorId);
+        SetFocus(speeds);
+        f.press(VK_HOME, true);
+        CHECK(GetFocus() == speeds);
+        CHECK(view.isDefault());
+        CHECK(f.errors.shown.empty());
+    }
+
+    TEST_CASE("a zoom and a pan of the running picture keep it running: the samples scroll through the view")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        const WindowModel &model = f.window->model();
+        const HistoryView &view = model.historyView();
+        const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
+        for (int i = 0; i < 3000; ++i)
+            f.session().feedTestSample();
+        f.pumpWaiting();
+
+        SUBCASE("a rectangle short of the right edge")
+        {
+            SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
+            SendMessageW(chart.handle(), WM_MOUSEMOVE, MK_LBUTTON, g.at(0.6, 0.6));
+            SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));
+        }
+        SUBCASE("a pan")
+        {
+            SendMessageW(chart.handle(), WM_RBUTTONDOWN, MK_RBUTTON, g.at(0.5, 0.5));
+            SendMessageW(chart.handle(), WM_MOUSEMOVE, MK_RBUTTON, g.at(0.7, 0.5));
+            SendMessageW(chart.handle(), WM_RBUTTONUP, 0, g.at(0.7, 0.5));
+        }
+        f.pumpWaiting();
+        REQUIRE(chart.model().isZoomed());
+        CHECK(view.isRunning());
+        CHECK(view.distance() > 0);
+        CHECK_FALSE(chart.isFrozen());
+        CHECK(textOf(chart.handle()).rfind(L"Graf, zmrazeno", 0) == std::wstring::npos);
+        const int64_t width = view.width();
+        const int64_t distance = view.distance();
+        const int64_t first = view.first(1);
+        const std::wstring left = textOf(oldest);
+
+        for (int i = 0; i < 400; ++i)
+            f.session().feedTestSample();
+        CHECK(f.pumpUntil([&] { return textOf(oldest) != left; }, 5000));
+        CHECK(view.isRunning());
+        CHECK(view.width() == width);
+        CHECK(view.distance() == distance);
+        CHECK(view.first(1) > first);
+        CHECK(textOf(oldest) == toWide(model.oldestSampleText()));
+        CHECK(f.errors.shown.empty());
+    }
+
+    TEST_CASE("stopped, the wheel and the keys move through the whole history while the samples still arrive")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        const WindowModel &model = f.window->model();
+        const HistoryView &view = model.historyView();
+        const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
+        const HWND newest = f.control(MainWindow::NewestSampleLabelId);
+        for (int i = 0; i < 3000; ++i)
+            f.session().feedTestSample();
+        f.pumpWaiting();
+        SetFocus(chart.handle());
+        f.press('P', true);
+        REQUIRE(chart.isFrozen());
+        REQUIRE_FALSE(view.isRunning());
+
+        // Arriving samples enter the history, not the picture.
+        const int64_t stoppedFirst = view.first(1);
+        const int64_t kept = f.session().history().ring(1).count();
+        for (int i = 0; i < 400; ++i)
+            f.session().feedTestSample();
+        f.pumpWaiting();
+        CHECK(f.session().history().ring(1).count() > kept);
+        CHECK(view.first(1) == stoppedFirst);
+
+        // The wheel out, about the middle: wider, still stopped.
+        const int64_t width = view.width();
+        turnWheel(chart.handle(), chart.handle(), g.at(0.5, 0.5), -WHEEL_DELTA);
+        f.pumpWaiting();
+        CHECK(view.width() > width);
+        CHECK_FALSE(view.isRunning());
+        CHECK(chart.isFrozen());
+        CHECK(textOf(oldest) == toWide(model.oldestSampleText()));
+        CHECK(textOf(newest) == toWide(model.newestSampleText()));
+
+        // The keys: back a step, to the oldest kept sample, forward a page.
+        int64_t before = view.first(1);
+        f.press(VK_LEFT);
+        CHECK(view.first(1) < before);
+        CHECK(chart.isFrozen());
+        f.press(VK_HOME);
+        // at the oldest kept sample of the channel that keeps more of them
+        const SampleHistory &history = f.session().history();
+        CHECK(std::min(view.first(1) - history.ring(1).oldest(), view.first(2) - history.ring(2).oldest()) == 0);
+        CHECK(textOf(oldest) == toWide(model.oldestSampleText()));
+        before = view.first(1);
+        f.press(VK_NEXT);
+        CHECK(view.first(1) == before + view.width());
+        CHECK(chart.isFrozen());
+
+        // End runs at the newest.
+        f.press(VK_END);
+        CHECK(view.isLive());
+        CHECK_FALSE(chart.isFrozen());
+        CHECK(textOf(chart.handle()).rfind(L"Graf, zmrazeno", 0) == std::wstring::npos);
+        CHECK(f.errors.shown.empty());
+    }
+}
+
+TEST_SUITE("chart in the main window: the trigger's marks")
+{
+    TEST_CASE("the trigger's level line, dragged on the chart, sets the level, its box and the file's key")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const WindowModel &model = f.window->model();
+        const HWND mode = f.control(MainWindow::TriggerModeId);
+        CHECK_FALSE(chart.model().triggerMarks().shown);
+        SetFocus(mode);
+        f.press(VK_DOWN); // Auto
+        REQUIRE(model.trigger().settings().mode == Trigger::Mode::Auto);
+        CHECK(chart.model().triggerMarks().shown);
+        CHECK(Picture(chart.picture(false)).count(0xFF8000, chart.model().devicePlotArea()) > 0);
+
+        const PixelRect plot = chart.model().plotArea();
+        const ChartRange range = chart.model().range();
+        const auto rowOf = [&](double value) {
+            return plot.top + int(std::lround((range.yMax - value) / (range.yMax - range.yMin) * (plot.bottom() - plot.top)));
+        };
+        const int r = int(chart.dpi() / USER_DEFAULT_SCREEN_DPI);
+        const int x = r * (plot.left + plot.width / 3);
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, r * rowOf(Trigger::DefaultLevel)));
+        SendMessageW(chart.handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, r * rowOf(100)));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, r * rowOf(100)));
+        f.pumpWaiting();
+        CHECK(model.trigger().settings().crossing.level == 100);
+        CHECK(textOf(f.control(MainWindow::TriggerLevelId)) == L"100");
+        CHECK_FALSE(chart.model().isZoomed()); // a drag of the line, not a zoom
+        CHECK(f.errors.shown.empty());
     }
 }

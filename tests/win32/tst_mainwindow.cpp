@@ -575,12 +575,15 @@ TEST_SUITE("main window")
         }
     }
 
-    TEST_CASE("Tab goes from the button to Test, the port, the speed and back")
+    TEST_CASE("Tab goes from the button to Test, the port, the speed, the trigger's controls and back")
     {
         WindowFixture fixture;
-        const HWND order[] = {fixture.control(Id::ConnectButtonId), fixture.control(Id::TestSignalBoxId),
-                              fixture.control(Id::PortSelectorId), fixture.control(Id::SpeedSelectorId),
-                              fixture.control(Id::ConnectButtonId)};
+        const HWND order[] = {fixture.control(Id::ConnectButtonId),  fixture.control(Id::TestSignalBoxId),
+                              fixture.control(Id::PortSelectorId),   fixture.control(Id::SpeedSelectorId),
+                              fixture.control(Id::TriggerModeId),    fixture.control(Id::TriggerChannelId),
+                              fixture.control(Id::TriggerEdgeId),    fixture.control(Id::TriggerLevelId),
+                              fixture.control(Id::TriggerHoldoffId), fixture.control(Id::TriggerBackId),
+                              fixture.control(Id::TriggerForwardId), fixture.control(Id::ConnectButtonId)};
         for (size_t i = 0; i + 1 < std::size(order); ++i)
             CHECK(GetNextDlgTabItem(fixture.handle(), order[i], FALSE) == order[i + 1]);
     }
@@ -961,6 +964,72 @@ TEST_SUITE("main window")
     }
 }
 
+TEST_SUITE("main window: the trigger")
+{
+    // COM5's pattern, byte k = k mod 251, makes channel 1 a sawtooth of 0 ..
+    // 127 that repeats every 251 bytes: it scrolls through the rolling
+    // picture, and the trigger, chosen in its list, holds it still on its
+    // rising edge, the red trace's pixels the same from one batch to the
+    // next.
+    TEST_CASE("a trigger holds the repeating signal from COM5 still in the chart's pixels")
+    {
+        PtyPeer peer;
+        openFarEnd(peer);
+        const std::string port = PtyPeer::portName();
+        WindowFixture fixture(settingsNaming(port, "115200"), {{"COM1", ""}, {port, ""}});
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(pumpUntil([&] { return fixture.session().isLinkOpen(); }));
+        const HistoryView &view = fixture.window->model().historyView();
+        size_t sent = 0;
+        int64_t channel1 = 0;
+        // The red pixels of the chart after count more bytes are drawn.
+        const auto redAfter = [&](size_t count) {
+            REQUIRE(peer.tell("send " + std::to_string(count)));
+            for (const uint8_t byte : PtyPeer::pattern(sent, count))
+                channel1 += byte < 128;
+            sent += count;
+            REQUIRE(pumpUntil([&] { return view.pictureCount(1) == channel1; }));
+            const ConstPixelBuffer picture = fixture.window->chart().picture(true);
+            REQUIRE(picture.pixels);
+            std::vector<bool> red;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    red.push_back((picture.row(y)[x] & 0xFFFFFF) == 0xFF0000);
+            return red;
+        };
+        const std::vector<bool> rolling = redAfter(2000);
+        CHECK(std::count(rolling.begin(), rolling.end(), true) > 100);
+        CHECK(redAfter(777) != rolling);
+
+        const HWND mode = fixture.control(Id::TriggerModeId);
+        SetFocus(mode);
+        SendMessageW(mode, WM_KEYDOWN, VK_DOWN, 0); // Auto
+        SendMessageW(mode, WM_KEYDOWN, VK_DOWN, 0); // Normal
+        CHECK(selectedText(mode) == L"Normalni");
+        REQUIRE(fixture.window->model().trigger().settings().mode == Trigger::Mode::Normal);
+        const std::vector<bool> held = redAfter(2000);
+        for (const size_t batch : {777u, 251u, 1300u, 600u}) {
+            CAPTURE(batch);
+            CHECK(redAfter(batch) == held);
+            CHECK(fixture.window->model().trigger().state() == Trigger::State::Holding);
+        }
+        CHECK_FALSE(fixture.window->model().isFrozen());
+
+        // The level, typed: kept as the model keeps it, and in the file.
+        const HWND level = fixture.control(Id::TriggerLevelId);
+        SetWindowTextW(level, L"900");
+        SetFocus(level);
+        SetFocus(mode); // leaving the box takes the number
+        CHECK(textOf(level) == L"127");
+        CHECK(fixture.window->model().trigger().settings().crossing.level == 127);
+        CHECK(readFile(fixture.settingsPath).find("Trigger=normal,1,rising,127,2,50,0") != std::string::npos);
+
+        click(fixture.control(Id::ConnectButtonId));
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+}
+
 TEST_SUITE("main window: recording, opening and CSV")
 {
     TEST_CASE("a recording of the bytes fed through the port equals them; the indicator shows it; Ctrl+R stops it")
@@ -1198,7 +1267,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(pumpUntil([&] { return !fixture.work().isSavingCsv(); }));
         CHECK(fixture.window->progressWindow() == nullptr);
         CHECK(IsWindowEnabled(fixture.handle()));
-        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
+        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n1;5;\r\n2;6;5\r\n3;127;0\r\n");
         CHECK(namesIn(fixture.folder.path) == std::vector<std::wstring>{L"vzorky.csv", L"zaznam.bin"});
         pumpWaiting();
         CHECK(fixture.errors.shown.empty());
@@ -1280,7 +1349,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(fixture.handle() != nullptr);
         CHECK(fixture.work().isSavingCsv());
         REQUIRE(pumpUntil([&] { return fixture.handle() == nullptr; }));
-        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
+        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n1;5;\r\n2;6;5\r\n3;127;0\r\n");
         CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
         pumpWaiting();
         CHECK(fixture.errors.shown.empty());

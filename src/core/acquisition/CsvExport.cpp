@@ -18,7 +18,8 @@ void appendNumber(std::string &text, int64_t number)
 CsvExport::Span CsvExport::newest(const SampleRing &channel1, const SampleRing &channel2, int64_t width)
 {
     width = std::max<int64_t>(width, 0);
-    return {{channel1.count() - width, channel2.count() - width}, width, 1 - width};
+    // numbered as the chart numbers channel 1's samples: index + 1
+    return {{channel1.count() - width, channel2.count() - width}, width, channel1.count() - width + 1};
 }
 
 CsvExport::CsvExport(const SampleRing &channel1, const SampleRing &channel2, const Span &span,

@@ -49,8 +49,8 @@ public:
         int64_t firstPosition = 0;
     };
     // The newest width samples of each channel, lined up at the newest,
-    // the positions written as samples back from the newest, as negative
-    // numbers (the newest is 0), as the chart's texts give them.
+    // the positions written as the numbers of channel 1's samples (its
+    // first sample is 1), as the chart's texts give them.
     static Span newest(const SampleRing &channel1, const SampleRing &channel2, int64_t width);
 
     // names are those of channel 1 and channel 2 ("Vstup_1", "Vstup_2");

@@ -29,6 +29,10 @@ constexpr int PauseBarWidth = 3;
 constexpr int PauseBarHeight = 11;
 constexpr int PauseInset = 6; // from the plot area's top right corner
 constexpr int HistoryMarkInset = 6; // from the plot area's top left corner
+constexpr Rgb FocusColor = 0x0000FF; // the focus mark's dots, apart from both traces' colours
+constexpr int FocusDotPitch = 2;     // a dot, then a gap, as a focus frame is drawn
+constexpr Rgb TriggerColor = 0xFF8000; // the trigger's marks, apart from both traces and the focus
+constexpr int TriggerDash = 4;         // line widths of a dash of the level line, and of its gap
 
 // A pixel coordinate, kept within what a painter takes however far a zoom or
 // pan has gone.
@@ -160,12 +164,9 @@ void ChartModel::rangeChanged()
 
 bool ChartModel::zoomTo(double left, double top, double right, double bottom)
 {
-    if (!m_history || m_frozen) {
-        const std::optional<HistoryView> before = m_history ? std::optional<HistoryView>(*m_history) : std::nullopt;
+    if (!m_history) {
         if (!m_scale.zoomTo(left, top, right, bottom))
             return false;
-        if (!m_viewBeforeZoom)
-            m_viewBeforeZoom = before;
         rangeChanged();
         return true;
     }
@@ -191,13 +192,11 @@ void ChartModel::panBy(double dx, double dy)
 {
     if (m_history) {
         saveViewOnce();
-        if (!m_frozen) {
-            // The traces follow the pointer: moving right shows older samples.
-            m_panRemainder += dx / (m_plot.right() - m_plot.left) * double(m_history->width() - 1);
-            const double whole = std::trunc(m_panRemainder);
-            m_panRemainder -= whole;
-            m_history->panBy(-int64_t(whole));
-        }
+        // The traces follow the pointer: moving right shows older samples.
+        m_panRemainder += dx / (m_plot.right() - m_plot.left) * double(m_history->width() - 1);
+        const double whole = std::trunc(m_panRemainder);
+        m_panRemainder -= whole;
+        m_history->panBy(-int64_t(whole));
     }
     m_scale.panBy(dx, dy);
     rangeChanged();
@@ -207,11 +206,8 @@ bool ChartModel::undoZoom()
 {
     if (!m_scale.undoZoom())
         return false;
-    if (m_history && m_viewBeforeZoom) {
-        *m_history = *m_viewBeforeZoom;
-        if (m_frozen && !m_history->isDefault())
-            m_history->anchor(); // a frozen picture holds
-    }
+    if (m_history && m_viewBeforeZoom)
+        m_history->restore(*m_viewBeforeZoom); // running or stopped as it is now
     m_viewBeforeZoom.reset();
     rangeChanged();
     return true;
@@ -253,7 +249,7 @@ bool ChartModel::historyMoved(bool moved)
 
 bool ChartModel::wheel(PixelPoint pointer, int notches)
 {
-    if (!m_history || m_frozen || notches == 0)
+    if (!m_history || notches == 0)
         return false;
     const double fraction = double(pointer.x - m_plot.left) / (m_plot.right() - m_plot.left);
     return historyMoved(m_history->zoomAround(fraction, notches));
@@ -261,7 +257,7 @@ bool ChartModel::wheel(PixelPoint pointer, int notches)
 
 bool ChartModel::moveHistory(HistoryMove move)
 {
-    if (!m_history || m_frozen)
+    if (!m_history)
         return false;
     switch (move) {
     case HistoryMove::StepBack:
@@ -282,9 +278,7 @@ bool ChartModel::moveHistory(HistoryMove move)
 
 std::string ChartModel::historyMark() const
 {
-    if (!showsHistory())
-        return {};
-    return m_history->isLive() ? WindowTexts::LiveMark : WindowTexts::HistoryMark;
+    return m_history ? HistoryTexts::mark(*m_history) : std::string();
 }
 
 int ChartModel::traceColumns() const
@@ -295,6 +289,75 @@ int ChartModel::traceColumns() const
 void ChartModel::setFrozen(bool frozen)
 {
     m_frozen = frozen;
+}
+
+bool ChartModel::setFocused(bool focused)
+{
+    if (focused == m_focused)
+        return false;
+    m_focused = focused;
+    return true;
+}
+
+bool ChartModel::setTriggerMarks(const TriggerMarks &marks)
+{
+    TriggerMarks kept = marks;
+    kept.level = std::clamp(kept.level, 0, 127);
+    kept.position = std::clamp(kept.position, 0, 100);
+    if (kept == m_triggerMarks)
+        return false;
+    m_triggerMarks = kept;
+    return true;
+}
+
+namespace {
+// Logical pixels of the plot area's inside, across and down.
+int logicalRow(const PixelRect &plot, const ChartRange &range, double value)
+{
+    return plot.top + int(std::lround((range.yMax - value) / (range.yMax - range.yMin) * (plot.bottom() - plot.top)));
+}
+int logicalColumn(const PixelRect &plot, int position)
+{
+    return plot.left + int(std::lround(position / 100.0 * (plot.right() - plot.left)));
+}
+}
+
+ChartModel::TriggerMark ChartModel::triggerMarkAt(PixelPoint at) const
+{
+    if (!m_triggerMarks.shown)
+        return TriggerMark::None;
+    const int x = logicalColumn(m_plot, m_triggerMarks.position);
+    if (std::abs(at.x - x) <= TriggerTriangle + TriggerGrab && at.y >= m_plot.top - TriggerGrab
+        && at.y <= m_plot.top + TriggerTriangle + TriggerGrab)
+        return TriggerMark::Position;
+    const int y = logicalRow(m_plot, range(), m_triggerMarks.level);
+    if (std::abs(at.y - y) <= TriggerGrab && at.x >= m_plot.left && at.x <= m_plot.right())
+        return TriggerMark::Level;
+    return TriggerMark::None;
+}
+
+bool ChartModel::dragTriggerMark(TriggerMark mark, PixelPoint at)
+{
+    TriggerMarks marks = m_triggerMarks;
+    const ChartRange r = range();
+    if (mark == TriggerMark::Level && m_plot.bottom() > m_plot.top)
+        marks.level = int(std::lround(r.yMax - double(at.y - m_plot.top) / (m_plot.bottom() - m_plot.top) * (r.yMax - r.yMin)));
+    else if (mark == TriggerMark::Position && m_plot.right() > m_plot.left)
+        marks.position = int(std::lround(100.0 * (at.x - m_plot.left) / (m_plot.right() - m_plot.left)));
+    return setTriggerMarks(marks);
+}
+
+bool ChartModel::isFrozen() const
+{
+    return m_history ? !m_history->isRunning() : m_frozen;
+}
+
+int64_t ChartModel::pointNumber(int point) const
+{
+    if (!m_history)
+        return point;
+    const int channel = m_history->labelChannel();
+    return HistoryTexts::sampleNumber(m_history->pictureCount(channel) - m_pointCount + point);
 }
 
 int ChartModel::pointAt(double x) const
@@ -336,7 +399,7 @@ std::vector<std::string> ChartModel::readoutLines() const
         return lines;
     if (showsHistory())
         return HistoryTexts::readoutLines(*m_history, traceColumns(), m_readoutPoint, {channelTrace(1).label, channelTrace(2).label});
-    lines.push_back("x: " + std::to_string(m_readoutPoint));
+    lines.push_back("x: " + std::to_string(pointNumber(m_readoutPoint)));
     for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
         lines.push_back(trace->label + ": " + std::to_string(trace->values[size_t(m_readoutPoint)]));
     return lines;
@@ -417,7 +480,7 @@ std::string ChartModel::copyText() const
             text += "\t" + trace->name;
         text += "\n";
         for (int i = 0; i < m_pointCount; ++i) {
-            text += std::to_string(i);
+            text += std::to_string(pointNumber(i));
             for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
                 text += "\t" + std::to_string(trace->values[size_t(i)]);
             text += "\n";
@@ -590,7 +653,36 @@ const DisplayList &ChartModel::overlays()
         const PixelRect line{box.left + ReadoutPadding, box.top + ReadoutPadding, box.width - 2 * ReadoutPadding, m_measure.lineHeight()};
         list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, MarkGrey, viewMark});
     }
-    if (m_frozen) {
+    if (m_focused) {
+        // Dots of a line width, every other one, just inside the frame.
+        const int w = lineWidth();
+        const PixelRect plot = devicePlotArea();
+        const int left = plot.left + w;
+        const int top = plot.top + w;
+        const int right = plot.right() + 1 - 2 * w;
+        const int bottom = plot.bottom() + 1 - 2 * w;
+        for (int x = left; x <= right; x += FocusDotPitch * w) {
+            fill(list, {x, top, w, w}, FocusColor);
+            fill(list, {x, bottom, w, w}, FocusColor);
+        }
+        for (int y = top; y <= bottom; y += FocusDotPitch * w) {
+            fill(list, {left, y, w, w}, FocusColor);
+            fill(list, {right, y, w, w}, FocusColor);
+        }
+    }
+    if (m_triggerMarks.shown) {
+        const int w = lineWidth();
+        const PixelRect plot = devicePlotArea();
+        const int y = rowOf(m_triggerMarks.level);
+        for (int x = plot.left + w; x < plot.right(); x += 2 * TriggerDash * w)
+            fill(list, {x, y, std::min(TriggerDash * w, plot.right() - x), w}, TriggerColor);
+        const int x = plot.left + int(std::lround(m_triggerMarks.position / 100.0 * (plot.right() - plot.left)));
+        for (int row = 0; row < TriggerTriangle; ++row) {
+            const int half = (TriggerTriangle - row) * w;
+            fill(list, {x - half, plot.top + w + row * w, 2 * half + w, w}, TriggerColor);
+        }
+    }
+    if (isFrozen()) {
         const int right = m_plot.right() - PauseInset;
         for (int bar : {0, 2}) {
             const PixelRect mark{right - (bar + 1) * PauseBarWidth + 1, m_plot.top + PauseInset, PauseBarWidth, PauseBarHeight};

@@ -43,8 +43,9 @@
 // read-out and the copy of the view (HistoryTexts), and the view's mark in
 // the plot area's top left corner. Every horizontal move is then the view's:
 // the wheel, the keys (moveHistory), the horizontal part of a rectangle
-// zoom and of a pan; the scales move vertically only. While frozen, the
-// view holds: only an undo and the original scale move it.
+// zoom and of a pan; the scales move vertically only. The same moves work
+// while the picture runs and while it stands (HistoryView); a key that looks
+// back stops it first.
 class ChartModel
 {
 public:
@@ -134,8 +135,45 @@ public:
 
     // The pause mark, shown while frozen. The plot area is to be painted
     // again after a change.
+    // A chart that follows a history shows it while the view stands.
     void setFrozen(bool frozen);
-    bool isFrozen() const { return m_frozen; }
+    bool isFrozen() const;
+
+    // The focus mark: a dotted frame one line inside the plot area's frame,
+    // shown while the chart has the keyboard focus (the keys that move
+    // through the history are its), among the overlays, so never in a copied
+    // picture. Returns whether it changed: the plot area is to be painted
+    // again.
+    bool setFocused(bool focused);
+    bool isFocused() const { return m_focused; }
+
+    // The trigger's marks, among the overlays while shown: a dashed line at
+    // its level across the plot area, and a small triangle at the top of the
+    // plot area at its pre-trigger position (a percentage of the width).
+    // Either can be dragged (ChartPointer). The plot area is to be painted
+    // again after a change.
+    struct TriggerMarks
+    {
+        bool shown = false;
+        int level = 64;    // 0..127
+        int position = 50; // 0..100
+        bool operator==(const TriggerMarks &other) const
+        {
+            return shown == other.shown && level == other.level && position == other.position;
+        }
+    };
+    enum class TriggerMark { None, Level, Position };
+    // Whether they changed.
+    bool setTriggerMarks(const TriggerMarks &marks);
+    const TriggerMarks &triggerMarks() const { return m_triggerMarks; }
+    // The mark under at (logical pixels): the triangle first, then the line
+    // within TriggerGrab pixels; None while they are hidden.
+    TriggerMark triggerMarkAt(PixelPoint at) const;
+    // mark dragged to at: the level or position there, kept within range.
+    // Whether it changed.
+    bool dragTriggerMark(TriggerMark mark, PixelPoint at);
+    static constexpr int TriggerGrab = 3;
+    static constexpr int TriggerTriangle = 5; // its half width and height
 
     // The read-out for a pointer at pointer (logical pixels): shown while
     // it is over the plot area and a point is near its column, hidden
@@ -201,6 +239,10 @@ private:
     int deviceLength(int logical) const;
     int pointAt(double x) const;
     std::vector<std::string> readoutLines() const;
+    // The number the read-out and the copy give point (0 .. pointCount - 1)
+    // of the default view: the sample number on the view's label channel
+    // when a history is followed (see HistoryTexts), the point otherwise.
+    int64_t pointNumber(int point) const;
     int readoutColumn() const;
     PixelRect readoutBox() const;
     PixelRect readoutArea() const;
@@ -228,6 +270,8 @@ private:
     PixelRect m_plot;
     AxisSteps::Step m_leftStep;
     bool m_frozen = false;
+    bool m_focused = false;
+    TriggerMarks m_triggerMarks;
     PixelPoint m_pointer;    // where the read-out stands
     int m_readoutPoint = -1; // the point it shows; -1: no read-out
     unsigned m_backgroundVersion = 0;

@@ -25,6 +25,7 @@ PointerResponse ChartPointer::cancelDrag()
     PointerResponse response;
     response.bandChanged = m_zooming;
     m_zooming = false;
+    m_triggerDrag = ChartModel::TriggerMark::None;
     m_panning = false;
     m_panStarted = false;
     return response;
@@ -33,7 +34,7 @@ PointerResponse ChartPointer::cancelDrag()
 // A drag whose button is no longer held lost its release on the way.
 void ChartPointer::endStaleDrag(ButtonsHeld held, PointerResponse &response)
 {
-    if ((m_zooming && !held.left) || (m_panning && !held.right))
+    if (((m_zooming || m_triggerDrag != ChartModel::TriggerMark::None) && !held.left) || (m_panning && !held.right))
         response.bandChanged = cancelDrag().bandChanged;
 }
 
@@ -49,7 +50,9 @@ PointerResponse ChartPointer::press(PointerButton button, PixelPoint at, Buttons
         return response;
     response.accepted = true;
     response.repaint = m_model.hideReadout(); // a drag may start
-    if (button == PointerButton::Left) {
+    if (button == PointerButton::Left && (m_triggerDrag = m_model.triggerMarkAt(at)) != ChartModel::TriggerMark::None) {
+        // the mark follows the pointer from here
+    } else if (button == PointerButton::Left) {
         m_zooming = true;
         m_dragOrigin = at;
         m_dragAt = at;
@@ -68,7 +71,12 @@ PointerResponse ChartPointer::move(PixelPoint at, ButtonsHeld held)
     PointerResponse response;
     endStaleDrag(held, response);
     response.accepted = true;
-    if (m_zooming) {
+    if (m_triggerDrag != ChartModel::TriggerMark::None) {
+        if (m_model.dragTriggerMark(m_triggerDrag, at)) {
+            response.triggerMoved = true;
+            response.repaint = m_model.plotArea();
+        }
+    } else if (m_zooming) {
         m_dragAt = at;
         response.bandChanged = true;
     } else if (m_panning) {
@@ -92,7 +100,11 @@ PointerResponse ChartPointer::move(PixelPoint at, ButtonsHeld held)
 PointerResponse ChartPointer::release(PointerButton button, PixelPoint at, ButtonsHeld held)
 {
     PointerResponse response;
-    if (m_zooming && button == PointerButton::Left) {
+    if (m_triggerDrag != ChartModel::TriggerMark::None && button == PointerButton::Left) {
+        response.triggerMoved = m_model.dragTriggerMark(m_triggerDrag, at);
+        response.repaint = m_model.plotArea();
+        m_triggerDrag = ChartModel::TriggerMark::None;
+    } else if (m_zooming && button == PointerButton::Left) {
         m_zooming = false;
         response.bandChanged = true;
         const int dx = at.x - m_dragOrigin.x;

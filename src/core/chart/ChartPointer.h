@@ -2,10 +2,10 @@
 #pragma once
 
 #include "ChartGeometry.h"
+#include "ChartModel.h"
 
 #include <optional>
 
-class ChartModel;
 
 enum class PointerButton { Left, Right, Other };
 
@@ -31,6 +31,10 @@ struct PointerResponse
     bool rangeChanged = false;
     // A right click: open the chart's menu where the event happened.
     bool menuRequested = false;
+    // The trigger's level line or pre-trigger mark was dragged: its new
+    // place is ChartModel::triggerMarks(), for the trigger; the plot area is
+    // to be painted again.
+    bool triggerMoved = false;
     // The read-out moved, came or went: paint this logical rectangle again
     // (empty: nothing).
     PixelRect repaint;
@@ -42,7 +46,8 @@ struct PointerResponse
 // undoes every zoom and pan since the last undo; a smaller one does nothing.
 // A right drag pans, until the pointer leaves the plot area; a right click
 // (a press and release that moves no more than ClickSlack pixels) asks for
-// the menu. A drag starts within PressSlack pixels of the plot area. While
+// the menu. A drag starts within PressSlack pixels of the plot area. A left
+// drag that starts on a trigger's mark (ChartModel::triggerMarkAt) moves it. While
 // no drag is under way and no button is held, the read-out follows the
 // pointer over the plot area.
 //
@@ -69,7 +74,7 @@ public:
     // begun, its rubber band goes, and a pan follows the pointer no more.
     PointerResponse cancelDrag();
 
-    bool isDragging() const { return m_zooming || m_panning; }
+    bool isDragging() const { return m_zooming || m_panning || m_triggerDrag != ChartModel::TriggerMark::None; }
     // The zoom rectangle, in logical pixels, while a left drag is under way.
     std::optional<PixelRect> rubberBand() const;
 
@@ -83,4 +88,6 @@ private:
     bool m_zooming = false;
     bool m_panning = false;    // the right button is down
     bool m_panStarted = false; // and has moved further than a click
+    // A left drag of one of the trigger's marks.
+    ChartModel::TriggerMark m_triggerDrag = ChartModel::TriggerMark::None;
 };

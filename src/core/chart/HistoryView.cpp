@@ -9,14 +9,15 @@ HistoryView::HistoryView(const SampleRing &channel1, const SampleRing &channel2)
 {
 }
 
-int64_t HistoryView::last(int channel) const
+bool HistoryView::isDefault() const
 {
-    return m_live ? ring(channel).count() : m_last[channel == 2 ? 1 : 0];
+    return m_width == DefaultWidth && (m_running ? m_distance == 0 : m_last == m_seen);
 }
 
-int64_t HistoryView::back(int channel, int64_t index) const
+int64_t HistoryView::last(int channel) const
 {
-    return ring(channel).newest() - index;
+    const size_t c = channel == 2 ? 1 : 0;
+    return m_running ? m_seen[c] - m_distance : m_last[c];
 }
 
 int HistoryView::labelChannel() const
@@ -44,35 +45,64 @@ void HistoryView::setWidth(int64_t width)
     m_width = std::clamp(width, MinimumWidth, std::max(widest(), MinimumWidth));
 }
 
-void HistoryView::anchor()
+bool HistoryView::stop()
 {
-    if (!m_live)
-        return;
-    m_last = {m_channel1->count(), m_channel2->count()};
-    m_live = false;
+    if (!m_running)
+        return false;
+    for (size_t c = 0; c < 2; ++c)
+        m_last[c] = m_seen[c] - m_distance;
+    m_running = false;
+    return true;
 }
 
-void HistoryView::moveBy(int64_t samples)
+bool HistoryView::run()
 {
-    for (int64_t &last : m_last)
-        last += samples;
-    // Nothing before the oldest kept sample of the longer channel; both
-    // channels move together, so that they stay lined up.
+    if (m_running)
+        return false;
+    const State before = state();
+    const size_t c = size_t(labelChannel() - 1);
+    m_distance = m_seen[c] - m_last[c];
+    m_running = true;
+    clamp();
+    return changedFrom(before);
+}
+
+// Nothing before the oldest kept sample of the longer channel, nothing after
+// the newest; both channels move together, so that they stay lined up.
+void HistoryView::clamp()
+{
     const int longer = longerChannel();
+    const size_t l = size_t(longer - 1);
     const SampleRing &longest = ring(longer);
-    const int64_t tooFarBack = longest.oldest() + m_width - m_last[size_t(longer - 1)];
+    if (m_running) {
+        const int64_t farthest = std::max<int64_t>(0, m_seen[l] - longest.oldest() - m_width);
+        m_distance = std::clamp<int64_t>(m_distance, 0, farthest);
+        return;
+    }
+    const int64_t tooFarBack = longest.oldest() + m_width - m_last[l];
     if (tooFarBack > 0) {
         for (int64_t &last : m_last)
             last += tooFarBack;
     }
-    // A channel that reaches its newest sample takes the view back to live.
+    int64_t tooFarForward = 0;
     for (int channel : {1, 2}) {
         const SampleRing &r = ring(channel);
-        if (r.kept() > 0 && m_last[size_t(channel - 1)] >= r.count())
-            m_live = true;
+        if (r.kept() > 0)
+            tooFarForward = std::max(tooFarForward, m_last[size_t(channel - 1)] - r.count());
     }
-    if (m_channel1->kept() == 0 && m_channel2->kept() == 0)
-        m_live = true;
+    for (int64_t &last : m_last)
+        last -= tooFarForward;
+}
+
+void HistoryView::moveBy(int64_t samples)
+{
+    if (m_running) {
+        m_distance -= samples;
+    } else {
+        for (int64_t &last : m_last)
+            last += samples;
+    }
+    clamp();
 }
 
 bool HistoryView::zoomAround(double fraction, int notches)
@@ -91,12 +121,7 @@ bool HistoryView::zoomAround(double fraction, int notches)
     // sample under the pointer stays there.
     const double rightOfPointer = (1 - fraction) * double(oldWidth - 1);
     const double rightOfPointerNow = (1 - fraction) * double(m_width - 1);
-    const int64_t shift = int64_t(std::llround(rightOfPointerNow - rightOfPointer));
-    // A live view zoomed at its right end stays live.
-    if (shift < 0 || !m_live) {
-        anchor();
-        moveBy(shift);
-    }
+    moveBy(int64_t(std::llround(rightOfPointerNow - rightOfPointer)));
     return changedFrom(before);
 }
 
@@ -116,28 +141,39 @@ bool HistoryView::zoomToFractions(double from, double to)
         return false;
     setWidth(newLast - newFirst);
     // Offsets from the old first sample: the right end moves to newLast.
-    const int64_t shift = newLast - oldWidth;
-    if (shift < 0 || !m_live) {
-        anchor();
-        moveBy(shift);
-    }
+    moveBy(newLast - oldWidth);
     return changedFrom(before);
 }
 
 bool HistoryView::panBy(int64_t samples)
 {
-    if (samples == 0 || (m_live && samples > 0))
+    if (samples == 0)
         return false;
     const State before = state();
-    anchor();
     moveBy(samples);
+    return changedFrom(before);
+}
+
+bool HistoryView::stepBack()
+{
+    const State before = state();
+    stop();
+    moveBy(-stepLength());
+    return changedFrom(before);
+}
+
+bool HistoryView::pageBack()
+{
+    const State before = state();
+    stop();
+    moveBy(-m_width);
     return changedFrom(before);
 }
 
 bool HistoryView::home()
 {
     const State before = state();
-    anchor();
+    stop();
     const int longer = longerChannel();
     moveBy(ring(longer).oldest() + m_width - m_last[size_t(longer - 1)]);
     return changedFrom(before);
@@ -146,15 +182,52 @@ bool HistoryView::home()
 bool HistoryView::end()
 {
     const State before = state();
-    m_live = true;
+    m_running = true;
+    m_distance = 0;
     return changedFrom(before);
 }
 
 bool HistoryView::reset()
 {
     const State before = state();
-    m_live = true;
+    m_running = true;
+    m_distance = 0;
     m_width = DefaultWidth;
+    return changedFrom(before);
+}
+
+bool HistoryView::restore(const HistoryView &saved)
+{
+    const State before = state();
+    m_width = saved.m_width;
+    const size_t c = size_t(labelChannel() - 1);
+    if (m_running) {
+        m_distance = saved.m_running ? saved.m_distance : m_seen[c] - saved.m_last[c];
+    } else if (saved.m_running) {
+        for (size_t k = 0; k < 2; ++k)
+            m_last[k] = m_seen[k] - saved.m_distance;
+    } else {
+        m_last = saved.m_last;
+    }
+    setWidth(m_width);
+    clamp();
+    return changedFrom(before);
+}
+
+bool HistoryView::showAt(int channel, int64_t last)
+{
+    const State before = state();
+    stop();
+    moveBy(last - m_last[channel == 2 ? 1 : 0]);
+    return changedFrom(before);
+}
+
+bool HistoryView::runAt(int channel, int64_t last)
+{
+    const State before = state();
+    m_running = true;
+    m_distance = m_seen[channel == 2 ? 1 : 0] - last;
+    clamp();
     return changedFrom(before);
 }
 
@@ -162,11 +235,8 @@ bool HistoryView::samplesAdded()
 {
     const std::array<int64_t, 2> counts{m_channel1->count(), m_channel2->count()};
     const bool arrived = counts != m_seen;
-    m_seen = counts;
-    if (m_live)
-        return arrived;
-    // An anchored view stays on its samples while the rings keep them.
     const State before = state();
-    moveBy(0);
-    return changedFrom(before);
+    m_seen = counts;
+    clamp();
+    return (m_running && arrived) || changedFrom(before);
 }

@@ -9,29 +9,33 @@
 // Which samples of each channel's kept history (SampleRing) the chart shows,
 // and how the user moves through them.
 //
-// The view is width() samples wide. Positions along it count samples back
-// from the newest of each channel, so that both channels line up at the
-// right end: the view's right end is the same number of samples back on
-// both, as long as it is live.
+// The view is width() samples wide, and shows the picture made at the last
+// samplesAdded(): the counts of the rings then are the picture's, so that
+// what is drawn, read out, copied and saved between two redraws is the same
+// samples whatever arrives in between.
 //
-// A live view ends at the newest sample of each channel and follows new
-// ones. Any other view is anchored: it keeps showing the same samples (their
-// absolute indexes) while new ones arrive, as a terminal scrolled back does,
-// until the user returns to the newest end (end(), reset(), or a move that
-// reaches it) or its samples drop out of the rings (it then stays on the
-// oldest kept ones).
+// A running view keeps its distance from the picture's newest sample of
+// each channel (distance(): 0 at the newest end), whatever its width, so
+// that both channels line up at its right end and what it shows scrolls on
+// with every redraw. A stopped view holds its samples (their absolute
+// indexes) while new ones arrive, until it runs again; every move of a
+// stopped view works on the whole kept history, up to the newest sample
+// kept now. A stopped view whose samples drop out of the rings stays on the
+// oldest kept ones. A move that looks back in time (stepBack, pageBack,
+// home) stops a running view first, so that what the user looks at holds
+// still; end() and reset() run it again.
 //
 // Nothing before the oldest kept sample is shown: a view is never placed
 // further back than the channel with more kept samples allows, and it is no
 // wider than that channel's kept samples (but never narrower than
 // DefaultWidth, the view of a history not yet filled). The default view is
-// DefaultWidth samples wide and live.
+// DefaultWidth samples wide at the newest end of the picture, running or
+// stopped there.
 //
-// Every operation returns whether the view changed: its width, or the
-// samples it shows. The rings must outlive the view. The view is a value:
-// a copy of it kept for an undo can be assigned back, and shows the same
-// samples then (or the oldest kept ones, after samplesAdded, if they are
-// gone).
+// Every operation returns whether the view changed: its width, the samples
+// it shows, or whether it runs. The rings must outlive the view. The view is
+// a value: a copy of it kept for an undo can be restored (restore), and
+// shows the same samples then (or the oldest kept ones, if they are gone).
 class HistoryView
 {
 public:
@@ -49,9 +53,14 @@ public:
     const SampleRing &channel1() const { return *m_channel1; }
     const SampleRing &channel2() const { return *m_channel2; }
     int64_t width() const { return m_width; }
-    bool isLive() const { return m_live; }
-    // The view of today's chart: DefaultWidth samples, live.
-    bool isDefault() const { return m_live && m_width == DefaultWidth; }
+    bool isRunning() const { return m_running; }
+    // Running at the newest end of the picture.
+    bool isLive() const { return m_running && m_distance == 0; }
+    // DefaultWidth samples at the newest end of the picture.
+    bool isDefault() const;
+    // Running: the samples between the view's right end and the picture's
+    // newest sample.
+    int64_t distance() const { return m_distance; }
 
     // The absolute indexes [first, last) of the ring of channel (1 or 2)
     // that the view spans: last - first == width(). Some of them may lie
@@ -59,12 +68,16 @@ public:
     // channel holds fewer samples than the view is wide.
     int64_t first(int channel) const { return last(channel) - m_width; }
     int64_t last(int channel) const;
-    // How many samples back from its channel's newest the absolute index is
-    // (0: the newest).
-    int64_t back(int channel, int64_t index) const;
+    // The picture's count of samples of channel: its newest is count - 1.
+    int64_t pictureCount(int channel) const { return m_seen[channel == 2 ? 1 : 0]; }
     // The channel whose positions the view's labels give: channel 1, or
     // channel 2 while channel 1 holds no sample.
     int labelChannel() const;
+
+    // Runs the view again at its width, at the distance from the newest it
+    // stands at; stops it where it stands.
+    bool run();
+    bool stop();
 
     // The mouse wheel over the plot at fraction (0: its left edge, 1: its
     // right edge) of its width, turned by notches (positive: in, negative:
@@ -76,54 +89,69 @@ public:
     // that part is narrower than MinimumWidth.
     bool zoomToFractions(double from, double to);
     // Moves the view by samples: positive towards the newest, negative back.
-    // It stops at the oldest kept samples; reaching the newest makes it live.
+    // It stops at the oldest kept samples and at the newest.
     bool panBy(int64_t samples);
     // The keys: a tenth of the view (Left, Right), a view (PageUp, PageDown),
-    // the oldest kept samples (Home), the newest (End: live).
-    bool stepBack() { return panBy(-stepLength()); }
+    // the oldest kept samples (Home), the newest (End: running there). The
+    // moves back stop a running view first.
+    bool stepBack();
     bool stepForward() { return panBy(stepLength()); }
-    bool pageBack() { return panBy(-m_width); }
+    bool pageBack();
     bool pageForward() { return panBy(m_width); }
     bool home();
     bool end();
-    // The default view.
+    // The default view, running.
     bool reset();
-    // Anchors the view where it stands now: it stays on the samples it
-    // shows while new ones arrive (a frozen picture).
-    void anchor();
-    // To be called after samples entered the rings: a live view follows
-    // them, an anchored one stays on its samples while they are kept.
+    // Puts the view where saved was (its width and samples), in the state
+    // the view is in now: a stopped view stays stopped.
+    bool restore(const HistoryView &saved);
+    // A stopped view at absolute index last (one past its last sample) of
+    // channel, the other channel lined up with it at the picture's newest
+    // end. For the trigger, which places a stopped view on its crossing.
+    bool showAt(int channel, int64_t last);
+    // The same, running: the view keeps the distance from the newest that
+    // puts its right end at last of channel now (the trigger holds a running
+    // view on its crossing so at every redraw).
+    bool runAt(int channel, int64_t last);
+    // To be called after samples entered the rings, at a redraw: the picture
+    // takes in the rings as they stand; a running view keeps its distance,
+    // a stopped one stays on its samples while they are kept.
     bool samplesAdded();
 
 private:
     struct State
     {
         int64_t width;
-        bool live;
+        bool running;
+        int64_t distance;
         std::array<int64_t, 2> last;
         bool operator==(const State &other) const
         {
-            return width == other.width && live == other.live && (live || last == other.last);
+            return width == other.width && running == other.running &&
+                   (running ? distance == other.distance : last == other.last);
         }
     };
     const SampleRing &ring(int channel) const { return channel == 2 ? *m_channel2 : *m_channel1; }
-    State state() const { return {m_width, m_live, m_last}; }
+    State state() const { return {m_width, m_running, m_distance, m_last}; }
     bool changedFrom(const State &before) const { return !(state() == before); }
     int64_t stepLength() const;
-    // The channel with more kept samples, and how many it keeps.
+    // The channel with more kept samples.
     int longerChannel() const;
     int64_t widest() const;
-    // Moves an anchored view by samples (positive: newer), then keeps it
-    // within the kept history; live again at the newest end.
+    // Moves the view by samples (positive: newer), then keeps it within the
+    // kept history.
     void moveBy(int64_t samples);
+    void clamp();
     void setWidth(int64_t width);
 
     const SampleRing *m_channel1;
     const SampleRing *m_channel2;
     int64_t m_width = DefaultWidth;
-    bool m_live = true;
-    // Anchored: one past the last index shown, per channel.
+    bool m_running = true;
+    // Running: samples between the right end and the picture's newest.
+    int64_t m_distance = 0;
+    // Stopped: one past the last index shown, per channel.
     std::array<int64_t, 2> m_last{};
-    // The counts of the rings at the last samplesAdded.
+    // The counts of the rings at the last samplesAdded: the picture's.
     std::array<int64_t, 2> m_seen{};
 };

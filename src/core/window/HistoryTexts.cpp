@@ -26,15 +26,27 @@ std::string valueText(const ValueRange &span)
 }
 }
 
-std::string leftOutLine(int64_t lines, int64_t oldestBack, int64_t newestBack)
+std::string leftOutLine(int64_t lines, int64_t oldestIndex, int64_t newestIndex)
 {
-    return WindowTexts::LeftOutBefore + std::to_string(lines) + WindowTexts::LeftOutAfter + positionText(oldestBack) +
-           WindowTexts::LeftOutTo + positionText(newestBack) + ")\n";
+    return WindowTexts::LeftOutBefore + std::to_string(lines) + WindowTexts::LeftOutAfter + positionText(oldestIndex) +
+           WindowTexts::LeftOutTo + positionText(newestIndex) + ")\n";
 }
 
-std::string positionText(int64_t back)
+int64_t sampleNumber(int64_t index)
 {
-    return std::to_string(-back);
+    return index + 1;
+}
+
+std::string positionText(int64_t index)
+{
+    return std::to_string(sampleNumber(index));
+}
+
+std::string mark(const HistoryView &view)
+{
+    if (view.isDefault())
+        return {};
+    return view.isRunning() ? WindowTexts::LiveMark : WindowTexts::HistoryMark;
 }
 
 RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber)
@@ -43,8 +55,7 @@ RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber)
         return {RangeLabels::leftText(sampleNumber, SampleHistory::Length, SampleHistory::SampleNumberModulus),
                 RangeLabels::rightText(sampleNumber), {}};
     const int channel = view.labelChannel();
-    return {positionText(view.back(channel, view.first(channel))), positionText(view.back(channel, view.last(channel) - 1)),
-            view.isLive() ? WindowTexts::LiveMark : WindowTexts::HistoryMark};
+    return {positionText(view.first(channel)), positionText(view.last(channel) - 1), mark(view)};
 }
 
 std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, int column,
@@ -67,9 +78,9 @@ std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, 
     }
     const int labelChannel = view.labelChannel();
     const int64_t labelFirst = view.first(labelChannel);
-    std::string x = "x: " + positionText(view.back(labelChannel, labelFirst + from));
+    std::string x = "x: " + positionText(labelFirst + from);
     if (to - from > 1)
-        x += WindowTexts::Through + positionText(view.back(labelChannel, labelFirst + to - 1));
+        x += WindowTexts::Through + positionText(labelFirst + to - 1);
     std::vector<std::string> lines{x};
     for (int channel : {1, 2}) {
         const int64_t first = view.first(channel);
@@ -107,10 +118,10 @@ std::string copyTextOf(const HistoryView &view, const std::array<std::string, 2>
             }
         }
         if (any)
-            text += positionText(view.back(labelChannel, labelFirst + offset)) + line + "\n";
+            text += positionText(labelFirst + offset) + line + "\n";
     }
     if (skipped > 0)
-        text += leftOutLine(skipped, view.back(labelChannel, labelFirst), view.back(labelChannel, labelFirst + skipped - 1));
+        text += leftOutLine(skipped, labelFirst, labelFirst + skipped - 1);
     return text;
 }
 }

@@ -17,9 +17,13 @@
 // entries of each channel, as ever); readoutLines and copyText are for every
 // other view.
 //
-// A position is written as the samples back from the newest, as a negative
-// number ("-524288"; the newest is "0"), counted on the view's label channel:
-// it names the same sample for the user whatever the zoom.
+// A position is written as the sample's number on the view's label channel:
+// the n-th sample a channel took in since its history began is n (its
+// absolute index in the ring plus one), so that the newest channel 1 sample
+// is numbered as the default view's right range label numbers it (there
+// modulo SampleHistory::SampleNumberModulus). A number names the same
+// sample for the user whatever the zoom, while the picture runs or stands,
+// in the read-out, the copy and the CSV file alike.
 namespace HistoryTexts {
 
 // A copy holds at most this many lines of samples. 100,000 lines are about
@@ -29,11 +33,19 @@ namespace HistoryTexts {
 constexpr int64_t CopyLineLimit = 100000;
 
 // The line that ends a copy that left out the lines of older samples:
-// "Vynechano 16677216 starsich radku (x od -16777215 do -100000)".
-std::string leftOutLine(int64_t lines, int64_t oldestBack, int64_t newestBack);
+// "Vynechano 16677216 starsich radku (x od 1 do 16677216)"; the absolute
+// indexes of the first and the last line left out.
+std::string leftOutLine(int64_t lines, int64_t oldestIndex, int64_t newestIndex);
 
-// A position, samples back from the newest: "-12", "0".
-std::string positionText(int64_t back);
+// The number of the sample at an absolute index of a ring, and as text:
+// index 0 is "1".
+int64_t sampleNumber(int64_t index);
+std::string positionText(int64_t index);
+
+// The mark of where the view stands: empty in the default view, otherwise
+// whether the picture runs (WindowTexts::LiveMark) or stands
+// (WindowTexts::HistoryMark).
+std::string mark(const HistoryView &view);
 
 struct RangeTexts
 {
@@ -47,7 +59,7 @@ struct RangeTexts
 // of the chart as it always was (RangeLabels: the sample number of the
 // newest channel 1 sample, sampleNumber, and that of the view's left end)
 // and there is no mark. Outside it the labels give the positions of the
-// view's ends and the mark says whether it is live.
+// view's ends and the mark says whether it runs.
 RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber);
 
 // The read-out of device column column of a plot columnCount columns wide:

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Session.h"
 
+#include "IniFile.h"
 #include "LinkSettings.h"
 #include "RecordingLoader.h"
 
 #include <algorithm>
+
+namespace {
+constexpr const char *TriggerSection = "Chart";
+constexpr const char *TriggerKey = "Trigger";
+}
 
 Session::Session(Environment environment, SessionObserver &observer)
     : m_environment(std::move(environment))
@@ -15,6 +21,27 @@ Session::Session(Environment environment, SessionObserver &observer)
     const LinkSettings settings = LinkSettings::read(m_environment.files, m_environment.settingsPath);
     m_link.setPort(settings.port); // the link is closed: both are only kept
     m_link.setBaudRate(settings.baudRate);
+    const IniFile ini(m_environment.files, m_environment.settingsPath);
+    const std::string trigger = ini.value(TriggerSection, TriggerKey, "");
+    m_triggerKept = !trigger.empty();
+    if (m_triggerKept)
+        m_triggerSettings = Trigger::fromText(trigger);
+}
+
+bool Session::saveTriggerSettings(const Trigger::Settings &settings)
+{
+    const Trigger::Settings kept = Trigger::clamped(settings);
+    if (kept == m_triggerSettings && (m_triggerKept || kept == Trigger::Settings{}))
+        return true;
+    m_triggerSettings = kept;
+    if (!m_triggerKept && kept == Trigger::Settings{})
+        return true;
+    IniFile ini(m_environment.files, m_environment.settingsPath);
+    ini.setValue(TriggerSection, TriggerKey, Trigger::toText(kept));
+    if (!ini.save())
+        return failed(ini.errorString());
+    m_triggerKept = true;
+    return true;
 }
 
 std::unique_ptr<RecordingLoader> Session::loadRecording(RecordingSource &source, int64_t fileSize)
@@ -96,7 +123,7 @@ bool Session::setTestSignalRunning(bool running)
         m_receivedRedrawAt.reset(); // the ticks draw
     } else if (m_receivedSinceRedraw) {
         // bytes taken in since the last tick
-        m_receivedRedrawAt = m_environment.now() + ReceivedRedrawMs;
+        m_receivedRedrawAt = receivedRedrawTime();
     }
     deadlineMayHaveChanged();
     return true;
@@ -117,8 +144,15 @@ void Session::takeTestSample()
     redraw();
 }
 
+int64_t Session::receivedRedrawTime() const
+{
+    const int64_t now = m_environment.now();
+    return m_lastRedrawAt ? std::max(now, *m_lastRedrawAt + ReceivedRedrawMs) : now;
+}
+
 void Session::redraw()
 {
+    m_lastRedrawAt = m_environment.now();
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
     m_observer.redrawDue();
@@ -206,11 +240,11 @@ void Session::bytesReceived(const uint8_t *data, size_t size)
     m_history.addSamples(data, size);
     record(data, size);
     // While the test signal runs its tick draws; otherwise received bytes
-    // are drawn ReceivedRedrawMs after the first of them came, and never
-    // more often.
+    // are drawn at once after a quiet spell, and never more often than every
+    // ReceivedRedrawMs.
     m_receivedSinceRedraw = true;
     if (!m_testSignalRunning && !m_receivedRedrawAt) {
-        m_receivedRedrawAt = m_environment.now() + ReceivedRedrawMs;
+        m_receivedRedrawAt = receivedRedrawTime();
         deadlineMayHaveChanged();
     }
 }

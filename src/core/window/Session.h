@@ -9,6 +9,7 @@
 #include "SerialDevice.h"
 #include "SerialLink.h"
 #include "TestSignal.h"
+#include "Trigger.h"
 
 #include <cstdint>
 #include <functional>
@@ -74,8 +75,11 @@ class RecordingSource;
 class Session : private SerialLinkListener
 {
 public:
-    // Received bytes are due to be drawn this long after they came while the
-    // test signal is off; while it runs, its ticks draw them.
+    // While the test signal is off, received bytes are drawn at once when
+    // the last redraw is this long ago (the first bytes after a quiet spell
+    // reach the screen within a display frame), and otherwise this long
+    // after the last redraw: a stream is drawn ten times a second, as ever.
+    // While the test signal runs, its ticks draw them.
     static constexpr int ReceivedRedrawMs = 100;
     // Bytes recorded are handed to the recording's writer this long after
     // the first of them was taken in: a write and a wake of the writer a
@@ -122,6 +126,14 @@ public:
     int64_t now() const { return m_environment.now(); }
     // How the lines of a new text file end on this system (the store's).
     const char *newLineEnd() const { return m_environment.files.newLineEnd(); }
+    // The trigger's settings as the settings file had them at start
+    // (section "Chart", key "Trigger"; see Trigger::toText): the defaults
+    // when it has none.
+    const Trigger::Settings &triggerSettings() const { return m_triggerSettings; }
+    // Keeps settings in the settings file, every other key as it was: only
+    // once they differ from the defaults (or the file holds them already).
+    // False, with errorString(), when the file cannot be written.
+    bool saveTriggerSettings(const Trigger::Settings &settings);
     const std::string &port() const { return m_link.port(); }
     BaudRate baudRate() const { return m_link.baudRate(); }
     bool isLinkOpen() const { return m_link.isOpen(); }
@@ -176,6 +188,8 @@ private:
     bool failed(const std::string &message);
     void takeTestSample();
     void redraw();
+    // When received bytes taken in now are to be drawn.
+    int64_t receivedRedrawTime() const;
     void forgetRedraw();
     void record(const uint8_t *data, size_t size);
     void deadlineMayHaveChanged();
@@ -190,8 +204,11 @@ private:
     int64_t m_nextTick = 0;
     bool m_receivedSinceRedraw = false;
     std::optional<int64_t> m_receivedRedrawAt;
+    std::optional<int64_t> m_lastRedrawAt;
     std::optional<int64_t> m_handOverAt;
     std::optional<int64_t> m_deadlineTold;
     bool m_shortageTold = false;
     std::string m_errorString;
+    Trigger::Settings m_triggerSettings;
+    bool m_triggerKept = false; // the file holds the trigger's key
 };

@@ -22,12 +22,35 @@ WindowModel::WindowModel(Session::Environment environment, WindowPlatform &platf
     , m_newestSampleText(WindowTexts::NoSampleNumber)
     , m_fileWork(*this, platform)
 {
+    m_trigger.setSettings(m_session.triggerSettings(), m_view);
     showHistory();
+}
+
+bool WindowModel::setTriggerSettings(const Trigger::Settings &settings)
+{
+    const bool wasOff = m_trigger.settings().mode == Trigger::Mode::Off;
+    if (m_trigger.setSettings(settings, m_view)) {
+        // Off again: the rolling picture at the newest samples.
+        if (!wasOff && m_trigger.settings().mode == Trigger::Mode::Off && m_view.isRunning())
+            m_view.end();
+        showHistory();
+    }
+    return m_session.saveTriggerSettings(m_trigger.settings());
+}
+
+bool WindowModel::stepTrigger(bool forward)
+{
+    m_view.stop();
+    const bool moved = forward ? m_trigger.stepForward(m_view) : m_trigger.stepBack(m_view);
+    followViewState();
+    if (updateRangeTexts() || moved)
+        m_observer.pointsChanged();
+    return moved;
 }
 
 const int32_t *WindowModel::points(size_t trace) const
 {
-    return m_frozen ? m_frozenPoints[trace].data() : m_session.history().samples(Traces[trace].channel);
+    return m_shownPoints[trace].data();
 }
 
 std::vector<int> WindowModel::traceChannels()
@@ -45,9 +68,9 @@ std::string WindowModel::historyMarkName() const
 
 std::vector<std::string> WindowModel::widestSampleTexts()
 {
-    // and the position of the oldest sample a full history keeps
+    // and a sample's number after more than a day at a megabaud
     return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber,
-            HistoryTexts::positionText((int64_t(1) << SampleRing::DefaultCapacityBits) - 1)};
+            HistoryTexts::positionText(WidestSampleIndex)};
 }
 
 Rgb WindowModel::linkColor() const
@@ -67,27 +90,25 @@ const char *WindowModel::connectText() const
 
 void WindowModel::setFrozen(bool frozen)
 {
+    if (frozen)
+        m_view.stop();
+    else
+        m_view.run();
+    followViewState();
+}
+
+// The view stopped or ran (a key that looks back stops it): the pause mark,
+// the menu, and a release shows the history as it stands now, at once.
+void WindowModel::followViewState()
+{
+    const bool frozen = !m_view.isRunning();
     if (frozen == m_frozen)
         return;
-    if (frozen) {
-        for (size_t trace = 0; trace < Traces.size(); ++trace) {
-            const int32_t *shown = points(trace);
-            std::copy(shown, shown + SampleHistory::Length, m_frozenPoints[trace].begin());
-        }
-        // The default view draws the points kept above; any other holds its
-        // samples.
-        m_liveWhenFrozen = m_view.isLive();
-        m_countsWhenFrozen = {m_session.history().ring(1).count(), m_session.history().ring(2).count()};
-        if (!m_view.isDefault())
-            m_view.anchor();
-    } else if (m_liveWhenFrozen) {
-        m_view.end();
-    }
     m_frozen = frozen;
     m_observer.frozenChanged();
     m_observer.menuChanged();
     if (!frozen)
-        showHistory(); // the history as it stands now, at once
+        showHistory();
 }
 
 const char *WindowModel::chartName() const
@@ -101,7 +122,8 @@ void WindowModel::setChartZoomed(bool zoomed)
         m_chartZoomed = zoomed;
         m_observer.menuChanged();
     }
-    if (!m_frozen && updateRangeTexts())
+    followViewState();
+    if (updateRangeTexts())
         m_observer.pointsChanged();
 }
 
@@ -408,16 +430,10 @@ std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, s
 {
     const SampleRing &one = m_session.history().ring(1);
     const SampleRing &two = m_session.history().ring(2);
-    CsvExport::Span span;
-    if (m_frozen && m_view.isDefault()) {
-        // The picture held: the newest samples of when it froze.
-        span = {{m_countsWhenFrozen[0] - m_view.width(), m_countsWhenFrozen[1] - m_view.width()}, m_view.width(),
-                1 - m_view.width()};
-    } else {
-        const int labelChannel = m_view.labelChannel();
-        span = {{m_view.first(1), m_view.first(2)}, m_view.width(),
-                -m_view.back(labelChannel, m_view.first(labelChannel))};
-    }
+    // The picture's samples, running or stopped.
+    const int labelChannel = m_view.labelChannel();
+    const CsvExport::Span span{{m_view.first(1), m_view.first(2)}, m_view.width(),
+                               HistoryTexts::sampleNumber(m_view.first(labelChannel))};
     std::array<std::string, 2> names;
     for (const Trace &trace : Traces)
         names[size_t(trace.channel - 1)] = trace.name;
@@ -428,13 +444,22 @@ std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, s
 void WindowModel::showHistory()
 {
     m_view.samplesAdded();
+    m_trigger.follow(m_view);
+    // The points of the picture: the entries as they stand at this redraw.
+    for (size_t trace = 0; trace < Traces.size(); ++trace) {
+        const int32_t *entries = m_session.history().samples(Traces[trace].channel);
+        std::copy(entries, entries + SampleHistory::Length, m_shownPoints[trace].begin());
+    }
+    m_pictureSampleNumber = m_session.history().sampleNumber();
     updateRangeTexts();
     m_observer.pointsChanged();
+    if (!m_view.isRunning())
+        followViewState(); // Single stopped the picture on its crossing
 }
 
 bool WindowModel::updateRangeTexts()
 {
-    HistoryTexts::RangeTexts texts = HistoryTexts::rangeTexts(m_view, m_session.history().sampleNumber());
+    HistoryTexts::RangeTexts texts = HistoryTexts::rangeTexts(m_view, m_pictureSampleNumber);
     if (texts.left == m_oldestSampleText && texts.right == m_newestSampleText && texts.mark == m_historyMark)
         return false;
     // Made in place: a redraw allocates nothing once they have their room.

@@ -7,6 +7,7 @@
 #include "HistoryView.h"
 #include "RecordingLoader.h"
 #include "Session.h"
+#include "Trigger.h"
 #include "WindowPlatform.h"
 #include "WindowTexts.h"
 
@@ -157,7 +158,8 @@ public:
     std::string historyMarkName() const;
 
     // The points of a trace of Traces as shown: SampleHistory::Length
-    // values, the oldest first; while frozen, those shown when it froze.
+    // values, the oldest first, as they stood at the last redraw (while
+    // frozen, the one before it froze).
     const int32_t *points(size_t trace) const;
 
     // The range labels: the sample numbers at the chart's left and right
@@ -178,16 +180,31 @@ public:
     const char *linkName() const;
     const char *connectText() const;
 
-    // While frozen, the traces and range labels hold what they showed; the
-    // session goes on. A release shows the history at once.
+    // While frozen (the view stopped, HistoryView), the traces hold what
+    // they showed while the session goes on, and every move of the chart
+    // goes through the whole kept history; a release runs the view again
+    // at its zoom and shows the history at once. A key that looks back
+    // stops the view by itself: the model follows at setChartZoomed.
     void setFrozen(bool frozen);
     bool isFrozen() const { return m_frozen; }
+
+    // The trigger (see Trigger), which holds the running picture at every
+    // redraw; Single stops it (frozenChanged()). Its settings start as the
+    // settings file has them and are kept there once changed from the
+    // defaults: false, with session().errorString(), when the file could
+    // not be written (the settings hold all the same).
+    const Trigger &trigger() const { return m_trigger; }
+    bool setTriggerSettings(const Trigger::Settings &settings);
+    // The picture, stopped first, steps to the previous or the next crossing
+    // through the whole kept history. Whether it moved.
+    bool stepTrigger(bool forward);
     const char *chartName() const;
 
     // Whether the chart shows a zoom or pan, as the chart tells it after
     // every change of its scales or of the view of the history: the range
     // labels and the mark follow the view (pointsChanged() when they
-    // changed).
+    // changed), and so does the freeze when a move stopped or ran the view
+    // (frozenChanged()).
     void setChartZoomed(bool zoomed);
     bool isChartZoomed() const { return m_chartZoomed; }
     // The chart's menu: freeze (or release), copy, and the original scale
@@ -279,6 +296,7 @@ private:
     void memoryShort() override;
 
     void showHistory();
+    void followViewState();
     bool stopForLoad();
     void finishLoad();
     void endLoad();
@@ -291,13 +309,13 @@ private:
     WindowModelObserver &m_observer;
     Session m_session;
     HistoryView m_view;
-    // Whether the view followed the newest samples when frozen, and each
-    // channel's count of samples then.
-    bool m_liveWhenFrozen = true;
-    std::array<int64_t, 2> m_countsWhenFrozen{};
+    Trigger m_trigger;
     std::string m_historyMark;
-    // What the traces showed when frozen.
-    std::array<std::array<int32_t, SampleHistory::Length>, Traces.size()> m_frozenPoints{};
+    // What the traces show: the entries at the last redraw.
+    std::array<std::array<int32_t, SampleHistory::Length>, Traces.size()> m_shownPoints{};
+    int32_t m_pictureSampleNumber = 0;
+    // The widest number the range labels are made for: 9999999999.
+    static constexpr int64_t WidestSampleIndex = 9999999998;
     std::string m_oldestSampleText;
     std::string m_newestSampleText;
     std::string m_oldestSampleName;

@@ -3,6 +3,7 @@
 
 #include "ListedPort.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,8 @@ inline constexpr const char *OldestSampleName = "Vzorek vlevo: ";
 inline constexpr const char *NewestSampleName = "Vzorek vpravo: ";
 inline constexpr const char *OldestSampleDescription = "Cislo nejstarsiho vzorku v grafu";
 inline constexpr const char *NewestSampleDescription = "Cislo nejnovejsiho vzorku v grafu";
-// The mark of where the chart's view stands in the history outside the
-// default view: it follows the newest samples, or stays on older ones.
+// The mark of the chart's picture outside the default view: it runs (its
+// samples scroll on), or it stands (stopped, anywhere in the history).
 inline constexpr const char *LiveMark = "Zive";
 inline constexpr const char *HistoryMark = "Historie";
 // Between the least and the greatest of a column, or its first and last
@@ -105,6 +106,21 @@ inline constexpr const char *SavingCsvProgress = "Ukladani CSV...";
 // The close waits for the recordings' files to be written.
 inline constexpr const char *ClosingProgress = "Dokoncovani zaznamu...";
 inline constexpr const char *Cancel = "Zrusit";
+
+// The trigger's controls: its caption, its modes (in the order of
+// Trigger::Mode), the channel it watches, its edges (rising, falling), the
+// captions of its level and holdoff (in samples), and the names of the
+// buttons that step a stopped picture to the previous and the next crossing.
+inline constexpr const char *TriggerCaption = "Spoustec:";
+inline constexpr std::array<const char *, 4> TriggerModes{"Vypnuto", "Auto", "Normalni", "Jednorazove"};
+inline constexpr std::array<const char *, 2> TriggerChannels{"Kanal 1", "Kanal 2"};
+inline constexpr std::array<const char *, 2> TriggerEdges{"Nabezna", "Sestupna"};
+inline constexpr const char *TriggerLevelCaption = "Uroven:";
+inline constexpr const char *TriggerHoldoffCaption = "Zadrzeni:";
+inline constexpr const char *TriggerBack = "<";
+inline constexpr const char *TriggerForward = ">";
+inline constexpr const char *TriggerBackName = "Predchozi spousteni";
+inline constexpr const char *TriggerForwardName = "Dalsi spousteni";
 
 // The recording indicator: this over the file's name and the size so far;
 // what a screen reader calls it: "Zaznam do souboru <path>, <size>".

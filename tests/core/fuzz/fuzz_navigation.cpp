@@ -3,8 +3,9 @@
 // reset) mixed with samples arriving on either channel, over rings small
 // enough to wrap many times: the view stays within its limits (its width
 // between the narrowest and the whole kept history, nothing before the
-// oldest kept sample, a live view at the newest samples and an anchored one
-// short of them), and its traces, read-out and copy come out whole.
+// oldest kept sample, a running view at its distance from the picture's
+// newest samples and a stopped one no further than the newest kept), and its
+// traces, read-out and copy come out whole.
 #include "HistoryTexts.h"
 #include "HistoryView.h"
 #include "SampleRing.h"
@@ -33,12 +34,18 @@ void checkLimits(const HistoryView &view)
     check(view.width() <= std::max(longest.kept(), HistoryView::DefaultWidth));
     for (int c = 1; c <= 2; ++c) {
         check(view.last(c) - view.first(c) == view.width());
-        if (view.isLive())
-            check(view.last(c) == rings[c - 1]->count());
+        if (view.isRunning())
+            check(view.last(c) == view.pictureCount(c) - view.distance() && view.distance() >= 0);
         else if (rings[c - 1]->kept() > 0)
-            check(view.last(c) < rings[c - 1]->count());
+            check(view.last(c) <= rings[c - 1]->count());
     }
-    if (!view.isLive())
+    // A stopped view whose channels drifted apart stops at the first
+    // channel's newest sample, even where that shows nothing of the longer
+    // channel's oldest end.
+    bool atNewest = false;
+    for (int c = 1; c <= 2; ++c)
+        atNewest = atNewest || (rings[c - 1]->kept() > 0 && view.last(c) == rings[c - 1]->count());
+    if (view.isRunning() ? view.distance() > 0 : longest.kept() >= view.width() && !atNewest)
         check(view.first(longer) >= longest.oldest());
 }
 
@@ -98,7 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 9: view.pageForward(); break;
         case 10: view.home(); break;
         case 11: view.end(); break;
-        case 12: view.reset(); break;
+        case 12:
+            if (arg < 5)
+                view.reset();
+            else if (arg < 10)
+                view.stop();
+            else
+                view.run();
+            break;
         case 13: view.zoomToFractions(fraction, (arg * 7 % 16) / 15.0); break;
         default: checkPictures(view, 1 + arg * arg * 5); break;
         }
