@@ -168,10 +168,10 @@ TEST_SUITE("session")
         CHECK(f.redraws == 0); // not drawn at once
     }
 
-    // With the test signal off, the first bytes after a quiet spell are due
-    // at once; bytes that follow are drawn ReceivedRedrawMs after the last
-    // redraw, never more often.
-    TEST_CASE("received bytes are drawn at once after a quiet spell, and at most every ReceivedRedrawMs in a stream")
+    // With the test signal off, the first bytes after a quiet spell (no
+    // redraw for QuietSpellMs) are due at once; in a stream, bytes are drawn
+    // ReceivedRedrawMs after the first of them, as ever.
+    TEST_CASE("received bytes are drawn at once after a quiet spell, and ReceivedRedrawMs after the first in a stream")
     {
         Fixture f;
         f.startOn("A", BaudRate::Baud9600);
@@ -185,34 +185,41 @@ TEST_SUITE("session")
 
         f.clock = 1050;
         f.device.deliver({2, 3});
-        CHECK(f.session->nextDeadline() == Deadline(1000 + Session::ReceivedRedrawMs));
+        CHECK(f.session->nextDeadline() == Deadline(1050 + Session::ReceivedRedrawMs));
         f.clock = 1070;
         f.device.deliver({4});
-        CHECK(f.session->nextDeadline() == Deadline(1100)); // not put off by later bytes
-        f.advanceTo(1099);
+        CHECK(f.session->nextDeadline() == Deadline(1150)); // not put off by later bytes
+        f.advanceTo(1149);
         CHECK(f.redraws == 1);
-        f.advanceTo(1100);
+        f.advanceTo(1150);
         CHECK(f.redraws == 2);
         CHECK(f.session->nextDeadline() == Deadline());
         CHECK(f.timer == Deadline()); // advance() says so itself, not through the observer
         f.advanceTo(1300);
         CHECK(f.redraws == 2); // once only
 
-        // a stream: one redraw every ReceivedRedrawMs, the bytes of each
-        // interval drawn at its end
+        // a stream: one redraw ReceivedRedrawMs after the first byte since
+        // the last, the bytes of each interval drawn at its end
         for (int64_t at = 1300; at < 1800; at += 10) {
             f.clock = at;
             f.device.deliver({5});
             (void)f.session->advance();
         }
-        CHECK(f.redraws == 2 + 5);
-        CHECK(f.session->nextDeadline() == Deadline(1800)); // the last interval's
-        f.advanceTo(1800);
-        CHECK(f.redraws == 8);
+        CHECK(f.redraws == 2 + 4); // at 1400, 1510, 1620, 1730
+        CHECK(f.session->nextDeadline() == Deadline(1840)); // the last interval's
+        f.advanceTo(1840);
+        CHECK(f.redraws == 7);
 
-        f.clock = 2000; // quiet again
+        // Chunks a redraw's interval apart are a stream too: every other
+        // one shares its redraw, as before.
+        f.clock = 1940;
+        f.device.deliver({6});
+        CHECK(f.session->nextDeadline() == Deadline(2040));
+
+        f.advanceTo(2040);
+        f.clock = 2040 + Session::QuietSpellMs; // quiet again
         f.device.deliver({4});
-        CHECK(f.session->nextDeadline() == Deadline(2000));
+        CHECK(f.session->nextDeadline() == Deadline(f.clock));
         f.session->feedTestSample(); // a redraw in between takes them along
         CHECK(f.redraws == 9);
         CHECK(f.session->nextDeadline() == Deadline());

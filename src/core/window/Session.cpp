@@ -147,7 +147,7 @@ void Session::takeTestSample()
 int64_t Session::receivedRedrawTime() const
 {
     const int64_t now = m_environment.now();
-    return m_lastRedrawAt ? std::max(now, *m_lastRedrawAt + ReceivedRedrawMs) : now;
+    return !m_lastRedrawAt || now - *m_lastRedrawAt >= QuietSpellMs ? now : now + ReceivedRedrawMs;
 }
 
 void Session::redraw()
@@ -240,8 +240,8 @@ void Session::bytesReceived(const uint8_t *data, size_t size)
     m_history.addSamples(data, size);
     record(data, size);
     // While the test signal runs its tick draws; otherwise received bytes
-    // are drawn at once after a quiet spell, and never more often than every
-    // ReceivedRedrawMs.
+    // are drawn at once after a quiet spell, and ReceivedRedrawMs after the
+    // first of them in a stream.
     m_receivedSinceRedraw = true;
     if (!m_testSignalRunning && !m_receivedRedrawAt) {
         m_receivedRedrawAt = receivedRedrawTime();

@@ -75,12 +75,15 @@ class RecordingSource;
 class Session : private SerialLinkListener
 {
 public:
-    // While the test signal is off, received bytes are drawn at once when
-    // the last redraw is this long ago (the first bytes after a quiet spell
-    // reach the screen within a display frame), and otherwise this long
-    // after the last redraw: a stream is drawn ten times a second, as ever.
+    // While the test signal is off, received bytes are drawn this long
+    // after the first of them came, so that a stream is drawn ten times a
+    // second at most, as ever; but the first bytes after a quiet spell (no
+    // redraw for QuietSpellMs) are drawn at once, within a display frame.
     // While the test signal runs, its ticks draw them.
     static constexpr int ReceivedRedrawMs = 100;
+    // Twice the stream's interval: chunks that come every ReceivedRedrawMs
+    // are a stream, drawn as often as before, not each at once.
+    static constexpr int QuietSpellMs = 2 * ReceivedRedrawMs;
     // Bytes recorded are handed to the recording's writer this long after
     // the first of them was taken in: a write and a wake of the writer a
     // second, while a crash loses at most a second of them.
