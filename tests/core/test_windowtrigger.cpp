@@ -92,6 +92,39 @@ TEST_SUITE("window model: the trigger")
         CHECK(odd.holdoff == 12);
     }
 
+    TEST_CASE("in a stream, the bytes that complete a crossing's picture are drawn at once, others at the stream's redraw")
+    {
+        WindowModelFixture f;
+        REQUIRE(f.session().toggleLink());
+        f.receive(square(0, 100)); // drawn; the stream goes on
+        Trigger::Settings s;
+        s.mode = Trigger::Mode::Normal;
+        REQUIRE(f.model->setTriggerSettings(s));
+        const HistoryView &view = f.model->historyView();
+        const int64_t after = view.width() - view.width() * s.position / 100;
+        f.passTime(Session::ReceivedRedrawMs);
+        // Bytes of a stream, a crossing among them but not yet the samples
+        // after it that fill its picture: drawn at the stream's rhythm.
+        int64_t n = 100;
+        f.device.deliver(square(n, 60));
+        n += 60;
+        CHECK(f.session().timeToDeadline() == Session::ReceivedRedrawMs);
+        // The samples that complete its picture: at once.
+        const int64_t crossing = 150;
+        f.device.deliver(square(n, crossing + after - n));
+        n = crossing + after;
+        CHECK(f.session().timeToDeadline() == 0);
+        (void)f.model->advance();
+        CHECK(f.model->trigger().shown() == crossing);
+        CHECK(view.last(1) - after == crossing);
+        // With the trigger off, the stream keeps its rhythm.
+        s.mode = Trigger::Mode::Off;
+        REQUIRE(f.model->setTriggerSettings(s));
+        f.clock += 10;
+        f.device.deliver(square(n, 500));
+        CHECK(f.session().timeToDeadline() == Session::ReceivedRedrawMs);
+    }
+
     TEST_CASE("normal holds the picture on a crossing as bytes arrive; single stops it there; stepping moves through them")
     {
         WindowModelFixture f;

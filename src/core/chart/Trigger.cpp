@@ -51,6 +51,15 @@ void Trigger::arm(const HistoryView &view)
     m_state = m_settings.mode == Mode::Off ? State::Off : State::Waiting;
 }
 
+bool Trigger::hasNewCrossing(const HistoryView &view, int64_t newest) const
+{
+    if (m_settings.mode == Mode::Off || m_state == State::Done || !view.isRunning())
+        return false;
+    const int64_t from = m_shown == TriggerSearch::None ? m_from : m_shown + spacing();
+    const int64_t c = TriggerSearch::next(ring(view), m_settings.crossing, from);
+    return c != TriggerSearch::None && c + after(view) <= newest && c + after(view) > view.pictureCount(m_settings.channel);
+}
+
 bool Trigger::follow(HistoryView &view)
 {
     if (m_settings.mode == Mode::Off || !view.isRunning())

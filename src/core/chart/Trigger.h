@@ -75,6 +75,12 @@ public:
     // At a redraw, after the view took in the samples (samplesAdded), while
     // it runs: places it as the mode asks. Whether the view changed.
     bool follow(HistoryView &view);
+    // Whether the next redraw of the running view would show a crossing it
+    // does not show now, newest being one past the newest sample taken in
+    // on the trigger's channel: then it is due at once, not at the stream's
+    // next redraw.
+    bool hasNewCrossing(const HistoryView &view, int64_t newest) const;
+    int channel() const { return m_settings.channel; }
     // Stopped: the previous or the next crossing, placed at the pre-trigger
     // position. Whether there was one.
     bool stepBack(HistoryView &view);

@@ -247,6 +247,17 @@ void Session::bytesReceived(const uint8_t *data, size_t size)
         m_receivedRedrawAt = receivedRedrawTime();
         deadlineMayHaveChanged();
     }
+    if (m_receivedRedrawAt && *m_receivedRedrawAt > m_environment.now())
+        m_observer.bytesTakenIn();
+}
+
+void Session::redrawNow()
+{
+    const int64_t now = m_environment.now();
+    if (m_receivedRedrawAt && *m_receivedRedrawAt > now) {
+        m_receivedRedrawAt = now;
+        deadlineMayHaveChanged();
+    }
 }
 
 void Session::linkFailed(const std::string &message)

@@ -27,6 +27,9 @@ public:
     virtual void linkStateChanged(bool open) = 0;
     // The history changed and is to be drawn now.
     virtual void redrawDue() = 0;
+    // Received bytes entered the history, their redraw still to come: the
+    // window may want it at once (redrawNow).
+    virtual void bytesTakenIn() {}
     // The open link failed by itself and was closed (linkStateChanged(false)
     // came first); message says why. Comes from the device's report in the
     // event loop, never from inside an operation.
@@ -163,6 +166,10 @@ public:
     // Takes in the next test byte and has the history drawn, as a tick
     // does. Never fails.
     bool feedTestSample();
+
+    // The received bytes waiting for their redraw are drawn at the next
+    // advance(), at once (a trigger found).
+    void redrawNow();
 
     // When something is next due, on the environment's clock; none while
     // nothing is.

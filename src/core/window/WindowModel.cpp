@@ -480,6 +480,13 @@ void WindowModel::linkStateChanged(bool open)
         cancelLoading();
 }
 
+// A crossing that the next redraw would show is shown at once.
+void WindowModel::bytesTakenIn()
+{
+    if (!m_frozen && m_trigger.hasNewCrossing(m_view, m_session.history().ring(m_trigger.channel()).count()))
+        m_session.redrawNow();
+}
+
 void WindowModel::redrawDue()
 {
     // A test sample (the link cancelled a load when it opened).

@@ -289,6 +289,7 @@ public:
 private:
     void linkStateChanged(bool open) override;
     void redrawDue() override;
+    void bytesTakenIn() override;
     void linkFailed(const std::string &message) override;
     void deadlineChanged() override;
     void recordingStopped(const std::string &path, const std::string &reason) override;
