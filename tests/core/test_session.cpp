@@ -195,33 +195,33 @@ TEST_SUITE("session")
         CHECK(f.redraws == 2);
         CHECK(f.session->nextDeadline() == Deadline());
         CHECK(f.timer == Deadline()); // advance() says so itself, not through the observer
-        f.advanceTo(1300);
+        f.advanceTo(1199);
         CHECK(f.redraws == 2); // once only
 
         // a stream: one redraw ReceivedRedrawMs after the first byte since
         // the last, the bytes of each interval drawn at its end
-        for (int64_t at = 1300; at < 1800; at += 10) {
+        for (int64_t at = 1200; at < 1800; at += 10) {
             f.clock = at;
             f.device.deliver({5});
             (void)f.session->advance();
         }
-        CHECK(f.redraws == 2 + 4); // at 1400, 1510, 1620, 1730
-        CHECK(f.session->nextDeadline() == Deadline(1840)); // the last interval's
-        f.advanceTo(1840);
-        CHECK(f.redraws == 7);
+        CHECK(f.redraws == 2 + 5); // at 1300, 1410, 1520, 1630, 1740
+        CHECK(f.session->nextDeadline() == Deadline(1850)); // the last interval's
+        f.advanceTo(1850);
+        CHECK(f.redraws == 8);
 
         // Chunks a redraw's interval apart are a stream too: every other
         // one shares its redraw, as before.
-        f.clock = 1940;
+        f.clock = 1950;
         f.device.deliver({6});
-        CHECK(f.session->nextDeadline() == Deadline(2040));
+        CHECK(f.session->nextDeadline() == Deadline(2050));
 
-        f.advanceTo(2040);
-        f.clock = 2040 + Session::QuietSpellMs; // quiet again
+        f.advanceTo(2050);
+        f.clock = 2050 + Session::QuietSpellMs; // quiet again
         f.device.deliver({4});
         CHECK(f.session->nextDeadline() == Deadline(f.clock));
         f.session->feedTestSample(); // a redraw in between takes them along
-        CHECK(f.redraws == 9);
+        CHECK(f.redraws == 10);
         CHECK(f.session->nextDeadline() == Deadline());
     }
 

@@ -84,9 +84,10 @@ public:
     // redraw for QuietSpellMs) are drawn at once, within a display frame.
     // While the test signal runs, its ticks draw them.
     static constexpr int ReceivedRedrawMs = 100;
-    // Twice the stream's interval: chunks that come every ReceivedRedrawMs
-    // are a stream, drawn as often as before, not each at once.
-    static constexpr int QuietSpellMs = 2 * ReceivedRedrawMs;
+    // Half as long again as the stream's interval: chunks that come every
+    // ReceivedRedrawMs are a stream, drawn as often as before (every other
+    // one sharing a redraw), not each at once.
+    static constexpr int QuietSpellMs = ReceivedRedrawMs + ReceivedRedrawMs / 2;
     // Bytes recorded are handed to the recording's writer this long after
     // the first of them was taken in: a write and a wake of the writer a
     // second, while a crash loses at most a second of them.
