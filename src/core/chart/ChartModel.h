@@ -166,6 +166,10 @@ public:
     const DisplayList &background();
     void composeFrame(const ConstPixelBuffer &background, const PixelBuffer &frame);
     const DisplayList &overlays();
+    // The device columns of the marks of the link's gaps in view
+    // (HistoryView::gaps), drawn dashed across the plot area among the
+    // overlays.
+    std::vector<int> gapColumns() const;
 
 private:
     struct Trace
@@ -227,6 +231,7 @@ private:
     PixelRect m_plot;
     AxisSteps::Step m_leftStep;
     bool m_frozen = false;
+    std::array<int64_t, 2> m_frozenCounts{}; // the rings' counts when frozen
     PixelPoint m_pointer;    // where the read-out stands
     int m_readoutPoint = -1; // the point it shows; -1: no read-out
     unsigned m_backgroundVersion = 0;

@@ -56,6 +56,9 @@ public:
     // The close that had to wait for the files may go on now: the window
     // asks for it again (requestClose).
     virtual void closeReady() {}
+    // The system's ports changed: the port list (portEntries) is to be
+    // shown again.
+    virtual void portsChanged() {}
 
 protected:
     ~WindowModelObserver() = default;
@@ -90,6 +93,7 @@ public:
     // The link indicator's colours.
     static constexpr Rgb LinkOpenColor = 0x00FF00;
     static constexpr Rgb LinkClosedColor = 0xFF0000;
+    static constexpr Rgb LinkWaitingColor = 0xFFFF00;
 
     // The chart's commands, in the order of its menu.
     enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv };
@@ -169,8 +173,10 @@ public:
     // The texts the range labels are made wide enough for.
     static std::vector<std::string> widestSampleTexts();
 
-    // The link indicator and the connect button.
+    // The link indicator and the connect button: open, closed, or waiting
+    // for its lost port (the button then cancels the wait).
     bool isLinkOpen() const { return m_session.isLinkOpen(); }
+    Session::LinkState linkState() const { return m_session.linkState(); }
     Rgb linkColor() const;
     const char *linkName() const;
     const char *connectText() const;
@@ -270,6 +276,7 @@ private:
     void linkStateChanged(bool open) override;
     void redrawDue() override;
     void linkFailed(const std::string &message) override;
+    void portsChanged() override;
     void deadlineChanged() override;
     void recordingStopped(const std::string &path, const std::string &reason) override;
     void recordingHandedOver() override;
