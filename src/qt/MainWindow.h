@@ -82,6 +82,8 @@ private:
     void showFailure(bool succeeded);
     void showRecording();
     void showTestSignal();
+    void showPorts();
+    void setReconnect(bool on);
 
     SessionDriver *m_driver;
     QFrame *m_controlPanel = nullptr;
@@ -94,6 +96,7 @@ private:
     SpeedSelector *m_speedSelector = nullptr;
     QPushButton *m_connectButton = nullptr;
     QCheckBox *m_testSignalBox = nullptr;
+    QCheckBox *m_reconnectBox = nullptr;
     QLabel *m_oldestSampleLabel = nullptr;
     QLabel *m_newestSampleLabel = nullptr;
     ChartView *m_chart = nullptr;

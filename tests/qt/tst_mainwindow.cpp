@@ -152,11 +152,11 @@ private slots:
     void tabVisitsButtonBoxAndSelectorsInTurn()
     {
         QStringList visited;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "connectButton"}));
+        QCOMPARE(visited, (QStringList{"testSignalBox", "reconnectBox", "portSelector", "speedSelector", "connectButton"}));
     }
 
     void testBoxRunsTheTicksThatDraw()

@@ -29,8 +29,10 @@ inline constexpr Rect SpeedLabel{8, 93, 45, 13};
 inline constexpr Rect SpeedSelector{7, 112, 82, 21};
 inline constexpr Rect ConnectButton{8, 147, 81, 25};
 inline constexpr Rect TestSignalBox{10, 184, 97, 17};
+// Whether a lost port is waited for (WindowTexts::Reconnect).
+inline constexpr Rect ReconnectBox{10, 204, 97, 17};
 // Shown only while recording: WindowTexts::RecordingCaption over the file's
 // name and the size so far, a line each.
-inline constexpr Rect RecordingIndicator{8, 214, 97, 48};
+inline constexpr Rect RecordingIndicator{8, 230, 97, 48};
 
 }
