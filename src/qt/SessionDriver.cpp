@@ -25,6 +25,7 @@ public:
     void loadEnded() override { emit m_driver.loadEnded(); }
     void closeReady() override { emit m_driver.closeReady(); }
     void portsChanged() override { emit m_driver.portListChanged(); }
+    void memoryShort(const std::string &message) override { emit m_driver.memoryShort(QString::fromStdString(message)); }
 
 private:
     SessionDriver &m_driver;

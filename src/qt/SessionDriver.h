@@ -121,6 +121,9 @@ signals:
     void closeReady();
     // The port list is to be shown again (portEntries).
     void portListChanged();
+    // The history ran short of memory and keeps less from now on (once a
+    // history); message says how much.
+    void memoryShort(const QString &message);
 
 private:
     class Observer;

@@ -2,12 +2,9 @@
 #include "MainWindow.h"
 
 #include "ChartClipboard.h"
-#include "DiskFiles.h"
 #include "ErrorBox.h"
 #include "ErrorText.h"
 #include "Resources.h"
-#include "Win32CsvFile.h"
-#include "Win32RecordingFile.h"
 #include "WideText.h"
 #include "WindowClass.h"
 #include "WindowLayout.h"
@@ -15,7 +12,6 @@
 
 #include <algorithm>
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shellapi.h>
 #include <windowsx.h>
 
@@ -28,15 +24,6 @@ constexpr int RangeLabelMargin = 2;
 
 // The open list of a selector shows this many entries.
 constexpr int SelectorListEntries = 16;
-
-// A recording is loaded in slices of about this long, each from a timer's
-// message, so that the window handles its input and paints in between.
-constexpr ULONGLONG LoadSliceMs = 50;
-// The progress of a CSV file being saved is looked at this often.
-constexpr UINT SavingPollMs = 100;
-
-// The longest path a file dialog gives back.
-constexpr DWORD DialogPathLength = 32768;
 
 std::wstring windowText(HWND window)
 {
@@ -67,54 +54,6 @@ int height(const RECT &rect)
     return rect.bottom - rect.top;
 }
 
-WindowModel::CalendarTime localTime()
-{
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
-
-// A file dialog's filter: the kind of file with its pattern, then every
-// file; each name with its pattern, as Windows shows them.
-std::wstring dialogFilter(const char *kind, const char *pattern)
-{
-    const std::wstring kindPattern = toWide(pattern);
-    const std::wstring allPattern = L"*.*";
-    std::wstring filter = toWide(kind) + L" (" + kindPattern + L")" + L'\0' + kindPattern + L'\0';
-    filter += toWide(WindowTexts::AllFiles) + L" (" + allPattern + L")" + L'\0' + allPattern + L'\0';
-    return filter; // the string's own end is the list's second zero
-}
-
-// Asks for a file with the system's dialog, offering suggested (a file's
-// name) in a dialog to save; the path chosen, or empty when the user
-// cancelled (or the dialog failed: the command just does not happen).
-std::wstring askForFile(HWND owner, bool saving, const char *title, const std::wstring &filter,
-                        const std::string &suggested, const char *extension)
-{
-    std::wstring path(DialogPathLength, L'\0');
-    const std::wstring name = toWide(suggested);
-    if (name.size() < path.size())
-        std::copy(name.begin(), name.end(), path.begin());
-    const std::wstring wideTitle = toWide(title);
-    const std::wstring defaultExtension = toWide(extension + (extension[0] == '.' ? 1 : 0));
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = path.data();
-    dialog.nMaxFile = DialogPathLength;
-    dialog.lpstrTitle = wideTitle.c_str();
-    dialog.lpstrDefExt = defaultExtension.c_str();
-    dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY
-        | (saving ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    const BOOL chosen = saving ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
-    if (!chosen)
-        return {};
-    path.resize(wcsnlen(path.c_str(), path.size()));
-    return path;
-}
-
 // The rectangle less inset on every side, never turned inside out.
 RECT inset(RECT rect, int by)
 {
@@ -129,7 +68,8 @@ RECT inset(RECT rect, int by)
 
 MainWindow::MainWindow(Session::Environment environment)
     : m_chart(SampleHistory::Length)
-    , m_model(std::move(environment), *this)
+    , m_platform(*this)
+    , m_model(std::move(environment), m_platform, *this)
 {
     for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace) {
         const WindowModel::Trace &shown = WindowModel::Traces[trace];
@@ -141,7 +81,6 @@ MainWindow::MainWindow(Session::Environment environment)
 
 MainWindow::~MainWindow()
 {
-    stopWork();
     if (m_window)
         DestroyWindow(m_window);
 }
@@ -182,6 +121,7 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_NCCREATE:
         m_window = window;
+        m_platform.setWindow(window);
         break;
     case WM_CREATE:
         return onCreate() ? 0 : -1;
@@ -207,14 +147,9 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         onDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT *>(lParam));
         return TRUE;
     case WM_TIMER:
-        if (wParam == SessionTimerId)
-            onTimer();
-        else if (wParam == LoadTimerId)
-            onLoadTimer();
-        else if (wParam == SavingTimerId)
-            onSavingTimer();
-        else
+        if (wParam != SessionTimerId)
             break;
+        onTimer();
         return 0;
     case WM_CLOSE:
         onClose();
@@ -245,13 +180,11 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
-    case RecordingWakeMessage:
-        m_model.pollRecording();
-        return 0;
-    case CsvSavedMessage:
-        onCsvSaved();
+    case Win32WindowPlatform::PostedTasksMessage:
+        m_platform.runPosted();
         return 0;
     case WM_NCDESTROY:
+        m_platform.setWindow(nullptr);
         m_window = nullptr;
         break;
     }
@@ -524,8 +457,13 @@ void MainWindow::showSession()
     fillSpeedSelector();
     showSelections();
     pointsChanged();
+    showTestSignal();
+    setTimer(m_model.timeToDeadline());
+}
+
+void MainWindow::showTestSignal()
+{
     SendMessageW(m_testSignalBox, BM_SETCHECK, session().isTestSignalRunning() ? BST_CHECKED : BST_UNCHECKED, 0);
-    setTimer(session().timeToDeadline());
 }
 
 // The entries in the order listed (CB_ADDSTRING of a list that is not
@@ -634,7 +572,7 @@ void MainWindow::linkFailed(const std::string &message)
 
 void MainWindow::deadlineChanged()
 {
-    setTimer(session().timeToDeadline());
+    setTimer(m_model.timeToDeadline());
 }
 
 void MainWindow::recordingChanged()
@@ -643,6 +581,30 @@ void MainWindow::recordingChanged()
 }
 
 void MainWindow::recordingStopped(const std::string &message)
+{
+    showError(message);
+}
+
+void MainWindow::testSignalChanged()
+{
+    showTestSignal();
+}
+
+// A recording loaded (or not) is shown whole.
+void MainWindow::loadEnded()
+{
+    m_chart.showOriginalScale();
+}
+
+// The close that waited for the files is asked for again, from a message
+// of its own, once FileWork has returned.
+void MainWindow::closeReady()
+{
+    if (m_window && !PostMessageW(m_window, WM_CLOSE, 0, 0))
+        onClose();
+}
+
+void MainWindow::memoryShort(const std::string &message)
 {
     showError(message);
 }
@@ -668,7 +630,7 @@ void MainWindow::showRecording()
         ShowWindow(line, recording ? SW_SHOWNA : SW_HIDE); // answers whether it was visible before
 }
 
-// The session's clock: one timer, set for the delay the session gives.
+// The model's clock: one timer, set for the delay the model gives.
 
 void MainWindow::setTimer(std::optional<int64_t> delay)
 {
@@ -686,7 +648,7 @@ void MainWindow::setTimer(std::optional<int64_t> delay)
 
 void MainWindow::onTimer()
 {
-    setTimer(session().advance());
+    setTimer(m_model.advance());
 }
 
 // The user's actions.
@@ -734,31 +696,19 @@ bool MainWindow::forwardWheel(WPARAM wParam, LPARAM screenPosition)
     return true;
 }
 
-// A command of the chart, from its menu or a shortcut.
+// A command of the chart, from its menu or a shortcut (which comes even
+// for an entry the menu greys: the model refuses it then).
 void MainWindow::runChartCommand(WindowModel::Command command)
 {
     switch (command) {
-    case WindowModel::Command::Freeze:
-        m_model.runCommand(command);
-        break;
     case WindowModel::Command::Copy:
         copyChart();
         break;
     case WindowModel::Command::OriginalScale:
         m_chart.showOriginalScale();
         break;
-    case WindowModel::Command::Record:
-        // While recording, it stops.
-        if (!m_model.runCommand(command))
-            chooseRecordingFile();
-        break;
-    case WindowModel::Command::OpenRecording:
-        if (m_model.menuEntry(command).enabled)
-            chooseRecordingToOpen();
-        break;
-    case WindowModel::Command::SaveCsv:
-        if (m_model.menuEntry(command).enabled)
-            chooseCsvFile();
+    default:
+        m_model.runCommand(command);
         break;
     }
 }
@@ -792,7 +742,7 @@ void MainWindow::openChartMenu(LPARAM screenPosition)
 
 bool MainWindow::translateKeys(MSG &message)
 {
-    if (m_progress.translateKeys(message))
+    if (m_platform.translateKeys(message))
         return true;
     if (!m_window || (message.hwnd != m_window && !IsChild(m_window, message.hwnd)))
         return false;
@@ -863,41 +813,45 @@ void MainWindow::applyChoice(int id)
     showSelections(); // a choice that failed shows the port in force
 }
 
-// Closing: the link is closed and the settings saved; a close whose save
-// fails is refused, so that nothing chosen is lost, and says why once the
-// close request has been answered.
+// Closing, as the model has it: the files first (the close may wait for
+// them: closeReady() asks again), then the link is closed and the settings
+// saved; a close whose save fails is refused, so that nothing chosen is
+// lost, and says why once the close request has been answered.
 void MainWindow::onClose()
 {
-    // A load or a CSV file under way stops; every recording's file is
-    // finished first, and a failure of its last writes shown now, before the
-    // window may go.
-    stopWork();
-    m_model.finishRecordings();
-    onShowErrors();
-    if (!session().closeLinkAndSaveSettings()) {
-        showError(session().errorString());
+    if (m_showingError) {
+        m_closeAfterBox = true; // the box is read before the window goes
         return;
     }
-    DestroyWindow(m_window);
+    switch (m_model.requestClose()) {
+    case WindowModel::CloseAnswer::Wait:
+        return;
+    case WindowModel::CloseAnswer::Refused:
+        showError(session().errorString());
+        return;
+    case WindowModel::CloseAnswer::Close:
+        break;
+    }
+    // A failure of the last writes is shown before the window goes.
+    onShowErrors();
+    if (m_window)
+        DestroyWindow(m_window);
 }
 
-// Log-off and shut-down: the settings are saved if they can be, without a
-// box that no one may be there to close, and the program ends.
+// Log-off and shut-down: the files are finished and the settings saved if
+// they can be, without a box that no one may be there to close, and the
+// program ends.
 void MainWindow::onEndSession(bool ending)
 {
     if (!ending)
         return;
-    stopWork();
-    m_model.finishRecordings();
-    session().closeLinkAndSaveSettings();
+    m_model.closeNow();
     DestroyWindow(m_window);
 }
 
 void MainWindow::onDestroy()
 {
     KillTimer(m_window, SessionTimerId);
-    KillTimer(m_window, LoadTimerId);
-    KillTimer(m_window, SavingTimerId);
     if (m_created)
         PostQuitMessage(0);
 }
@@ -931,119 +885,13 @@ void MainWindow::onShowErrors()
         ErrorBox::show(m_window, message);
     }
     m_showingError = false;
-}
-
-// Recording, opening and CSV: the dialogs, then what they lead to.
-
-void MainWindow::chooseRecordingFile()
-{
-    const std::wstring path =
-        askForFile(m_window, true, WindowTexts::RecordDialogTitle,
-                   dialogFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern),
-                   WindowModel::suggestedRecordingName(localTime()), WindowTexts::RecordingExtension);
-    if (!path.empty())
-        startRecording(toUtf8(path));
-}
-
-void MainWindow::chooseRecordingToOpen()
-{
-    const std::wstring path = askForFile(m_window, false, WindowTexts::OpenDialogTitle,
-                                         dialogFilter(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern), {},
-                                         WindowTexts::RecordingExtension);
-    if (!path.empty())
-        openRecording(toUtf8(path));
-}
-
-void MainWindow::chooseCsvFile()
-{
-    const std::wstring path = askForFile(m_window, true, WindowTexts::CsvDialogTitle,
-                                         dialogFilter(WindowTexts::CsvFiles, WindowTexts::CsvPattern),
-                                         WindowModel::suggestedCsvName(localTime()), WindowTexts::CsvExtension);
-    if (!path.empty())
-        saveCsv(toUtf8(path));
-}
-
-// The file is made here, on the window's thread, so that a file that cannot
-// be made is said at once; its writer runs on a thread of its own, which
-// wakes the window when the writing failed or ended.
-bool MainWindow::startRecording(const std::string &path)
-{
-    auto file = std::make_shared<Win32RecordingFile>();
-    std::string reason;
-    if (!file->create(path, reason)) {
-        showError(WindowTexts::recordingStartFailedText(path, reason));
-        return false;
-    }
-    const HWND window = m_window;
-    auto queue = std::make_shared<RecordingQueue>(RecordingQueue::DefaultLimitBytes,
-                                                  [window] { PostMessageW(window, RecordingWakeMessage, 0, 0); });
-    // The writers that are done go; the rest are waited for at the close.
-    m_writers.erase(std::remove_if(m_writers.begin(), m_writers.end(),
-                                   [](const std::unique_ptr<WorkerThread> &writer) { return writer->finished(); }),
-                    m_writers.end());
-    auto writer = std::make_unique<WorkerThread>();
-    if (!writer->start([queue, file] { queue->run(*file); })) {
-        showError(WindowTexts::recordingStartFailedText(path, systemMessage(GetLastError())));
-        return false;
-    }
-    m_writers.push_back(std::move(writer));
-    m_model.startRecording(path, std::move(queue));
-    return true;
-}
-
-// One load or save at a time; a recording being made goes on.
-void MainWindow::openRecording(const std::string &path)
-{
-    if (m_model.isLoading() || m_csvSaving)
-        return;
-    auto source = std::make_unique<Win32RecordingSource>();
-    std::string reason;
-    if (!source->open(path, reason)) {
-        showError(WindowTexts::openRecordingFailedText(path, reason));
-        return;
-    }
-    if (!m_model.openRecording(*source, source->size())) {
-        showError(session().errorString());
-        return;
-    }
-    m_loadSource = std::move(source);
-    m_loadPath = path;
-    // The link closed and the test signal stopped.
-    SendMessageW(m_testSignalBox, BM_SETCHECK, session().isTestSignalRunning() ? BST_CHECKED : BST_UNCHECKED, 0);
-    m_workStart = GetTickCount64();
-    showProgressWhenDue(WindowTexts::LoadingProgress, 0.0);
-    if (!SetTimer(m_window, LoadTimerId, USER_TIMER_MINIMUM, nullptr)) {
-        // Without the timer the load runs here, the window waiting for it.
-        while (m_model.loadStep()) {
-        }
-        endLoad();
+    if (m_closeAfterBox) {
+        m_closeAfterBox = false;
+        onClose();
     }
 }
 
-void MainWindow::onLoadTimer()
-{
-    const ULONGLONG sliceEnd = GetTickCount64() + LoadSliceMs;
-    bool more = true;
-    while (more && GetTickCount64() < sliceEnd)
-        more = m_model.loadStep();
-    if (more)
-        showProgressWhenDue(WindowTexts::LoadingProgress, m_model.loadProgress());
-    else
-        endLoad();
-}
-
-// The load ended: done, failed or cancelled. The chart shows the whole
-// default view again.
-void MainWindow::endLoad()
-{
-    KillTimer(m_window, LoadTimerId);
-    m_progress.close();
-    m_loadSource.reset();
-    m_chart.showOriginalScale();
-    if (!m_model.loadError().empty())
-        showError(WindowTexts::openRecordingFailedText(m_loadPath, m_model.loadError()));
-}
-
+// A file dropped on the window opens as a recording.
 void MainWindow::onDropFiles(HDROP drop)
 {
     // The first file of those dropped.
@@ -1055,87 +903,5 @@ void MainWindow::onDropFiles(HDROP drop)
     }
     DragFinish(drop);
     if (!path.empty())
-        openRecording(toUtf8(path));
-}
-
-// The new file is made here, so that a folder that takes none is said at
-// once; the text is written on a thread of its own, which wakes the window
-// when it ended.
-void MainWindow::saveCsv(const std::string &path)
-{
-    if (m_model.isLoading() || m_csvSaving)
-        return;
-    auto file = std::make_unique<Win32CsvFile>();
-    std::string reason;
-    if (!file->create(path, reason)) {
-        showError(WindowTexts::saveCsvFailedText(path, reason));
-        return;
-    }
-    const HWND window = m_window;
-    m_csvSaving = m_model.saveCsv(std::move(file), [window] { PostMessageW(window, CsvSavedMessage, 0, 0); });
-    m_csvPath = path;
-    m_workStart = GetTickCount64();
-    showProgressWhenDue(WindowTexts::SavingCsvProgress, 0.0);
-    if (!m_csvWriter.start([saving = m_csvSaving.get()] { saving->run(); })) {
-        // Without a thread it is written here, the window waiting for it.
-        m_csvSaving->run();
-        return;
-    }
-    SetTimer(m_window, SavingTimerId, SavingPollMs, nullptr); // without it the progress does not show, nothing else
-}
-
-void MainWindow::onSavingTimer()
-{
-    if (m_csvSaving)
-        showProgressWhenDue(WindowTexts::SavingCsvProgress, m_csvSaving->progress());
-}
-
-void MainWindow::onCsvSaved()
-{
-    if (!m_csvSaving)
-        return; // one stopped at the window's end
-    m_csvWriter.join();
-    KillTimer(m_window, SavingTimerId);
-    m_progress.close();
-    const std::unique_ptr<CsvSaving> saving = std::move(m_csvSaving);
-    if (saving->result() == CsvSaving::Result::Failed)
-        showError(WindowTexts::saveCsvFailedText(m_csvPath, saving->error()));
-}
-
-// The progress window, once the work has run for a while; the work goes on
-// without it when it cannot be shown.
-void MainWindow::showProgressWhenDue(const char *title, double share)
-{
-    if (!m_progress.handle() && GetTickCount64() - m_workStart >= m_progressDelayMs)
-        m_progress.show(m_window, toWide(title), toWide(WindowTexts::Cancel), m_font.get(), m_dpi,
-                        [this] { cancelWork(); });
-    m_progress.setProgress(share);
-}
-
-// The user cancelled: a load ends now with the history empty; a save stops
-// at its next block, and its writer's wake ends it.
-void MainWindow::cancelWork()
-{
-    if (m_model.isLoading()) {
-        m_model.cancelLoading();
-        endLoad();
-    }
-    if (m_csvSaving)
-        m_csvSaving->cancel();
-}
-
-void MainWindow::stopWork()
-{
-    if (m_model.isLoading()) {
-        m_model.cancelLoading();
-        endLoad();
-    }
-    if (m_csvSaving) {
-        m_csvSaving->cancel();
-        m_csvWriter.join();
-        m_csvSaving.reset();
-        if (m_window)
-            KillTimer(m_window, SavingTimerId);
-    }
-    m_progress.close();
+        m_model.openDroppedFile(toUtf8(path));
 }

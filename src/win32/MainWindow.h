@@ -4,13 +4,10 @@
 #include "ChartWindow.h"
 #include "GdiHandles.h"
 #include "LinkIndicator.h"
-#include "ProgressWindow.h"
-#include "Win32RecordingSource.h"
+#include "Win32WindowPlatform.h"
 #include "WindowModel.h"
-#include "WorkerThread.h"
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,15 +21,13 @@
 // keeps its width and the chart takes the rest.
 //
 // The window turns the user's actions into the operations of the model and
-// its session, shows what the model tells it, and drives the session's clock
+// its session, shows what the model tells it, and drives the model's clock
 // with one timer. It runs the chart's commands, from their shortcuts and
-// from the chart's menu, which it opens when the chart asks: among them
-// recording what arrives to a file (written on a thread of its own),
-// opening a recording (also a file dropped on the window) and saving the
-// samples in view as CSV (on a thread of its own), each after a file dialog;
-// a long load or save shows its progress. What fails is
-// shown in the error box, always from a message of its own once the handler
-// that found the failure has returned.
+// from the chart's menu, which it opens when the chart asks; the model runs
+// the work with files (recording, opening a recording, also one dropped on
+// the window, and CSV) over the window's platform (Win32WindowPlatform).
+// What fails is shown in the error box, always from a message of its own
+// once the handler that found the failure has returned.
 class MainWindow : private WindowModelObserver
 {
 public:
@@ -56,14 +51,8 @@ public:
         RecordingSizeId,
     };
 
-    // The timer at the session's deadline: set while something is due.
+    // The timer at the model's deadline: set while something is due.
     static constexpr UINT_PTR SessionTimerId = 1;
-    // The timer that loads a recording a slice at a time, and the one that
-    // shows the progress of a CSV file being saved.
-    static constexpr UINT_PTR LoadTimerId = 2;
-    static constexpr UINT_PTR SavingTimerId = 3;
-    // A load or a save that runs this long shows its progress.
-    static constexpr DWORD ProgressDelayMs = 500;
 
     // The chart's commands, as WM_COMMAND ids of its menu and of the
     // keyboard shortcuts: WindowModel::Command counted from FirstCommandId.
@@ -94,26 +83,18 @@ public:
     bool translateKeys(MSG &message);
 
     Session &session() { return m_model.session(); }
+    WindowModel &model() { return m_model; }
     const WindowModel &model() const { return m_model; }
+    Win32WindowPlatform &platform() { return m_platform; }
     const LinkIndicator &linkIndicator() const { return m_linkIndicator; }
     ChartWindow &chart() { return m_chart; }
-    // The scale the window is laid out for, in dots per inch.
+    // The scale the window is laid out for, in dots per inch, and the
+    // font of its controls.
     UINT dpi() const { return m_dpi; }
-
-    // What the file dialogs lead to, for the path chosen (UTF-8): each says
-    // in the error box what fails. The recording starts at once (false when
-    // it did not); the load and the CSV file go on from the message loop.
-    bool startRecording(const std::string &path);
-    void openRecording(const std::string &path);
-    void saveCsv(const std::string &path);
-    // A CSV file is being written.
-    bool isSavingCsv() const { return m_csvSaving != nullptr; }
-    // The progress of the load or save under way, once it shows; null
+    HFONT font() const { return m_font.get(); }
+    // The progress of the work with files under way, once it shows; null
     // otherwise.
-    HWND progressWindow() const { return m_progress.handle(); }
-    // How long a load or a save runs before its progress shows (tests show
-    // it at once).
-    void setProgressDelay(DWORD ms) { m_progressDelayMs = ms; }
+    HWND progressWindow() const { return m_platform.progressWindow(); }
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -122,9 +103,8 @@ private:
     enum PrivateMessage : UINT {
         ShowErrorsMessage = WM_APP + 1, // errors wait to be shown
         SettleSelectorMessage,          // a selector's list closed: wParam is its id
-        RecordingWakeMessage,           // a recording's writer has news
-        CsvSavedMessage,                // the CSV file's writer has ended
     };
+    static_assert(ShowErrorsMessage > Win32WindowPlatform::PostedTasksMessage);
 
     // The model's events.
     void linkChanged() override;
@@ -135,6 +115,10 @@ private:
     void deadlineChanged() override;
     void recordingChanged() override;
     void recordingStopped(const std::string &message) override;
+    void testSignalChanged() override;
+    void loadEnded() override;
+    void closeReady() override;
+    void memoryShort(const std::string &message) override;
 
     // Messages.
     bool onCreate();
@@ -156,19 +140,7 @@ private:
     void onSettleSelector(int id);
     void onDestroy();
     void onDropFiles(HDROP drop);
-    void onLoadTimer();
-    void onSavingTimer();
-    void onCsvSaved();
 
-    // Recording, opening and CSV.
-    void chooseRecordingFile();
-    void chooseRecordingToOpen();
-    void chooseCsvFile();
-    void endLoad();
-    void showProgressWhenDue(const char *title, double share);
-    void cancelWork();
-    // Stops a load or a save under way, for the window's end.
-    void stopWork();
     void showRecording();
     // Building and laying out.
     bool createControls();
@@ -183,6 +155,7 @@ private:
     void showSession();
     void showSelections();
     void showChartName();
+    void showTestSignal();
     void fillPortSelector();
     void showPortTip();
     void fillSpeedSelector();
@@ -231,19 +204,9 @@ private:
     bool m_created = false;
     std::vector<std::string> m_pendingErrors;
     bool m_showingError = false;
+    // A close asked for while an error box showed, done once it closed.
+    bool m_closeAfterBox = false;
     std::string m_errorString;
-    // The writers of the recordings whose files are not finished yet.
-    std::vector<std::unique_ptr<WorkerThread>> m_writers;
-    // The file of the load under way, and the CSV file being saved with
-    // its writer (joined before the saving goes).
-    std::unique_ptr<Win32RecordingSource> m_loadSource;
-    std::string m_loadPath;
-    std::unique_ptr<CsvSaving> m_csvSaving;
-    std::string m_csvPath;
-    WorkerThread m_csvWriter;
-    // When the load or save under way started, and the progress it shows.
-    ULONGLONG m_workStart = 0;
-    DWORD m_progressDelayMs = ProgressDelayMs;
-    ProgressWindow m_progress;
+    Win32WindowPlatform m_platform; // before the model, which works over it
     WindowModel m_model; // last: it tells the window from its first moment
 };

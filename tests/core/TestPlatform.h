@@ -41,8 +41,8 @@ struct TestPlatform : WindowPlatform
     struct CsvOutcome
     {
         std::string text;
-        bool committed = false;
-        bool discarded = false;
+        std::atomic<bool> committed{false};
+        std::atomic<bool> discarded{false};
     };
     struct CsvFileInMemory : CsvFile
     {
@@ -123,7 +123,7 @@ struct TestPlatform : WindowPlatform
     bool failThreads = false;
 
     TestPlatform() { *m_self = this; }
-    ~TestPlatform() { releaseReads(1 << 30); }
+    ~TestPlatform() { openGate(); }
 
     std::shared_ptr<RecordingFile> createRecordingFile(const std::string &path, std::string &error) override
     {
@@ -175,6 +175,7 @@ struct TestPlatform : WindowPlatform
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_posted.push_back(std::move(task));
+            ++m_changes;
         }
         ++posts;
         m_changed.notify_all();
@@ -219,16 +220,21 @@ struct TestPlatform : WindowPlatform
     // in between; false when it did not within a generous bound (a hang).
     bool runUntil(const std::function<bool()> &done)
     {
-        for (int round = 0; round < 2000; ++round) {
-            if (done())
-                return true;
-            if (runPosted() == 0) {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait_for(lock, std::chrono::milliseconds(50),
-                                   [this] { return !m_posted.empty() || m_waitingReads > 0; });
-            }
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const unsigned changes = m_changes;
+            lock.unlock();
+            if (runPosted() > 0)
+                continue;
+            // Until a thread posts or comes to a gate; a look now and then
+            // for what changes without telling (a thread's own state).
+            lock.lock();
+            m_changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return m_changes != changes; });
         }
-        return false;
+        return true;
     }
 
     // Reads of recordings wait for a permit while gated.
@@ -245,6 +251,15 @@ struct TestPlatform : WindowPlatform
         }
         m_changed.notify_all();
     }
+    // Every read and write waiting, and all to come, go on.
+    void openGate()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_gated = false;
+        }
+        m_changed.notify_all();
+    }
     // Reads that are waiting for a permit now.
     int waitingReads()
     {
@@ -257,9 +272,11 @@ struct TestPlatform : WindowPlatform
         if (!m_gated)
             return;
         ++m_waitingReads;
+        ++m_changes;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_permits > 0; });
-        --m_permits;
+        m_changed.wait(lock, [this] { return m_permits > 0 || !m_gated; });
+        if (m_permits > 0)
+            --m_permits;
         --m_waitingReads;
     }
 
@@ -271,4 +288,5 @@ private:
     bool m_gated = false;
     int m_permits = 0;
     int m_waitingReads = 0;
+    unsigned m_changes = 0; // posts and arrivals at the gate, for runUntil
 };

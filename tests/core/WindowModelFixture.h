@@ -29,7 +29,7 @@ struct WindowModelFixture : WindowModelObserver
     }
     ~WindowModelFixture()
     {
-        platform.releaseReads(1 << 30); // a reader held at a read lets go
+        platform.openGate(); // a reader held at a read lets go
         model.reset();
     }
     // Time passes to ms from now, and what is due is done.
@@ -69,4 +69,5 @@ struct WindowModelFixture : WindowModelObserver
     void testSignalChanged() override { told.push_back("test signal"); }
     void loadEnded() override { told.push_back("load ended"); }
     void closeReady() override { told.push_back("close ready"); }
+    void memoryShort(const std::string &message) override { told.push_back("memory: " + message); }
 };

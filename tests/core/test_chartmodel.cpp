@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartFixture.h"
+#include "FailingAllocations.h"
 
 #include <doctest/doctest.h>
 
@@ -211,6 +212,9 @@ TEST_SUITE("chart points and texts")
         CHECK(lines[0] == "x\tVstup_1\tVstup_2");
         CHECK(lines[1] == "0\t5\t-3");
         CHECK(lines[ChartPoints] == "511\t4\t-3");
+        // Without the memory of the text, none.
+        FailingAllocations noMemory(Allocation::Site::CopyText, 1);
+        CHECK(c.model.copyText().empty());
     }
 }
 

@@ -31,6 +31,15 @@ struct Fixture : WindowModelFixture
         platform.recordings[path] = bytes;
         return bytes;
     }
+    // Starts a CSV save whose appends each wait for a read's permit (gated).
+    bool startHeldCsvSave(const std::string &path)
+    {
+        platform.csvBeforeAppend = [this](std::string &) {
+            platform.waitForRead();
+            return true;
+        };
+        return model->fileWork().saveCsv(path);
+    }
     bool enabled(Command command) const { return model->menuEntry(command).enabled; }
     int64_t samples() const { return session().history().ring(1).count() + session().history().ring(2).count(); }
     const Session &session() const { return model->session(); }
@@ -75,11 +84,7 @@ TEST_SUITE("window files")
                 REQUIRE(f.model->fileWork().openRecording("/r/a.bin"));
                 CHECK(f.model->isLoading());
             } else {
-                f.platform.csvBeforeAppend = [&f](std::string &) {
-                    f.platform.waitForRead(); // the save stays under way too
-                    return true;
-                };
-                REQUIRE(f.model->fileWork().saveCsv("/r/a.csv"));
+                REQUIRE(f.startHeldCsvSave("/r/a.csv")); // the save stays under way
                 CHECK(f.model->fileWork().isSavingCsv());
             }
             CHECK_FALSE(f.enabled(Command::OpenRecording));
@@ -251,11 +256,7 @@ TEST_SUITE("window files")
         SUBCASE("a CSV save finishes, its progress shown, then the window goes")
         {
             f.platform.gateReads();
-            f.platform.csvBeforeAppend = [&f](std::string &) {
-                f.platform.waitForRead();
-                return true;
-            };
-            REQUIRE(f.model->fileWork().saveCsv("/r/a.csv"));
+            REQUIRE(f.startHeldCsvSave("/r/a.csv")); // the save stays under way
             CHECK(f.model->requestClose() == WindowModel::CloseAnswer::Wait);
             CHECK(f.model->requestClose() == WindowModel::CloseAnswer::Wait); // asked again: still waiting
             f.passTime(FileWork::ProgressDelayMs);
@@ -272,20 +273,21 @@ TEST_SUITE("window files")
         SUBCASE("the progress's cancel during the close: the old file stays, the window goes")
         {
             f.platform.gateReads();
-            f.platform.csvBeforeAppend = [&f](std::string &) {
-                f.platform.waitForRead();
-                return true;
-            };
-            REQUIRE(f.model->fileWork().saveCsv("/r/a.csv"));
+            REQUIRE(f.startHeldCsvSave("/r/a.csv")); // the save stays under way
             CHECK(f.model->requestClose() == WindowModel::CloseAnswer::Wait);
             f.passTime(FileWork::ProgressDelayMs);
-            f.platform.releaseReads(1); // the block being written returns
+            REQUIRE(f.platform.runUntil([&f] { return f.platform.waitingReads() == 1; }));
+            // The disk hangs: the window does not wait for it.
             f.model->fileWork().cancel();
             CHECK(toldOf(f.takeTold(), "close ready"));
-            CHECK(f.platform.csvFiles["/r/a.csv"]->discarded);
-            CHECK_FALSE(f.platform.csvFiles["/r/a.csv"]->committed);
+            CHECK_FALSE(f.platform.progressShown);
             CHECK(f.model->requestClose() == WindowModel::CloseAnswer::Close);
+            // When it answers, the writer left alone discards the new file.
+            const std::shared_ptr<TestPlatform::CsvOutcome> csv = f.platform.csvFiles["/r/a.csv"];
             f.platform.releaseReads(1000);
+            REQUIRE(f.platform.runUntil([&] { return csv->discarded || csv->committed; }));
+            CHECK(csv->discarded);
+            CHECK_FALSE(csv->committed);
         }
         CHECK(f.platform.boxes.empty());
     }

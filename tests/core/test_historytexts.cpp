@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FailingAllocations.h"
 #include "HistoryTexts.h"
 #include "SampleHistory.h"
 
@@ -135,6 +136,23 @@ TEST_CASE("a copy gives the samples in view, and says what it left out above its
           "-1\t0\t5\n"
           "0\t1\t5\n"
           "Vynechano 5 starsich radku (x od -7 do -3)\n");
+
+    // Without the memory of its text the copy keeps half as many lines,
+    // and says what it left out; nothing when even that cannot be had.
+    {
+        FailingAllocations once(Allocation::Site::CopyText, 1, FailingAllocations::OnlyThat);
+        CHECK(HistoryTexts::copyText(rings.view, Labels, 8) ==
+              "x\tVstup 1\tVstup 2\n"
+              "-3\t126\t\n"
+              "-2\t127\t5\n"
+              "-1\t0\t5\n"
+              "0\t1\t5\n"
+              "Vynechano 4 starsich radku (x od -7 do -4)\n");
+    }
+    {
+        FailingAllocations always(Allocation::Site::CopyText, 1);
+        CHECK(HistoryTexts::copyText(rings.view, Labels).empty());
+    }
 
     // Positions that hold no sample of either channel are left out.
     Rings few(3, 0);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FailingAllocations.h"
 #include "Recorder.h"
 #include "RecordingCheck.h"
 #include "WindowTexts.h"
@@ -138,6 +139,55 @@ TEST_SUITE("recorder")
         CHECK(recording.failures.size() == 1);
         CHECK(recording.queue->state().writtenBytes == 2000);
         CHECK(recording.recorder.unfinished().empty());
+    }
+
+    TEST_CASE("a batch without memory stops the recording once; the file keeps every byte handed over before")
+    {
+        // Rounds of an append of appendSize bytes, a hand-over, and the
+        // writer writing. The recording's allocations: the first batch at
+        // the start (1); at each hand-over the next batch (2, 4, ...), then
+        // the batch's place in the queue (3, 5, ...). Only the nth fails.
+        struct Case
+        {
+            const char *name;
+            int nth;
+            size_t appendSize;
+            size_t written;
+        };
+        const Case cases[] = {
+            {"the first batch, at the start", 1, 1000, 0},
+            {"the next batch at the first hand-over: the batch still goes", 2, 1000, 1000},
+            {"the queue's place at the first hand-over", 3, 1000, 0},
+            {"the next batch at the third hand-over", 6, 1000, 3000},
+            {"the queue's place at the third hand-over", 7, 1000, 2000},
+            {"the next batch when an append fills one", 2, 3 * Recorder::BatchBytes, Recorder::BatchBytes},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            FailingAllocations failing(Allocation::Site::Recording, c.nth, FailingAllocations::OnlyThat);
+            Recording recording;
+            std::vector<uint8_t> fed;
+            for (uint8_t round = 0; round < 4; ++round) {
+                const std::vector<uint8_t> bytes = pattern(c.appendSize, round);
+                fed.insert(fed.end(), bytes.begin(), bytes.end());
+                recording.feed(bytes);
+                recording.recorder.handOver();
+                recording.queue->writeQueued(recording.file);
+            }
+            CHECK(failing.failed() == 1);
+            CHECK_FALSE(recording.recorder.isRecording());
+            REQUIRE(recording.failures.size() == 1);
+            CHECK(recording.failures[0].path == "/tmp/zaznam.bin");
+            CHECK(recording.failures[0].reason == WindowTexts::OutOfMemory);
+            // The writer finished the file, with what was handed over.
+            CHECK(recording.queue->state().done);
+            CHECK(recording.file.finishes == 1);
+            CHECK(recording.file.bytes() == std::vector<uint8_t>(fed.begin(), fed.begin() + long(c.written)));
+            recording.recorder.poll();
+            recording.recorder.stop();
+            CHECK(recording.failures.size() == 1);
+            CHECK(recording.recorder.unfinished().empty());
+        }
     }
 
     TEST_CASE("a queue that would overflow stops the recording once; what it held is written")

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FailingAllocations.h"
 #include "RecordingCheck.h"
 #include "RecordingLoader.h"
+#include "WindowTexts.h"
 
 #include "FakeDevice.h"
 #include "MemoryFileStore.h"
@@ -188,6 +190,81 @@ TEST_SUITE("opening a recording")
             }
             CHECK(loader.isFailed());
             CHECK(historyDifference(history, SampleHistory(KeptBits)) == "");
+        }
+    }
+
+    TEST_CASE("a load without the memory of its chunk fails with the reason and leaves the history empty")
+    {
+        // A file no longer than a ring (22 bits) is read in one pass; a
+        // longer one is counted first, the counts of its chunks held.
+        struct Case
+        {
+            const char *name;
+            int keptBits;
+            int nth;
+        };
+        const Case cases[] = {
+            {"the chunk of a single pass", 22, 1},
+            {"the chunk of the count", KeptBits, 1},
+            {"the counts of the chunks", KeptBits, 2},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            MemoryRecordingSource source(recording(3 * Chunk, 2));
+            SampleHistory history(c.keptBits);
+            history.addSample(5);
+            FailingAllocations failing(Allocation::Site::Loading, c.nth);
+            RecordingLoader loader(history, source, int64_t(source.bytes.size()));
+            CHECK_FALSE(loader.loadAll());
+            CHECK(loader.isFailed());
+            CHECK(loader.errorString() == WindowTexts::OutOfMemory);
+            CHECK(failing.failed() == 1);
+            CHECK(historyDifference(history, SampleHistory(KeptBits)) == "");
+        }
+    }
+
+    TEST_CASE("a history short of memory while it loads keeps the newest samples of each channel it holds")
+    {
+        // Rings of 2^20 samples in chunks of 2^16 (65536); their fourth
+        // chunk of samples fails, and the history takes no more.
+        struct Case
+        {
+            const char *name;
+            size_t size;
+            size_t channel1Every;
+            int64_t kept1, kept2;
+        };
+        const Case cases[] = {
+            // Runs of a few thousand of each channel in turn: channel 2's
+            // second chunk fails.
+            {"one pass, both channels growing", Chunk, 2, 2 * 65536, 65536},
+            // Channel 2 passes over its first 2^20 samples while channel 1
+            // fills three chunks and fails its fourth.
+            {"counted, channel 2 passed over at first", 3 * Chunk, 3, 3 * 65536, 0},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            const std::vector<uint8_t> bytes = recording(c.size, c.channel1Every);
+            MemoryRecordingSource source(bytes);
+            SampleHistory history(20);
+            FailingAllocations failing(Allocation::Site::HistorySamples, 4);
+            RecordingLoader loader(history, source, int64_t(bytes.size()));
+            CHECK(loader.loadAll());
+            CHECK(history.isShort());
+            std::vector<uint8_t> channels[2];
+            for (uint8_t byte : bytes)
+                channels[byte < SampleHistory::Channel2Flag ? 0 : 1].push_back(byte & 0x7f);
+            const int64_t kept[2] = {c.kept1, c.kept2};
+            for (int channel = 1; channel <= 2; ++channel) {
+                CAPTURE(channel);
+                const SampleRing &ring = history.ring(channel);
+                const std::vector<uint8_t> &all = channels[channel - 1];
+                CHECK(ring.count() == int64_t(all.size()));
+                CHECK(ring.capacity() == kept[channel - 1]);
+                std::vector<uint8_t> held;
+                ring.read(ring.oldest(), ring.count(), held);
+                CHECK(held == std::vector<uint8_t>(all.end() - ring.kept(), all.end()));
+            }
         }
     }
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FailingAllocations.h"
 #include "SampleHistory.h"
 #include "SampleRing.h"
 
 #include <doctest/doctest.h>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +61,31 @@ std::vector<ValueRange> bruteColumns(const std::vector<uint8_t> &all, int64_t ol
             if (i >= oldest && i < int64_t(all.size()))
                 spans[size_t(c)].take(all[size_t(i)]);
     return spans;
+}
+}
+
+namespace {
+// Whether the ring keeps the newest of all (all[i] is sample i), those from
+// from on, and gives the spans of columns over them, and (when from is not
+// within them) over a span reaching back before them, as counted the plain
+// way.
+bool keptAndSpansAsIn(const SampleRing &ring, const std::vector<uint8_t> &all, int64_t from = 0)
+{
+    const int64_t before = from <= ring.oldest() ? ring.count() - 2 * ring.kept() - 50 : from;
+    from = std::max(from, ring.oldest());
+    std::vector<uint8_t> kept;
+    if (ring.read(from, ring.count(), kept) != from || ring.count() != int64_t(all.size()) ||
+        kept != std::vector<uint8_t>(all.begin() + from, all.end()))
+        return false;
+    for (const int64_t first : {from, before}) {
+        for (int columns : {1, 7, 64, 300}) {
+            std::vector<ValueRange> spans(static_cast<size_t>(columns));
+            ring.columns(first, ring.count(), spans.data(), columns);
+            if (spans != bruteColumns(all, from, first, ring.count(), columns))
+                return false;
+        }
+    }
+    return true;
 }
 }
 
@@ -366,6 +393,96 @@ TEST_SUITE("sample ring")
                 reference.columns(reference.oldest(), reference.count(), expectedSpans.data(), columns);
                 CHECK(spans == expectedSpans);
             }
+        }
+    }
+
+    TEST_CASE("a ring that cannot have a chunk keeps what it holds, wraps within it, and its summary stays exact")
+    {
+        // A ring of 4096 samples in chunks of 256. Its summary's levels have
+        // blocks of 16 (chunks of 16 entries), 128 (chunks of 8) and 1024
+        // (one chunk of 4); fed one by one they take their chunks at 16
+        // samples, 128, 272, 528, 784, 1024, ...
+        using Site = Allocation::Site;
+        struct Case
+        {
+            const char *name;
+            Site site;
+            int nth;
+            int64_t skipAfter; // samples fed before 2100 are passed over; -1: none are
+            bool inRuns;       // taken in runs of 100 (add(values, count)), not one by one
+            int64_t capacity;  // what the ring keeps then
+            FailingAllocations::Extent extent = FailingAllocations::FromThatOn;
+        };
+        const Case cases[] = {
+            {"the first chunk of samples: it keeps none", Site::HistorySamples, 1, -1, false, 0},
+            {"the fourth chunk of samples", Site::HistorySamples, 4, -1, false, 768},
+            {"the fourth chunk of samples, in runs", Site::HistorySamples, 4, -1, true, 768},
+            // Chunks 0 and 1, then 9 after the skip; 10 fails: the three
+            // held stand for chunks 7 to 9.
+            {"after samples passed over, their chunks left out", Site::HistorySamples, 4, 300, false, 768},
+            {"the first level's first chunk: no summary", Site::HistorySummary, 1, -1, false, 256},
+            {"the second level's first chunk", Site::HistorySummary, 2, -1, false, 256},
+            {"the first level's third chunk: it bounds the samples", Site::HistorySummary, 4, -1, false, 512},
+            {"the first level's third chunk, in runs", Site::HistorySummary, 4, -1, true, 512},
+            {"the top level's chunk", Site::HistorySummary, 6, -1, false, 1024},
+            // At 1040 samples, five chunks of them: the second level's one
+            // chunk covers four, and it takes a second one to cover all.
+            {"the first level's fifth chunk, that one only: the summary catches up", Site::HistorySummary, 7, -1,
+             false, 1280, FailingAllocations::OnlyThat},
+        };
+        for (const Case &c : cases) {
+            INFO(std::string(c.name));
+            SampleRing ring(12, 8);
+            std::vector<uint8_t> all; // all[i]: sample i
+            Ramps ramps;
+            {
+                FailingAllocations failing(c.site, c.nth, c.extent);
+                // What it had asked for and held when it stopped.
+                int askedWhenStopped = -1;
+                std::size_t heldWhenStopped = 0;
+                while (all.size() < 3 * 4096 + 77) {
+                    if (int64_t(all.size()) == c.skipAfter) {
+                        ring.skip(2100);
+                        all.resize(all.size() + 2100, 0);
+                    }
+                    const size_t run = c.inRuns ? 100 : 1;
+                    const size_t from = all.size();
+                    for (size_t i = 0; i < run; ++i)
+                        all.push_back(ramps.next());
+                    if (c.inRuns)
+                        ring.add(all.data() + from, int64_t(run));
+                    else
+                        ring.add(all.back());
+                    if (askedWhenStopped < 0 && !ring.isGrowing()) {
+                        askedWhenStopped = failing.asked();
+                        heldWhenStopped = ring.allocatedBytes();
+                        // What it held is kept, as it was (but what was
+                        // passed over).
+                        CHECK(keptAndSpansAsIn(ring, all, c.skipAfter < 0 ? 0 : c.skipAfter + 2100));
+                    }
+                }
+                // Once stopped, it asks for no memory and takes none.
+                CHECK(failing.asked() == askedWhenStopped);
+                CHECK(ring.allocatedBytes() == heldWhenStopped);
+            }
+            CHECK_FALSE(ring.isGrowing());
+            CHECK(ring.capacity() == c.capacity);
+            REQUIRE(ring.count() == int64_t(all.size()));
+            CHECK(ring.oldest() == ring.count() - c.capacity);
+            CHECK(keptAndSpansAsIn(ring, all));
+            CHECK(ring.at(ring.oldest() - 1) == SampleRing::NoSample);
+            if (c.capacity > 0)
+                CHECK(ring.at(ring.newest()) == all.back());
+            std::vector<uint8_t> kept;
+
+            // A cleared ring grows again.
+            ring.clear();
+            CHECK(ring.allocatedBytes() == 0);
+            CHECK(ring.isGrowing());
+            const std::vector<uint8_t> again = fill(ring, 5000);
+            CHECK(ring.capacity() == 4096);
+            ring.read(ring.oldest(), ring.count(), kept);
+            CHECK(kept == std::vector<uint8_t>(again.end() - 4096, again.end()));
         }
     }
 }

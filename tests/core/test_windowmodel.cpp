@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the model has it, whatever front-end paints it: on a
 // fake device, the settings in memory, time on a clock the test sets.
+#include "FailingAllocations.h"
+#include "RecordingCheck.h"
 #include "WindowModelFixture.h"
 #include "WindowTexts.h"
 
+#include <algorithm>
 #include <doctest/doctest.h>
 #include <memory>
 #include <optional>
@@ -16,6 +19,11 @@ namespace {
 using Fixture = WindowModelFixture;
 
 using Told = std::vector<std::string>;
+
+bool toldOf(const Told &told, const std::string &what)
+{
+    return std::find(told.begin(), told.end(), what) != told.end();
+}
 
 // The index in Traces of the trace of a channel.
 size_t traceOf(int channel)
@@ -225,5 +233,66 @@ TEST_SUITE("window model")
             CAPTURE(c.port.name);
             CHECK(WindowTexts::portTip(c.port) == c.tip);
         }
+    }
+
+    TEST_CASE("a history short of memory says so once, keeps its newest samples, and the link and the view go on")
+    {
+        // Bytes of both channels in turn: channel 1 counts up, channel 2
+        // down.
+        const auto bytes = [](size_t count, size_t start) {
+            std::vector<uint8_t> made(count);
+            for (size_t i = 0; i < count; ++i) {
+                const size_t n = (start + i) / 2;
+                made[i] = (start + i) % 2 ? uint8_t(0x80 | (127 - n % 128)) : uint8_t(n % 128);
+            }
+            return made;
+        };
+        const auto memoryTold = [](const Told &told) {
+            return std::count_if(told.begin(), told.end(), [](const std::string &line) { return line.rfind("memory: ", 0) == 0; });
+        };
+        Fixture f;
+        REQUIRE(f.session().toggleLink());
+        // Each ring has its first chunk of samples (65536); channel 1's
+        // second fails, and the history takes no more, channel 2's neither.
+        auto failing = std::make_unique<FailingAllocations>(Allocation::Site::HistorySamples, 3, FailingAllocations::OnlyThat);
+        f.receive(bytes(300000, 0));
+        Told told = f.takeTold();
+        CHECK(memoryTold(told) == 1);
+        CHECK(toldOf(told, "memory: Nedostatek pameti: historie uz neroste a uchovava jen poslednich 65536 vzorku kanalu 1 a "
+                           "65536 vzorku kanalu 2"));
+        f.receive(bytes(100000, 300000));
+        CHECK(memoryTold(f.takeTold()) == 0);
+        CHECK(f.session().isLinkOpen());
+
+        // The 512 entries show the newest samples; the rings keep their last
+        // 65536 of each channel.
+        const SampleRing &one = f.session().history().ring(1);
+        CHECK(f.newestShown(traceOf(1)) == 199999 % 128);
+        CHECK(f.newestShown(traceOf(2)) == 127 - 199999 % 128);
+        CHECK(one.count() == 200000);
+        CHECK(one.kept() == 65536);
+        CHECK(one.at(one.oldest()) == int((200000 - 65536) % 128));
+        CHECK(one.at(one.newest()) == int(199999 % 128));
+        f.session().feedTestSample();
+        CHECK(memoryTold(f.takeTold()) == 0);
+        // A view of the whole history is as wide as what is kept.
+        while (f.model->historyView().zoomAround(0.5, -1)) {
+        }
+        CHECK(f.model->historyView().width() == 65536);
+
+        // A load starts a new history: it grows again, and tells again when
+        // it runs short (here at once: it has no chunk).
+        failing.reset();
+        failing = std::make_unique<FailingAllocations>(Allocation::Site::HistorySamples, 1);
+        MemoryRecordingSource source(bytes(5000, 0));
+        REQUIRE(f.model->openRecording(source, 5000));
+        while (f.model->loadStep()) {
+        }
+        told = f.takeTold();
+        CHECK(memoryTold(told) == 1);
+        CHECK(toldOf(told, "memory: Nedostatek pameti: historie uz neroste a uchovava jen poslednich 0 vzorku kanalu 1 a 0 "
+                           "vzorku kanalu 2"));
+        CHECK(f.newestShown(traceOf(1)) == 2499 % 128);
+        CHECK(f.model->newestSampleText() == "2500");
     }
 }

@@ -2,6 +2,7 @@
 // Recording, opening a recording and saving as CSV, as the window's model
 // runs them: on a fake device, files in memory, time on a clock the test
 // sets. The threads and files of the front-ends are tested with them.
+#include "FailingAllocations.h"
 #include "RecordingCheck.h"
 #include "WindowModelFixture.h"
 #include "WindowTexts.h"
@@ -245,6 +246,40 @@ TEST_SUITE("window recording")
         CHECK(f.session().history().ring(1).count() == 6);
     }
 
+    TEST_CASE("a batch without memory stops the recording once with its box; the link and the history go on")
+    {
+        Fixture f;
+        MemoryRecordingFile file;
+        auto queue = std::make_shared<RecordingQueue>();
+        f.model->startRecording("/home/u/zaznam.bin", queue);
+        REQUIRE(f.session().toggleLink());
+        f.receive({1, 2, 3});
+        f.handOver();
+        queue->writeQueued(file);
+        // From now on no memory for a batch.
+        FailingAllocations failing(Allocation::Site::Recording, 1);
+        f.receive({4, 5});
+        f.takeTold();
+        f.handOver();
+        const std::string box = "stopped: Zaznam do souboru \"/home/u/zaznam.bin\" byl zastaven: nedostatek pameti";
+        Told told = f.takeTold();
+        CHECK(std::count(told.begin(), told.end(), box) == 1);
+        CHECK(toldOf(told, "recording"));
+        CHECK_FALSE(f.model->isRecording());
+        CHECK(f.model->recordingFileText().empty());
+        CHECK_FALSE(queue->writeQueued(file));
+        // The bytes of the batch handed over before, and none lost silently:
+        // the last batch had no place in the queue, and the box said so.
+        CHECK(file.bytes() == std::vector<uint8_t>{1, 2, 3});
+        CHECK(file.finishes == 1);
+        f.model->pollRecording();
+        f.receive({6});
+        f.handOver();
+        CHECK_FALSE(toldOf(f.takeTold(), box));
+        CHECK(f.session().isLinkOpen());
+        CHECK(f.session().history().ring(1).count() == 6);
+    }
+
     TEST_CASE("the window's close waits until the writer finished the file")
     {
         Fixture f;
@@ -415,11 +450,21 @@ TEST_SUITE("window recording")
             bool cancel;
             CsvSaving::Result result;
             const char *error;
+            // The CSV allocation that fails, from 1 (0: none): the copy of
+            // channel 1 and of channel 2, the header, then each block.
+            int noMemoryAt = 0;
         };
-        for (const Case &c : {Case{"a failed write", 2, false, false, CsvSaving::Result::Failed, "disk full"},
-                              Case{"a failed commit", 0, true, false, CsvSaving::Result::Failed, "rename refused"},
-                              Case{"a cancel", 0, false, true, CsvSaving::Result::Cancelled, ""}}) {
+        const CsvSaving::Result failed = CsvSaving::Result::Failed;
+        for (const Case &c : {Case{"a failed write", 2, false, false, failed, "disk full"},
+                              Case{"a failed commit", 0, true, false, failed, "rename refused"},
+                              Case{"a cancel", 0, false, true, CsvSaving::Result::Cancelled, ""},
+                              Case{"no memory to copy channel 1", 0, false, false, failed, "nedostatek pameti", 1},
+                              Case{"no memory to copy channel 2", 0, false, false, failed, "nedostatek pameti", 2},
+                              Case{"no memory for a block of text", 0, false, false, failed, "nedostatek pameti", 4}}) {
             INFO(c.name);
+            std::unique_ptr<FailingAllocations> noMemory;
+            if (c.noMemoryAt > 0)
+                noMemory = std::make_unique<FailingAllocations>(Allocation::Site::Csv, c.noMemoryAt);
             auto failing = std::make_unique<MemoryCsvFile>();
             failing->failAppendAt = c.failAppendAt;
             failing->failCommit = c.failCommit;
@@ -434,6 +479,8 @@ TEST_SUITE("window recording")
             CHECK(told->discarded);
             CHECK_FALSE(told->committed);
             CHECK(wakes == 1);
+            if (noMemory)
+                CHECK(noMemory->failed() == 1);
         }
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a view of its session: its controls, their layout and
 // order, what they show, and the errors it shows.
+#include "FailingAllocations.h"
 #include "FaultyDevice.h"
 #include "PaintCounter.h"
 #include "PseudoTerminal.h"
@@ -251,6 +252,26 @@ private slots:
         QTRY_COMPARE(f->errors.shown, QStringList{QStringLiteral("ReadFile function failed (win error code: %1)").arg(EIO)});
         f->errors.shown.clear();
         expectIndicator(Red, "Pripojit");
+    }
+
+    // A history that cannot have its memory says so in a box, once, from
+    // the event loop; the test signal and the chart go on.
+    void historyShortOfMemoryIsShownOnce()
+    {
+        FailingAllocations noMemory(Allocation::Site::HistorySamples, 1);
+        QSignalSpy ticks(f->session.get(), &SessionDriver::redrawDue);
+        f->testSignalBox->click();
+        const QStringList box{QStringLiteral("Nedostatek pameti: historie uz neroste a uchovava jen poslednich 0 vzorku "
+                                             "kanalu 1 a 0 vzorku kanalu 2.")};
+        QTRY_COMPARE(f->errors.shown, box);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, 2000);
+        f->testSignalBox->click();
+        QCOMPARE(f->errors.shown, box);
+        f->errors.shown.clear();
+        const SampleHistory expected = afterTestBytes(int(ticks.count()));
+        QCOMPARE(pointsOf(f->drawnPoints("Vstup_1")), pointsOf(expected.samples(1)));
+        QCOMPARE(pointsOf(f->drawnPoints("Vstup_2")), pointsOf(expected.samples(2)));
+        QCOMPARE(f->newestSampleLabel->text(), QString::number(expected.sampleNumber()));
     }
 
     // Frozen, the picture holds while every tick still enters the history;

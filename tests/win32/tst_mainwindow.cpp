@@ -8,10 +8,12 @@
 #include "DiskFiles.h"
 #include "ErrorBox.h"
 #include "ErrorText.h"
+#include "FailingAllocations.h"
 #include "FakeDevice.h"
 #include "LinkSettings.h"
 #include "MainWindow.h"
 #include "MemoryFileStore.h"
+#include "MenuReader.h"
 #include "MessagePump.h"
 #include "PtyPeer.h"
 #include "RangeLabels.h"
@@ -25,10 +27,13 @@
 #include <algorithm>
 #include <commctrl.h>
 #include <doctest/doctest.h>
+#include <functional>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,17 +41,21 @@ namespace {
 using Id = MainWindow::ControlId;
 
 // Takes the place of the modal error box for as long as it lives and keeps
-// what would have been shown.
+// what would have been shown; whileShown, when set, is what happens while
+// the box is open.
 struct ErrorRecorder
 {
     std::vector<std::wstring> shown;
     std::vector<std::wstring> captions;
+    std::function<void()> whileShown;
 
     ErrorRecorder()
     {
         ErrorBox::setPresenter([this](HWND, const std::wstring &caption, const std::wstring &text) {
             captions.push_back(caption);
             shown.push_back(text);
+            if (whileShown)
+                whileShown();
         });
     }
     ~ErrorRecorder() { ErrorBox::setPresenter(nullptr); }
@@ -217,9 +226,74 @@ void openFarEnd(PtyPeer &peer)
     REQUIRE(peer.tell("open"));
 }
 
+// A file dialog of the system's as it opened: its title, the name it
+// offered and the kinds of file it lists. A timer reads it from inside the
+// dialog's own loop, types answer as the file's name and confirms it (an
+// empty answer cancels).
+struct DialogSeen
+{
+    std::wstring answer;
+    bool seen = false;
+    std::wstring title;
+    std::wstring name;
+    std::vector<std::wstring> kinds;
+};
+DialogSeen *dialogSeen = nullptr;
+
+// The dialog's controls: the name's field in its combo box and the list of
+// the kinds of file (the dialog's templates' cmb13 and cmb1).
+constexpr int DialogNameId = 0x47c;
+constexpr int DialogKindsId = 0x470;
+
+void CALLBACK answerDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND candidate, LPARAM found) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(candidate, name, 64);
+            if (std::wstring(name) != L"#32770" || !IsWindowVisible(candidate))
+                return TRUE;
+            *reinterpret_cast<HWND *>(found) = candidate;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog || !dialogSeen || dialogSeen->seen)
+        return;
+    KillTimer(nullptr, timer);
+    DialogSeen &seen = *dialogSeen;
+    seen.seen = true;
+    seen.title = textOf(dialog);
+    const HWND nameBox = GetDlgItem(dialog, DialogNameId);
+    const HWND field = FindWindowExW(FindWindowExW(nameBox, nullptr, L"ComboBox", nullptr), nullptr, L"Edit", nullptr);
+    seen.name = textOf(field);
+    seen.kinds = entriesOf(GetDlgItem(dialog, DialogKindsId));
+    if (seen.answer.empty()) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    SetWindowTextW(field, seen.answer.c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+// The kinds of file a dialog lists: those named, then every file.
+std::vector<std::wstring> dialogKinds(const char *files, const char *pattern)
+{
+    return {toWide(files) + L" (" + toWide(pattern) + L")", toWide(WindowTexts::AllFiles) + L" (*.*)"};
+}
+
+WindowModel::CalendarTime localTime()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
 // The main window over a real serial device and real files in a folder of
 // its own, with the settings file holding settings (none when empty) and
-// the port list given.
+// the port list given. The session's clock is the system's, moved on by
+// the test when it lets time pass.
 struct WindowFixture
 {
     ErrorRecorder errors;
@@ -228,6 +302,7 @@ struct WindowFixture
     Win32SerialDevice device;
     Win32FileStore files;
     std::vector<ListedPort> ports;
+    int64_t clockAhead = 0;
     std::unique_ptr<MainWindow> window;
 
     explicit WindowFixture(const std::string &settings = {}, std::vector<ListedPort> listed = {{"COM1", ""}})
@@ -237,7 +312,7 @@ struct WindowFixture
             REQUIRE(files.write(toUtf8(settingsPath), settings));
         window = std::make_unique<MainWindow>(Session::Environment{
             device, files, toUtf8(settingsPath), [this] { return ports; },
-            [] { return int64_t(GetTickCount64()); }});
+            [this] { return int64_t(GetTickCount64()) + clockAhead; }});
         REQUIRE_MESSAGE(window->create(SW_SHOWNORMAL), window->errorString());
         pumpWaiting();
     }
@@ -251,6 +326,17 @@ struct WindowFixture
     HWND handle() const { return window->handle(); }
     HWND control(int id) const { return GetDlgItem(window->handle(), id); }
     Session &session() { return window->session(); }
+    // What the menu's commands lead to once their dialogs closed.
+    FileWork &work() { return window->model().fileWork(); }
+
+    // Time passes: the session's clock moves on by ms, and the window's
+    // timer comes as it does when what it was set for is due. No other
+    // message is handled meanwhile.
+    void timePasses(int64_t ms)
+    {
+        clockAhead += ms;
+        SendMessageW(handle(), WM_TIMER, MainWindow::SessionTimerId, 0);
+    }
 
     // Asks the window to close as its close button does.
     void close() { SendMessageW(handle(), WM_CLOSE, 0, 0); }
@@ -306,8 +392,35 @@ struct WindowFixture
     // closed, and waits until it is loaded.
     bool load(const std::wstring &path)
     {
-        window->openRecording(toUtf8(path));
-        return pumpUntil([&] { return !window->model().isLoading(); });
+        return work().openRecording(toUtf8(path)) && pumpUntil([&] { return !window->model().isLoading(); });
+    }
+
+    // Ctrl with key, whose command asks with the file dialog, and what it
+    // showed; answer is typed as the file's name (none: the dialog is
+    // cancelled). The name offered is stamped with the local time, from
+    // askedFrom to askedUntil.
+    DialogSeen askWith(WPARAM key, const std::wstring &answer)
+    {
+        DialogSeen seen;
+        seen.answer = answer;
+        dialogSeen = &seen;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, answerDialog);
+        REQUIRE(timer);
+        askedFrom = localTime();
+        pressWithControl(key); // returns once the dialog has closed
+        askedUntil = localTime();
+        KillTimer(nullptr, timer);
+        dialogSeen = nullptr;
+        return seen;
+    }
+    WindowModel::CalendarTime askedFrom{}, askedUntil{};
+
+    // A right click in the middle of the chart, and what its menu showed.
+    MenuSeen chartMenu()
+    {
+        RECT client{};
+        GetClientRect(control(Id::ChartId), &client);
+        return rightClick(control(Id::ChartId), MAKELPARAM(client.right / 2, client.bottom / 2));
     }
 };
 
@@ -672,6 +785,22 @@ TEST_SUITE("main window")
         CHECK(fixture.errors.shown.empty());
     }
 
+    TEST_CASE("a history that cannot have its memory says so once in a box; Test and the chart go on")
+    {
+        FailingAllocations noMemory(Allocation::Site::HistorySamples, 1);
+        WindowFixture fixture;
+        const HWND box = fixture.control(Id::TestSignalBoxId);
+        const HWND newest = fixture.control(Id::NewestSampleLabelId);
+        click(box);
+        REQUIRE(fixture.errorShown());
+        REQUIRE(pumpUntil([&] { return textOf(newest) == L"3"; }));
+        click(box);
+        CHECK(fixture.errors.shown == std::vector<std::wstring>{L"Nedostatek pameti: historie uz neroste a uchovava jen "
+                                                                L"poslednich 0 vzorku kanalu 1 a 0 vzorku kanalu 2."});
+        CHECK(fixture.session().history().ring(1).count() >= 3);
+        CHECK(fixture.session().history().ring(1).kept() == 0);
+    }
+
     TEST_CASE("a user's choice in a selector is applied and saved once; the program's own selections are not")
     {
         WindowFixture fixture(settingsNaming("COM2"), {{"COM1", ""}, {"COM2", "USB-SERIAL CH340 (COM2)"}, {"COM3", ""}});
@@ -848,7 +977,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(fixture.session().isLinkOpen());
 
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
-        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+        REQUIRE(fixture.work().startRecording(toUtf8(path)));
         for (const HWND line : lines)
             CHECK(IsWindowVisible(line));
         CHECK(textOf(lines[0]) == L"Zaznam:");
@@ -895,7 +1024,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(fixture.session().isLinkOpen());
         const TemporaryFolder onDisk(toWide(disk));
         const std::wstring path = onDisk.path + L"\\zaznam.bin";
-        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+        REQUIRE(fixture.work().startRecording(toUtf8(path)));
 
         // More than the disk holds.
         const size_t count = 400000;
@@ -935,14 +1064,20 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(pumpUntil([&] { return textOf(newest) == newestNumber(fed); }));
         const WindowFixture::Shown received = fixture.shown();
 
-        // The same bytes from a file, over a history that holds others: the
-        // live link closes, so that the recording is seen alone.
+        // The same bytes from a file, over a history that holds others and a
+        // chart zoomed in: the live link closes, so that the recording is
+        // seen alone, and the chart shows it whole.
         REQUIRE(peer.tell("send 300"));
         REQUIRE(pumpUntil([&] { return samplesTaken(fixture.session()) == int64_t(count) + 300; }));
+        ChartWindow &chart = fixture.window->chart();
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 40));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, MAKELPARAM(200, 150));
+        REQUIRE(chart.model().isZoomed());
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
         plantFile(path, asText(fed));
         dropFile(fixture.handle(), path);
         REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
+        CHECK_FALSE(chart.model().isZoomed());
         CHECK_FALSE(fixture.session().isLinkOpen());
         CHECK(textOf(fixture.control(Id::LinkIndicatorId)) == L"Odpojeno");
         CHECK(fixture.shown() == received);
@@ -979,7 +1114,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         for (const auto &item : cases) {
             CAPTURE(toUtf8(item.path));
             fixture.errors.shown.clear();
-            fixture.window->openRecording(toUtf8(item.path));
+            CHECK_FALSE(fixture.work().openRecording(toUtf8(item.path)));
             REQUIRE(fixture.errorShown());
             CHECK(fixture.errors.shown
                   == std::vector<std::wstring>{boxText(WindowTexts::openRecordingFailedText(toUtf8(item.path), item.reason))});
@@ -998,16 +1133,20 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(fixture.errors.shown.empty());
     }
 
-    TEST_CASE("a long load shows its progress over the disabled window and can be cancelled")
+    TEST_CASE("a long load shows its progress over the disabled window when due, and can be cancelled")
     {
         WindowFixture fixture;
-        fixture.window->setProgressDelay(0);
         const WindowFixture::Shown atStart = fixture.shown();
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
         const std::vector<uint8_t> bytes = PtyPeer::pattern(0, 3 << 20);
         plantFile(path, asText(bytes));
 
-        fixture.window->openRecording(toUtf8(path));
+        REQUIRE(fixture.work().openRecording(toUtf8(path)));
+        CHECK(fixture.window->progressWindow() == nullptr);
+        // The window's one timer is set for the progress (nothing else is
+        // due: the probe kills it, and the time that passes brings it).
+        CHECK(KillTimer(fixture.handle(), MainWindow::SessionTimerId));
+        fixture.timePasses(FileWork::ProgressDelayMs);
         const HWND progress = fixture.window->progressWindow();
         REQUIRE(progress);
         CHECK(IsWindowVisible(progress));
@@ -1044,7 +1183,6 @@ TEST_SUITE("main window: recording, opening and CSV")
     TEST_CASE("CSV of the samples in view replaces the old file whole, with its progress")
     {
         WindowFixture fixture;
-        fixture.window->setProgressDelay(0);
         const std::wstring recording = fixture.folder.path + L"\\zaznam.bin";
         // Channel 1: 5, 6, 127; channel 2: 5, 0.
         plantFile(recording, std::string("\x05\x85\x06\x7f\x80", 5));
@@ -1052,10 +1190,12 @@ TEST_SUITE("main window: recording, opening and CSV")
         const std::wstring path = fixture.folder.path + L"\\vzorky.csv";
         plantFile(path, "old");
 
-        fixture.window->saveCsv(toUtf8(path));
-        CHECK(fixture.window->isSavingCsv());
+        REQUIRE(fixture.work().saveCsv(toUtf8(path)));
+        CHECK(fixture.work().isSavingCsv());
+        fixture.timePasses(FileWork::ProgressDelayMs);
         CHECK(textOf(fixture.window->progressWindow()) == L"Ukladani CSV...");
-        REQUIRE(pumpUntil([&] { return !fixture.window->isSavingCsv(); }));
+        CHECK_FALSE(IsWindowEnabled(fixture.handle()));
+        REQUIRE(pumpUntil([&] { return !fixture.work().isSavingCsv(); }));
         CHECK(fixture.window->progressWindow() == nullptr);
         CHECK(IsWindowEnabled(fixture.handle()));
         CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
@@ -1070,8 +1210,8 @@ TEST_SUITE("main window: recording, opening and CSV")
         SUBCASE("a folder that is not there")
         {
             const std::wstring path = fixture.folder.path + L"\\chybi\\vzorky.csv";
-            fixture.window->saveCsv(toUtf8(path));
-            CHECK_FALSE(fixture.window->isSavingCsv());
+            CHECK_FALSE(fixture.work().saveCsv(toUtf8(path)));
+            CHECK_FALSE(fixture.work().isSavingCsv());
             REQUIRE(fixture.errorShown());
             CHECK(fixture.errors.shown
                   == std::vector<std::wstring>{
@@ -1090,9 +1230,9 @@ TEST_SUITE("main window: recording, opening and CSV")
             fillDisk(onDisk.path + L"\\filler");
             const std::vector<std::wstring> before = namesIn(onDisk.path);
 
-            fixture.window->saveCsv(toUtf8(path));
+            fixture.work().saveCsv(toUtf8(path));
             REQUIRE(fixture.errorShown());
-            CHECK_FALSE(fixture.window->isSavingCsv());
+            CHECK_FALSE(fixture.work().isSavingCsv());
             REQUIRE(fixture.errors.shown.size() == 1);
             CHECK(fixture.errors.shown[0].rfind(boxText(WindowTexts::saveCsvFailedText(toUtf8(path), "")), 0) == 0);
             CHECK(saysDiskFull(fixture.errors.shown[0]));
@@ -1109,7 +1249,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
         click(fixture.control(Id::ConnectButtonId));
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
-        REQUIRE(fixture.window->startRecording(toUtf8(path)));
+        REQUIRE(fixture.work().startRecording(toUtf8(path)));
         const std::vector<uint8_t> fed = PtyPeer::pattern(0, 3000);
         REQUIRE(peer.tell("send 3000"));
         const HWND newest = fixture.control(Id::NewestSampleLabelId);
@@ -1118,11 +1258,166 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(DeleteFileW(fixture.settingsPath.c_str()));
         REQUIRE(CreateDirectoryW(fixture.settingsPath.c_str(), nullptr));
         fixture.close();
-        // Finished within the close, with no message handled since.
         CHECK_FALSE(fixture.window->model().isRecording());
-        CHECK(readFile(path) == asText(fed));
-        CHECK(fixture.handle() != nullptr);
+        // The close waits for the writer, then the save is refused.
         REQUIRE(fixture.errorShown());
         CHECK(fixture.errors.shown == std::vector<std::wstring>{L"Unable to write to " + fixture.settingsPath + L"."});
+        CHECK(readFile(path) == asText(fed));
+        CHECK(fixture.handle() != nullptr);
+    }
+
+    TEST_CASE("a close while CSV is saved waits for the file, whole, then the window goes")
+    {
+        WindowFixture fixture;
+        const std::wstring recording = fixture.folder.path + L"\\zaznam.bin";
+        plantFile(recording, std::string("\x05\x85\x06\x7f\x80", 5));
+        REQUIRE(fixture.load(recording));
+        const std::wstring path = fixture.folder.path + L"\\vzorky.csv";
+        plantFile(path, "old");
+
+        REQUIRE(fixture.work().saveCsv(toUtf8(path)));
+        fixture.close();
+        CHECK(fixture.handle() != nullptr);
+        CHECK(fixture.work().isSavingCsv());
+        REQUIRE(pumpUntil([&] { return fixture.handle() == nullptr; }));
+        CHECK(readFile(path) == "x;Vstup_1;Vstup_2\r\n-2;5;\r\n-1;6;5\r\n0;127;0\r\n");
+        CHECK(readFile(fixture.settingsPath) == settingsFileOf("COM1", BaudRate::Baud19200));
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("the menu's commands ask with the system's dialog, which offers a name and the kinds of file; the file chosen is used")
+    {
+        WindowFixture fixture;
+        const std::wstring folder = fixture.folder.path;
+        SUBCASE("CSV, the extension added to a name typed without it")
+        {
+            const DialogSeen dialog = fixture.askWith('S', folder + L"\\vybrane");
+            REQUIRE(dialog.seen);
+            CHECK(dialog.title == toWide(WindowTexts::CsvDialogTitle));
+            const std::wstring name = dialog.name;
+            CHECK((name == toWide(WindowModel::suggestedCsvName(fixture.askedFrom))
+                   || name == toWide(WindowModel::suggestedCsvName(fixture.askedUntil))));
+            CHECK(dialog.kinds == dialogKinds(WindowTexts::CsvFiles, WindowTexts::CsvPattern));
+            REQUIRE(pumpUntil([&] { return !fixture.work().isSavingCsv(); }));
+            CHECK(readFile(folder + L"\\vybrane.csv").rfind("x;Vstup_1;Vstup_2\r\n", 0) == 0);
+        }
+        SUBCASE("recording")
+        {
+            const DialogSeen dialog = fixture.askWith('R', folder + L"\\zaznam.bin");
+            REQUIRE(dialog.seen);
+            CHECK(dialog.title == toWide(WindowTexts::RecordDialogTitle));
+            const std::wstring name = dialog.name;
+            CHECK((name == toWide(WindowModel::suggestedRecordingName(fixture.askedFrom))
+                   || name == toWide(WindowModel::suggestedRecordingName(fixture.askedUntil))));
+            CHECK(dialog.kinds == dialogKinds(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
+            CHECK(fixture.window->model().isRecording());
+            CHECK(textOf(fixture.control(Id::RecordingFileId)) == L"zaznam.bin");
+            fixture.pressWithControl('R'); // stops, with no dialog
+            CHECK_FALSE(fixture.window->model().isRecording());
+        }
+        SUBCASE("opening a recording")
+        {
+            const std::vector<uint8_t> bytes{5, 0x85, 6, 0x7f, 0x80};
+            plantFile(folder + L"\\zaznam.bin", asText(bytes));
+            const DialogSeen dialog = fixture.askWith('O', folder + L"\\zaznam.bin");
+            REQUIRE(dialog.seen);
+            CHECK(dialog.title == toWide(WindowTexts::OpenDialogTitle));
+            CHECK(dialog.name.empty());
+            CHECK(dialog.kinds == dialogKinds(WindowTexts::RecordingFiles, WindowTexts::RecordingPattern));
+            REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
+            CHECK(textOf(fixture.control(Id::NewestSampleLabelId)) == newestNumber(bytes));
+        }
+        SUBCASE("cancelled: nothing happens")
+        {
+            REQUIRE(fixture.askWith('S', L"").seen);
+            CHECK_FALSE(fixture.work().isSavingCsv());
+            CHECK(namesIn(folder) == std::vector<std::wstring>{});
+        }
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a close that comes while an error box is open waits until the box is closed")
+    {
+        const std::string disk = smallDisk();
+        if (disk.empty()) {
+            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+            return;
+        }
+        WindowFixture fixture;
+        // A full disk where the CSV file goes: the save fails on its way,
+        // while the close waits for it, whose box comes before the window
+        // goes.
+        const TemporaryFolder onDisk(toWide(disk));
+        const std::wstring path = onDisk.path + L"\\vzorky.csv";
+        fillDisk(onDisk.path + L"\\filler");
+        const HWND window = fixture.handle();
+        bool windowUnderBox = false;
+        fixture.errors.whileShown = [&] {
+            pumpWaiting(); // the box's own loop, as the modal box runs it
+            windowUnderBox = IsWindow(window) != FALSE;
+        };
+        REQUIRE(fixture.work().saveCsv(toUtf8(path)));
+        fixture.close();
+        REQUIRE(pumpUntil([&] { return fixture.handle() == nullptr; }));
+        REQUIRE(fixture.errors.shown.size() == 1);
+        CHECK(fixture.errors.shown[0].rfind(boxText(WindowTexts::saveCsvFailedText(toUtf8(path), "")), 0) == 0);
+        CHECK(windowUnderBox);
+    }
+
+    TEST_CASE("while a recording loads, the chart's menu greys opening another and saving CSV")
+    {
+        WindowFixture fixture;
+        const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
+        plantFile(path, asText(PtyPeer::pattern(0, 3 << 20)));
+        const std::vector<bool> idle{true, true, false, false, true, true, true};
+        MenuSeen menu = fixture.chartMenu();
+        REQUIRE(menu.seen);
+        CHECK(menu.enabled == idle);
+
+        REQUIRE(fixture.work().openRecording(toUtf8(path)));
+        menu = fixture.chartMenu();
+        REQUIRE(menu.seen);
+        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, false, false});
+        REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
+        menu = fixture.chartMenu();
+        REQUIRE(menu.seen);
+        CHECK(menu.enabled == idle);
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
     }
 }
+
+TEST_SUITE("main window: the platform")
+{
+    TEST_CASE("tasks posted from other threads run on the window's thread in their order, never inside the post")
+    {
+        WindowFixture fixture;
+        Win32WindowPlatform &platform = fixture.window->platform();
+        const DWORD windowThread = GetCurrentThreadId();
+        std::vector<int> ran;
+        bool elsewhere = false;
+        const auto task = [&](int number) {
+            return [&, number] {
+                elsewhere = elsewhere || GetCurrentThreadId() != windowThread;
+                ran.push_back(number);
+            };
+        };
+        platform.post(task(0));
+        CHECK(ran.empty());
+        constexpr int Count = 2000;
+        std::thread poster([&] {
+            for (int number = 1; number <= Count; ++number)
+                platform.post(task(number));
+        });
+        const bool all = pumpUntil([&] { return ran.size() == Count + 1; });
+        poster.join();
+        REQUIRE(all);
+        CHECK_FALSE(elsewhere);
+        std::vector<int> inOrder(Count + 1);
+        std::iota(inOrder.begin(), inOrder.end(), 0);
+        CHECK(ran == inOrder);
+    }
+}
+

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CsvExport.h"
 
+#include "Allocation.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -27,20 +29,41 @@ CsvExport::CsvExport(const SampleRing &channel1, const SampleRing &channel2, con
     m_header = std::string(PositionName) + Separator + names[0] + Separator + names[1] + m_lineEnd;
     const SampleRing *rings[2] = {&channel1, &channel2};
     for (size_t c = 0; c < 2; ++c) {
+        const SampleRing &ring = *rings[c];
         const int64_t first = m_span.first[c];
-        m_firstKept[c] = rings[c]->read(first, first + m_span.width, m_values[c]) - first;
+        const int64_t last = first + m_span.width;
+        // The room of the kept samples first: the read then allocates
+        // nothing.
+        const int64_t kept = std::min(last, ring.count()) - std::max(first, ring.oldest());
+        if (!Allocation::reserve(m_values[c], size_t(std::max<int64_t>(kept, 0)), Allocation::Site::Csv)) {
+            m_shortOfMemory = true;
+            m_values = {};
+            return;
+        }
+        m_firstKept[c] = ring.read(first, last, m_values[c]) - first;
     }
 }
 
 bool CsvExport::next(std::string &text)
 {
-    if (!m_headerDone) {
-        m_headerDone = true;
-        text += m_header;
-        return true;
-    }
-    if (m_done >= m_span.width)
+    if (m_shortOfMemory || (m_headerDone && m_done >= m_span.width))
         return false;
+    const size_t start = text.size();
+    if (!Allocation::attempt(Allocation::Site::Csv, [&] { appendBlock(text); })) {
+        text.resize(start);
+        m_shortOfMemory = true;
+        return false;
+    }
+    return true;
+}
+
+void CsvExport::appendBlock(std::string &text)
+{
+    if (!m_headerDone) {
+        text += m_header;
+        m_headerDone = true;
+        return;
+    }
     const int64_t from = m_done;
     const int64_t to = std::min(m_span.width, from + BlockPositions);
     for (int64_t offset = from; offset < to; ++offset) {
@@ -61,7 +84,6 @@ bool CsvExport::next(std::string &text)
             text.resize(lineStart);
     }
     m_done = to;
-    return true;
 }
 
 double CsvExport::progress() const

@@ -27,6 +27,8 @@
 // large export with progress and cancel between blocks. The export copies
 // the span's samples when made (two bytes a position), so that the text
 // can then be made on another thread while the rings go on taking samples.
+// Without the memory of that copy or of a block of text, the export stops
+// (isShortOfMemory).
 class CsvExport
 {
 public:
@@ -57,12 +59,20 @@ public:
               const std::array<std::string, 2> &names, std::string lineEnd);
 
     // Appends the next block of text to text, the header first; false, and
-    // nothing appended, when the text is complete.
+    // nothing appended, when the text is complete or short of memory.
     bool next(std::string &text);
+    // The copy of the samples, or a block of text, could not have its
+    // memory: the text is not complete.
+    bool isShortOfMemory() const { return m_shortOfMemory; }
     // The share of the positions written, 0 to 1.
     double progress() const;
 
 private:
+    // Appends the header or the next block to text. When the string cannot
+    // grow, its std::bad_alloc passes through with the export unchanged,
+    // and the caller cuts text back.
+    void appendBlock(std::string &text);
+
     Span m_span;
     std::string m_header;
     std::string m_lineEnd;
@@ -72,4 +82,5 @@ private:
     // the first of them.
     std::array<std::vector<uint8_t>, 2> m_values;
     std::array<int64_t, 2> m_firstKept{};
+    bool m_shortOfMemory = false;
 };

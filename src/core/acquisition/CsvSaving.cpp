@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CsvSaving.h"
 
+#include "WindowTexts.h"
+
 CsvSaving::CsvSaving(CsvExport text, std::unique_ptr<CsvFile> file, std::function<void()> wake)
     : m_text(std::move(text)), m_file(std::move(file)), m_wake(std::move(wake))
 {
@@ -33,6 +35,10 @@ CsvSaving::Result CsvSaving::write()
         if (!appended)
             break;
         m_progress = m_text.progress();
+    }
+    if (m_text.isShortOfMemory()) {
+        appended = false;
+        error = WindowTexts::OutOfMemory;
     }
     if (appended && m_file->commit(error))
         return Result::Saved;

@@ -45,7 +45,9 @@ public:
     CsvSaving &operator=(const CsvSaving &) = delete;
 
     // Writer thread: every block, then the commit; a failure or a cancel
-    // discards the new file. Calls wake at the end.
+    // discards the new file. An export short of memory (its copy of the
+    // samples, or a block) fails with WindowTexts::OutOfMemory. Calls wake
+    // at the end.
     void run();
 
     // Any thread.

@@ -1,10 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recorder.h"
 
+#include "Allocation.h"
 #include "WindowTexts.h"
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+// Gives batch room for a whole batch, so that appending to it never
+// allocates; false when the memory cannot be had.
+bool reserveBatch(std::vector<uint8_t> &batch)
+{
+    return Allocation::reserve(batch, Recorder::BatchBytes, Allocation::Site::Recording);
+}
+}
 
 RecordingQueue::RecordingQueue(int64_t limitBytes, std::function<void()> wake)
     : m_limitBytes(limitBytes), m_wake(std::move(wake))
@@ -24,6 +34,13 @@ bool RecordingQueue::push(std::vector<uint8_t> &&batch, std::string &whyNot)
     }
     if (m_state.waitingBytes + int64_t(batch.size()) > m_limitBytes) {
         whyNot = WindowTexts::RecordingBehind;
+        return false;
+    }
+    // The room for one more first, so that a batch is either queued or
+    // left with the caller.
+    if (m_batches.size() == m_batches.capacity()
+        && !Allocation::reserve(m_batches, 2 * m_batches.size() + 1, Allocation::Site::Recording)) {
+        whyNot = WindowTexts::OutOfMemory;
         return false;
     }
     m_state.waitingBytes += int64_t(batch.size());
@@ -142,6 +159,8 @@ void Recorder::start(std::string path, std::shared_ptr<RecordingQueue> queue)
     m_queue = std::move(queue);
     m_batch.clear();
     m_recordedBytes = 0;
+    if (!reserveBatch(m_batch))
+        fail(WindowTexts::OutOfMemory);
 }
 
 void Recorder::stop()
@@ -179,12 +198,16 @@ void Recorder::handOver()
 {
     if (!m_queue || m_batch.empty())
         return;
+    // The room of the next batch first. Without it this batch still goes
+    // to the writer, and the recording stops after it.
     std::vector<uint8_t> batch;
-    batch.reserve(BatchBytes);
+    const bool room = reserveBatch(batch);
     batch.swap(m_batch);
     std::string whyNot;
     if (!m_queue->push(std::move(batch), whyNot))
         fail(whyNot);
+    else if (!room)
+        fail(WindowTexts::OutOfMemory);
 }
 
 void Recorder::poll()
@@ -229,7 +252,7 @@ void Recorder::fail(const std::string &reason)
     m_queue->close();
     m_finishing.push_back({m_path, m_queue, true});
     m_queue.reset();
-    m_batch.clear();
+    std::vector<uint8_t>().swap(m_batch); // its memory given back
     if (m_failed)
         m_failed(m_path, reason);
 }

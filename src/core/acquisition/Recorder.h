@@ -15,7 +15,9 @@
 //
 // - Recorder, on the window's thread: collects the bytes into batches and
 //   hands each batch to the queue; knows whether it records, to which file,
-//   how much; stops and reports when the writing fails or falls behind.
+//   how much; stops and reports when the writing fails or falls behind, or
+//   a batch cannot have its memory (the file keeps every byte handed over
+//   before).
 // - RecordingQueue, between the two threads: batches in order, bounded.
 //   A mutex guards its few fields, a condition variable wakes the writer.
 //   It is the only thing the two threads share.
@@ -65,7 +67,8 @@ public:
 
     // Window's thread. Puts a batch at the end; false, and the batch is not
     // taken, when it would take the bytes waiting beyond the limit, or the
-    // writing failed, or the queue is closed.
+    // writing failed, or the queue is closed, or there is no memory for
+    // its place in the queue.
     bool push(std::vector<uint8_t> &&batch, std::string &whyNot);
     // No more batches: the writer writes those queued, then finishes the
     // file.
@@ -137,7 +140,8 @@ public:
 
     // Starts recording into the file at path (UTF-8, for what the window
     // shows and the failure says) through queue, whose writer the front-end
-    // starts. A recording under way is stopped first.
+    // starts. A recording under way is stopped first. Without the memory of
+    // a first batch it stops at once, reported.
     void start(std::string path, std::shared_ptr<RecordingQueue> queue);
     // Hands over the last batch and closes the queue: the writer writes
     // everything and finishes the file. Nothing more is recorded until the
@@ -147,7 +151,9 @@ public:
     // Bytes that entered the history, in order; while recording, they join
     // the batch being collected.
     void append(const uint8_t *data, size_t size);
-    // Hands the batch collected so far to the writer.
+    // Hands the batch collected so far to the writer, and takes the memory
+    // of the next one: without it the recording stops, reported, after
+    // this batch.
     void handOver();
     // Looks at what the writers said: a failed writing stops the recording
     // and is reported; a stopped recording whose last writes failed is

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingLoader.h"
 
+#include "Allocation.h"
 #include "WindowTexts.h"
 
 #include <algorithm>
@@ -56,7 +57,10 @@ bool RecordingLoader::step()
     if (!wantsMore() || !m_source)
         return false;
     const size_t length = nextLength();
-    m_chunk.resize(length);
+    if (!Allocation::resize(m_chunk, length, Allocation::Site::Loading)) {
+        fail(WindowTexts::OutOfMemory);
+        return false;
+    }
     std::string error;
     if (!m_source->read(m_offset, m_chunk.data(), length, error)) {
         fail(error);
@@ -69,6 +73,13 @@ bool RecordingLoader::supply(const uint8_t *data, size_t length)
 {
     if (!wantsMore() || length != nextLength())
         return wantsMore();
+    // The count of every chunk has its room before the first is counted.
+    const size_t chunks = size_t((m_fileSize + m_chunkBytes - 1) / m_chunkBytes);
+    if (m_phase == Phase::Count && m_channel1PerChunk.empty()
+        && !Allocation::reserve(m_channel1PerChunk, chunks, Allocation::Site::Loading)) {
+        fail(WindowTexts::OutOfMemory);
+        return false;
+    }
     m_offset += int64_t(length);
     if (m_phase == Phase::Count) {
         m_channel1PerChunk.push_back(channel1Bytes(data, length));

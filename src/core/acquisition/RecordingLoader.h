@@ -38,8 +38,10 @@ public:
 // taken in without its value (SampleHistory::skip), the sample number
 // counting them.
 //
-// The loader clears the history first. A load that fails or is cancelled
-// leaves the history empty, never half-loaded.
+// The loader clears the history first. A load that fails (a read, or the
+// memory of its chunk) or is cancelled leaves the history empty, never
+// half-loaded. A history that runs short of memory on the way keeps the
+// newest samples it can (SampleHistory::isShort), as receiving them would.
 class RecordingLoader
 {
 public:

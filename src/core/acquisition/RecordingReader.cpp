@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingReader.h"
 
+#include "Allocation.h"
+#include "WindowTexts.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -79,8 +82,10 @@ void RecordingReader::run()
         bool read = false;
         // The read, the long part, with the queue free for the window's thread.
         lock.unlock();
-        chunk.bytes.resize(length);
-        read = m_source->read(offset, chunk.bytes.data(), length, error);
+        if (Allocation::resize(chunk.bytes, length, Allocation::Site::Loading))
+            read = m_source->read(offset, chunk.bytes.data(), length, error);
+        else
+            error = WindowTexts::OutOfMemory;
         lock.lock();
         if (m_cancelled)
             break;

@@ -27,6 +27,11 @@ struct SampleGap
 // Behind these entries each channel keeps its last SampleRing capacity of
 // samples, from the first one taken in (no zeros of a new history), for
 // looking back: ring(channel).
+//
+// When a ring cannot have a chunk of memory, the history stops growing: both
+// rings keep what they hold (SampleRing::stopGrowing), the newest samples
+// overwriting the oldest within it, and isShort() says so. The entries need
+// no memory of their own and go on as ever.
 class SampleHistory
 {
 public:
@@ -43,8 +48,24 @@ public:
     {
     }
 
-    // Back to a new history, its rings' memory given back.
-    void clear() { *this = SampleHistory(m_deepRings[0].capacityBits()); }
+    // Back to a new history, its rings' memory given back; growing again.
+    // Allocates nothing.
+    void clear()
+    {
+        for (Ring &ring : m_rings) {
+            ring.mirror.fill(0);
+            ring.oldest = 0;
+        }
+        for (SampleRing &ring : m_deepRings)
+            ring.clear();
+        m_sampleNumber = 0;
+        m_short = false;
+        m_gaps.clear();
+    }
+
+    // Whether a ring ran short of memory, so that the history stopped
+    // growing: each ring keeps its capacity() of samples from then on.
+    bool isShort() const { return m_short; }
 
     // The samples of a channel that later samples overwrite in every entry
     // and in the ring: at least keepsPerChannel() of the same channel
@@ -84,7 +105,10 @@ public:
         ring.mirror[ring.oldest] = value;
         ring.mirror[ring.oldest + Length] = value;
         ring.oldest = ring.oldest + 1 == Length ? 0 : ring.oldest + 1;
-        m_deepRings[isChannel1 ? 0 : 1].add(uint8_t(value));
+        SampleRing &deep = m_deepRings[isChannel1 ? 0 : 1];
+        deep.add(uint8_t(value));
+        if (!deep.isGrowing())
+            stopGrowing();
     }
 
     // Takes size sample bytes, the history ending as addSample on each in
@@ -121,6 +145,8 @@ public:
                     ring.oldest = ring.oldest + 1 == Length ? 0 : ring.oldest + 1;
                 }
                 m_deepRings[c].add(runs[c].data(), int64_t(count));
+                if (!m_deepRings[c].isGrowing())
+                    stopGrowing();
             }
             data += piece;
             size -= piece;
@@ -164,6 +190,17 @@ public:
     SampleGap gapHere() const { return {{m_deepRings[0].count(), m_deepRings[1].count()}}; }
 
 private:
+    // One ring ran short: the other takes no more memory either, leaving
+    // what is left to the rest of the program.
+    void stopGrowing()
+    {
+        if (m_short)
+            return;
+        m_short = true;
+        for (SampleRing &ring : m_deepRings)
+            ring.stopGrowing();
+    }
+
     // The bytes addSamples splits by channel at a time.
     static constexpr size_t PieceBytes = 8192;
 
@@ -178,4 +215,5 @@ private:
     std::array<SampleRing, 2> m_deepRings;
     int32_t m_sampleNumber = 0;
     std::vector<SampleGap> m_gaps;
+    bool m_short = false;
 };

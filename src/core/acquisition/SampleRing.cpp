@@ -15,24 +15,96 @@ int clampChunkBits(int chunkBits, int capacityBits)
 }
 }
 
-ChunkedBytes::ChunkedBytes(int lengthBits, int chunkBits)
-    : m_lengthMask((int64_t(1) << lengthBits) - 1),
-      m_chunkBits(std::min(chunkBits, lengthBits)),
+ChunkedBytes::ChunkedBytes(int lengthBits, int chunkBits, Allocation::Site site)
+    : m_chunkBits(std::min(chunkBits, lengthBits)),
       m_chunkMask((int64_t(1) << m_chunkBits) - 1),
-      m_chunks(size_t(1) << (lengthBits - m_chunkBits))
+      m_fullCount(size_t(1) << (lengthBits - m_chunkBits)),
+      m_indexMask(int64_t(m_fullCount) - 1),
+      m_site(site),
+      m_chunks(m_fullCount),
+      m_length(int64_t(m_fullCount) << m_chunkBits)
 {
 }
 
-void ChunkedBytes::allocate(std::vector<uint8_t> &chunk)
+bool ChunkedBytes::allocate(std::vector<uint8_t> &chunk, int64_t number)
 {
-    chunk.resize(size_t(m_chunkMask + 1));
+    if (!m_growing || !Allocation::resize(chunk, size_t(m_chunkMask + 1), m_site))
+        return false;
     m_allocatedBytes += chunk.size();
+    m_newestChunk = std::max(m_newestChunk, number);
+    return true;
+}
+
+void ChunkedBytes::holdAtLeast(int64_t bytes)
+{
+    const int64_t chunkLength = m_chunkMask + 1;
+    while (m_growing && int64_t(m_allocatedBytes) < bytes && int64_t(m_allocatedBytes) < length()) {
+        const int64_t number = m_newestChunk + 1;
+        std::vector<uint8_t> &chunk = m_chunks[index(number * chunkLength)];
+        if (!chunk.empty() || !allocate(chunk, number))
+            return;
+    }
+}
+
+void ChunkedBytes::stopGrowing()
+{
+    if (!m_growing)
+        return;
+    m_growing = false;
+    const size_t total = m_chunks.size();
+    const size_t held = size_t(std::count_if(m_chunks.begin(), m_chunks.end(),
+                                             [](const std::vector<uint8_t> &chunk) { return !chunk.empty(); }));
+    if (held == total)
+        return; // the whole ring: it goes on as it was
+    if (held == 0) {
+        m_length = 0; // every chunk empty, and none is allocated again
+        return;
+    }
+    // The held chunks are to stand for the chunk numbers newest - held + 1
+    // .. newest, number n at n modulo held. Those numbers now stand at
+    // n modulo total, a run of held places from first on (with wrapping). A
+    // place of the run whose chunk was passed over, never allocated, takes
+    // a chunk held outside the run: it holds no byte kept.
+    const int64_t firstNumber = m_newestChunk - int64_t(held) + 1;
+    const size_t first = size_t(firstNumber) & (total - 1);
+    const auto inRun = [&](size_t place) { return (place + total - first) % total < held; };
+    size_t spare = 0;
+    for (size_t i = 0; i < held; ++i) {
+        std::vector<uint8_t> &chunk = m_chunks[(first + i) % total];
+        if (!chunk.empty())
+            continue;
+        while (inRun(spare) || m_chunks[spare].empty())
+            ++spare;
+        chunk.swap(m_chunks[spare++]);
+    }
+    // The run to the front, number firstNumber + i at i; then number n to n
+    // modulo held. Chunks are swapped, never copied.
+    std::rotate(m_chunks.begin(), m_chunks.begin() + std::ptrdiff_t(first), m_chunks.end());
+    const size_t shift = size_t(firstNumber % int64_t(held));
+    std::rotate(m_chunks.begin(), m_chunks.begin() + std::ptrdiff_t((held - shift) % held),
+                m_chunks.begin() + std::ptrdiff_t(held));
+    m_chunks.resize(held); // only empty ones dropped: nothing allocated
+    m_indexMask = (held & (held - 1)) == 0 ? int64_t(held) - 1 : -1;
+    m_length = int64_t(held) << m_chunkBits;
+}
+
+void ChunkedBytes::clear()
+{
+    for (std::vector<uint8_t> &chunk : m_chunks)
+        std::vector<uint8_t>().swap(chunk);
+    // Within the capacity the vector had: nothing allocated.
+    m_chunks.resize(m_fullCount);
+    m_indexMask = int64_t(m_fullCount) - 1;
+    m_length = int64_t(m_fullCount) << m_chunkBits;
+    m_allocatedBytes = 0;
+    m_growing = true;
+    m_newestChunk = -1;
 }
 
 SampleRing::SampleRing(int capacityBits, int chunkBits)
     : m_capacityBits(std::clamp(capacityBits, 0, MaxCapacityBits)),
       m_capacity(int64_t(1) << m_capacityBits),
-      m_samples(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits))
+      m_samples(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits), Allocation::Site::HistorySamples)
 {
     const int samplesChunkBits = clampChunkBits(chunkBits, m_capacityBits);
     for (int shift = FirstBlockBits; shift <= m_capacityBits; shift += FanOutBits) {
@@ -40,18 +112,74 @@ SampleRing::SampleRing(int capacityBits, int chunkBits)
         // least the blocks that make one block of the level above.
         m_levels.emplace_back(shift, m_capacityBits - shift, std::max(FanOutBits, samplesChunkBits - shift));
     }
+    m_levelCount = m_levels.size();
+}
+
+void SampleRing::stopGrowing()
+{
+    if (!m_samples.isGrowing())
+        return;
+    m_samples.stopGrowing();
+    // A level must hold the entry of every closed block that holds a kept
+    // sample: at most capacity / block size of them, rounded up. Its chunks
+    // lag behind those of the samples (a coarse level's one chunk covers
+    // many of theirs), so it takes what it lacks, a few bytes; what it then
+    // holds bounds the samples kept.
+    int64_t capacity = m_samples.length();
+    for (size_t i = 0; i < m_levelCount; ++i) {
+        Level &level = m_levels[i];
+        const int64_t blockLength = int64_t(1) << level.shift;
+        level.spans.holdAtLeast(2 * ((capacity + blockLength - 1) / blockLength));
+        level.spans.stopGrowing();
+        const int64_t entries = level.spans.length() / 2;
+        if (entries == 0) {
+            // No chunk of this level could be had, and none of those above
+            // was ever written: the levels below answer for them.
+            m_levelCount = i;
+            break;
+        }
+        capacity = std::min(capacity, entries << level.shift);
+    }
+    m_capacity = std::min(m_capacity, capacity);
+}
+
+void SampleRing::clear()
+{
+    m_capacity = int64_t(1) << m_capacityBits;
+    m_count = 0;
+    m_samples.clear();
+    for (Level &level : m_levels) {
+        level.spans.clear();
+        level.open = ValueRange{};
+    }
+    m_levelCount = m_levels.size();
+}
+
+void SampleRing::addShort(int64_t index, uint8_t value)
+{
+    stopGrowing();
+    if (uint8_t *slot = m_samples.slot(index))
+        *slot = value;
 }
 
 void SampleRing::closeBlocks()
 {
-    for (size_t i = 0; i < m_levels.size(); ++i) {
+    for (size_t i = 0; i < m_levelCount; ++i) {
         Level &level = m_levels[i];
         const int64_t blocksDone = m_count >> level.shift;
         const ValueRange closed = level.open;
-        level.spans.slot(2 * (blocksDone - 1)) = closed.least;
-        level.spans.slot(2 * (blocksDone - 1) + 1) = closed.greatest;
+        // An entry's two bytes lie in one chunk (of an even length).
+        uint8_t *pair = level.spans.slot(2 * (blocksDone - 1));
+        if (!pair) {
+            stopGrowing();
+            if (i >= m_levelCount)
+                break; // the level held nothing: it is dropped
+            pair = level.spans.slot(2 * (blocksDone - 1));
+        }
+        pair[0] = closed.least;
+        pair[1] = closed.greatest;
         level.open = ValueRange{};
-        if (i + 1 == m_levels.size())
+        if (i + 1 == m_levelCount)
             break;
         Level &above = m_levels[i + 1];
         above.open.take(closed);
@@ -67,16 +195,20 @@ void SampleRing::add(const uint8_t *values, int64_t count)
     for (int64_t done = 0; done < count;) {
         int64_t length = count - done;
         uint8_t *run = m_samples.writableRun(m_count + done, length);
+        if (!run) {
+            stopGrowing();
+            run = m_samples.writableRun(m_count + done, length);
+            if (!run)
+                break; // the ring keeps no sample
+        }
         std::memcpy(run, values + done, size_t(length));
         done += length;
     }
-    if (m_levels.empty()) {
-        m_count += count;
-        return;
-    }
-    // Each piece fills the first level's open block at most to its end.
+    // Each piece fills the first level's open block at most to its end,
+    // while there is a summary (a ring that stopped growing may drop it).
+    const int64_t countAfter = m_count + count;
     const uint8_t *end = values + count;
-    while (values < end) {
+    while (values < end && m_levelCount > 0) {
         const int64_t toBlockEnd = FirstBlockMask + 1 - (m_count & FirstBlockMask);
         const int64_t length = std::min<int64_t>(toBlockEnd, end - values);
         uint8_t least = m_levels[0].open.least;
@@ -92,6 +224,7 @@ void SampleRing::add(const uint8_t *values, int64_t count)
         if ((m_count & FirstBlockMask) == 0)
             closeBlocks();
     }
+    m_count = countAfter;
 }
 
 void SampleRing::skip(int64_t count)
@@ -284,7 +417,7 @@ void SampleRing::columns(int64_t first, int64_t last, ValueRange *out, int colum
             widest = std::max(widest, columnLast - columnFirst);
             columnFirst = columnLast;
         }
-        size_t top = m_levels.size();
+        size_t top = m_levelCount;
         while (top > 0 && (int64_t(1) << levelShift(top)) > widest)
             --top; // no column holds a whole block of that level
         for (size_t level = top + 1; level-- > 0;) {

@@ -1,66 +1,107 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Allocation.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // A ring of bytes of a power-of-two length, stored in chunks of a
 // power-of-two length that are allocated the first time a byte in them is
-// written. A position of any size addresses the byte at that position
-// modulo the length.
+// written, in the order of the positions written. A position of any size
+// addresses the byte at that position modulo the length.
+//
+// A chunk that cannot be allocated leaves the ring as it was, and slot says
+// so; the owner then stops the ring growing (stopGrowing): from then on the
+// chunks it holds are the whole ring, length() bytes, and keep the bytes of
+// the newest positions written; a ring that holds no chunk keeps nothing.
 class ChunkedBytes
 {
 public:
-    ChunkedBytes(int lengthBits, int chunkBits);
+    // site names the allocations, for a test that makes them fail.
+    ChunkedBytes(int lengthBits, int chunkBits, Allocation::Site site);
 
-    // The byte at position, its chunk allocated (zero-filled) if needed.
-    uint8_t &slot(int64_t position)
+    // The byte at position, for writing, its chunk allocated (zero-filled)
+    // if needed; nullptr, with the ring as it was, when that chunk cannot be
+    // allocated or the ring holds none.
+    uint8_t *slot(int64_t position)
     {
-        const int64_t at = position & m_lengthMask;
-        std::vector<uint8_t> &chunk = m_chunks[size_t(at >> m_chunkBits)];
-        if (chunk.empty())
-            allocate(chunk);
-        return chunk[size_t(at & m_chunkMask)];
+        std::vector<uint8_t> *chunk = writableChunk(position);
+        return chunk ? chunk->data() + (position & m_chunkMask) : nullptr;
     }
 
     // The bytes from position on, up to at most length of them, that follow
-    // each other in memory, for writing: as run, their chunk allocated
-    // (zero-filled) if needed.
+    // each other in memory, for writing: as slot, their number stored in
+    // length.
     uint8_t *writableRun(int64_t position, int64_t &length)
     {
-        const int64_t at = position & m_lengthMask;
-        const int64_t toChunkEnd = m_chunkMask + 1 - (at & m_chunkMask);
+        const int64_t toChunkEnd = m_chunkMask + 1 - (position & m_chunkMask);
         if (length > toChunkEnd)
             length = toChunkEnd;
-        std::vector<uint8_t> &chunk = m_chunks[size_t(at >> m_chunkBits)];
-        if (chunk.empty())
-            allocate(chunk);
-        return chunk.data() + (at & m_chunkMask);
+        return slot(position);
     }
 
     // The bytes from position on, up to at most length of them, that follow
     // each other in memory: the end of its chunk or the end of the ring stops
-    // them. Their number is stored in length. Only for positions written.
+    // them. Their number is stored in length. Only for positions written
+    // that the ring still keeps.
     const uint8_t *run(int64_t position, int64_t &length) const
     {
-        const int64_t at = position & m_lengthMask;
-        const int64_t toChunkEnd = m_chunkMask + 1 - (at & m_chunkMask);
+        const int64_t toChunkEnd = m_chunkMask + 1 - (position & m_chunkMask);
         if (length > toChunkEnd)
             length = toChunkEnd;
-        return m_chunks[size_t(at >> m_chunkBits)].data() + (at & m_chunkMask);
+        return m_chunks[index(position)].data() + (position & m_chunkMask);
     }
 
+    // While it grows, takes the chunks after the newest one until the chunks
+    // held come to at least bytes (or one cannot be had, or the next place
+    // is taken): the room a ring about to stop needs for what comes next.
+    void holdAtLeast(int64_t bytes);
+    // Takes no more chunks: the chunks held become the ring, the bytes of
+    // the newest positions written in place (no byte is copied, nothing is
+    // allocated). Positions never written (passed over) hold any bytes.
+    void stopGrowing();
+    bool isGrowing() const { return m_growing; }
+    // The bytes the ring keeps of the newest positions: its whole length
+    // while it grows, those of the chunks held once it stopped.
+    int64_t length() const { return m_length; }
+
     std::size_t allocatedBytes() const { return m_allocatedBytes; }
+    // Back to a new ring: no chunk, their memory given back, growing again.
+    // Allocates nothing.
+    void clear();
 
 private:
-    void allocate(std::vector<uint8_t> &chunk);
+    // The chunk of the chunk number of position: modulo the number of
+    // chunks, by a mask while that is a power of two.
+    std::size_t index(int64_t position) const
+    {
+        const int64_t number = position >> m_chunkBits;
+        return std::size_t(m_indexMask >= 0 ? number & m_indexMask : number % int64_t(m_chunks.size()));
+    }
+    std::vector<uint8_t> *writableChunk(int64_t position)
+    {
+        std::vector<uint8_t> &chunk = m_chunks[index(position)];
+        if (chunk.empty() && !allocate(chunk, position >> m_chunkBits))
+            return nullptr;
+        return &chunk;
+    }
+    bool allocate(std::vector<uint8_t> &chunk, int64_t number);
 
-    int64_t m_lengthMask;
     int m_chunkBits;
     int64_t m_chunkMask;
+    std::size_t m_fullCount;
+    int64_t m_indexMask;
+    Allocation::Site m_site;
+    // Every chunk while it grows; once it stopped, those held (all of them
+    // empty when it held none).
     std::vector<std::vector<uint8_t>> m_chunks;
+    int64_t m_length;
     std::size_t m_allocatedBytes = 0;
+    bool m_growing = true;
+    // The chunk number of the newest chunk allocated, -1 before the first.
+    int64_t m_newestChunk = -1;
 };
 
 // The least and the greatest of a run of samples. A run without samples has
@@ -96,7 +137,11 @@ struct ValueRange
 // oldest() .. newest(); the samples before are overwritten.
 //
 // Memory is taken in chunks as the ring fills: a byte a sample for the
-// samples and about a seventh of a byte a sample for the summary.
+// samples and about a seventh of a byte a sample for the summary. When a
+// chunk cannot be had, the ring stops growing (stopGrowing): it keeps what
+// it holds, its capacity() shrinking to the samples its chunks hold, and
+// from then on the newest samples overwrite the oldest within them, the
+// summary as exact as before.
 class SampleRing
 {
 public:
@@ -118,8 +163,11 @@ public:
     void add(uint8_t value)
     {
         const int64_t index = m_count++;
-        m_samples.slot(index) = value;
-        if (m_levels.empty())
+        if (uint8_t *slot = m_samples.slot(index))
+            *slot = value;
+        else
+            addShort(index, value);
+        if (m_levelCount == 0)
             return;
         m_levels[0].open.take(value);
         if ((m_count & FirstBlockMask) == 0)
@@ -137,6 +185,8 @@ public:
     void skip(int64_t count);
 
     int capacityBits() const { return m_capacityBits; }
+    // The samples the ring keeps: 2^capacityBits, or fewer once it stopped
+    // growing.
     int64_t capacity() const { return m_capacity; }
     // Samples taken in since the ring was made.
     int64_t count() const { return m_count; }
@@ -167,6 +217,17 @@ public:
     // Bytes held in allocated chunks, summary included.
     std::size_t allocatedBytes() const;
 
+    // Takes no more memory: the samples keep the chunks they hold, and
+    // capacity() becomes the samples these hold (0 when none: samples are
+    // then only counted). The summary first takes the few small chunks it
+    // still needs to cover them; where it cannot, it bounds the capacity.
+    // Done by itself when a chunk cannot be allocated.
+    void stopGrowing();
+    bool isGrowing() const { return m_samples.isGrowing(); }
+    // Back to a new ring of the same capacityBits, its memory given back,
+    // growing again. Allocates nothing.
+    void clear();
+
 private:
     static constexpr int64_t FirstBlockMask = (int64_t(1) << FirstBlockBits) - 1;
 
@@ -176,7 +237,10 @@ private:
     // filled.
     struct Level
     {
-        Level(int blockBits, int lengthBits, int chunkBits) : shift(blockBits), spans(lengthBits + 1, chunkBits + 1) {}
+        Level(int blockBits, int lengthBits, int chunkBits)
+            : shift(blockBits), spans(lengthBits + 1, chunkBits + 1, Allocation::Site::HistorySummary)
+        {
+        }
         int shift;
         ChunkedBytes spans;
         ValueRange open;
@@ -200,6 +264,9 @@ private:
     };
 
     void closeBlocks();
+    // A sample whose chunk could not be had: the ring stops growing and
+    // keeps it within what it holds.
+    void addShort(int64_t index, uint8_t value);
     // Level 0: the samples, L: m_levels[L - 1]; the log2 of a block.
     int levelShift(size_t level) const { return level == 0 ? 0 : m_levels[level - 1].shift; }
     // Takes into column what level adds to it: its whole blocks, and the
@@ -215,4 +282,7 @@ private:
     int64_t m_count = 0;
     ChunkedBytes m_samples;
     std::vector<Level> m_levels;
+    // The levels in use: all of them, or those below the first that held
+    // no chunk when the ring stopped growing.
+    std::size_t m_levelCount = 0;
 };

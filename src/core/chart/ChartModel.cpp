@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChartModel.h"
 
+#include "Allocation.h"
 #include "HistoryTexts.h"
 
 #include <algorithm>
@@ -445,17 +446,20 @@ std::string ChartModel::copyText() const
 {
     if (showsHistory())
         return HistoryTexts::copyText(*m_history, {channelTrace(1).name, channelTrace(2).name});
-    std::string text = "x";
-    for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
-        text += "\t" + trace->name;
-    text += "\n";
-    for (int i = 0; i < m_pointCount; ++i) {
-        text += std::to_string(i);
+    std::string text;
+    const bool made = Allocation::attempt(Allocation::Site::CopyText, [&] {
+        text = "x";
         for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
-            text += "\t" + std::to_string(trace->values[size_t(i)]);
+            text += "\t" + trace->name;
         text += "\n";
-    }
-    return text;
+        for (int i = 0; i < m_pointCount; ++i) {
+            text += std::to_string(i);
+            for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
+                text += "\t" + std::to_string(trace->values[size_t(i)]);
+            text += "\n";
+        }
+    });
+    return made ? text : std::string();
 }
 
 void ChartModel::fill(DisplayList &list, const PixelRect &rect, Rgb color) const

@@ -153,7 +153,8 @@ public:
 
     // The points as text: a line "x", then the trace names, the one on top
     // first; then a line for each point, its number and its values; tabs
-    // between the columns, and every line ends in "\n".
+    // between the columns, and every line ends in "\n"; empty when its
+    // memory cannot be had.
     std::string copyText() const;
 
     // Painting. background() changes only when backgroundVersion() does;

@@ -252,9 +252,8 @@ bool FileWork::saveCsv(const std::string &path)
         fail(WindowTexts::saveCsvFailedText(path, reason));
         return false;
     }
-    std::unique_ptr<CsvSaving> saving = m_model.saveCsv(std::move(file), wake(&FileWork::csvWoke));
-    CsvSaving *writing = saving.get();
-    std::unique_ptr<WorkerThread> thread = m_platform.startThread([writing] { writing->run(); }, reason);
+    std::shared_ptr<CsvSaving> saving = m_model.saveCsv(std::move(file), wake(&FileWork::csvWoke));
+    std::unique_ptr<WorkerThread> thread = m_platform.startThread([saving] { saving->run(); }, reason);
     if (!thread) {
         fail(WindowTexts::saveCsvFailedText(path, reason)); // the new file goes with the saving
         return false;
@@ -354,7 +353,8 @@ void FileWork::cancel()
     if (m_csv)
         m_csv->saving->cancel(); // its writer's wake ends it
     if (m_closing) {
-        // Given up: each file keeps what was written, and the window closes
+        // Given up: each file keeps what was written (a CSV file being
+        // written is discarded, the old one staying), and the window closes
         // without waiting for a disk that may never answer.
         for (Writer &writer : m_writers) {
             writer.queue->abandon();
@@ -362,8 +362,9 @@ void FileWork::cancel()
         }
         m_writers.clear();
         if (m_csv) {
-            m_csv->thread->join(); // a block at most: the new file is discarded
-            csvWoke();
+            m_csv->thread->leave();
+            m_csv.reset();
+            stopProgress();
         }
         closeWhenDone();
     }

@@ -104,7 +104,7 @@ private:
     };
     struct Csv
     {
-        std::unique_ptr<CsvSaving> saving;
+        std::shared_ptr<CsvSaving> saving; // its thread's too: it may be left to end alone
         std::unique_ptr<WorkerThread> thread;
         std::string path;
     };

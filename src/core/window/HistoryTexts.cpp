@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HistoryTexts.h"
 
+#include "Allocation.h"
 #include "RangeLabels.h"
 #include "SampleHistory.h"
 
@@ -77,7 +78,8 @@ std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, 
     return lines;
 }
 
-std::string copyText(const HistoryView &view, const std::array<std::string, 2> &names, int64_t lineLimit)
+namespace {
+std::string copyTextOf(const HistoryView &view, const std::array<std::string, 2> &names, int64_t lineLimit)
 {
     std::string text = "x\t" + names[0] + "\t" + names[1] + "\n";
     const int64_t width = view.width();
@@ -110,6 +112,18 @@ std::string copyText(const HistoryView &view, const std::array<std::string, 2> &
     if (skipped > 0)
         text += leftOutLine(skipped, view.back(labelChannel, labelFirst), view.back(labelChannel, labelFirst + skipped - 1));
     return text;
+}
+}
+
+std::string copyText(const HistoryView &view, const std::array<std::string, 2> &names, int64_t lineLimit)
+{
+    for (int64_t limit = std::max<int64_t>(lineLimit, 0);; limit /= 2) {
+        std::string text;
+        if (Allocation::attempt(Allocation::Site::CopyText, [&] { text = copyTextOf(view, names, limit); }))
+            return text;
+        if (limit == 0)
+            return {};
+    }
 }
 
 }

@@ -65,7 +65,9 @@ std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, 
 // channel, oldest first: the position and the value of each channel (empty
 // where it has none); tabs between the columns, and every line ends in
 // "\n". A view of more than lineLimit positions gives its newest lineLimit
-// and ends with leftOutLine.
+// and ends with leftOutLine. Without the memory of that text, it leaves out
+// more older lines, half as many kept each time (down to none), and says so
+// in the same last line; empty when even that cannot be had.
 std::string copyText(const HistoryView &view, const std::array<std::string, 2> &names,
                      int64_t lineLimit = CopyLineLimit);
 

@@ -39,6 +39,7 @@ void Session::forgetRedraw()
 {
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
+    m_shortageTold = false;
     deadlineMayHaveChanged();
 }
 
@@ -218,6 +219,15 @@ void Session::redraw()
     m_receivedSinceRedraw = false;
     m_receivedRedrawAt.reset();
     m_observer.redrawDue();
+    tellHistoryShortage();
+}
+
+void Session::tellHistoryShortage()
+{
+    if (!m_history.isShort() || m_shortageTold)
+        return;
+    m_shortageTold = true;
+    m_observer.memoryShort();
 }
 
 void Session::record(const uint8_t *data, size_t size)

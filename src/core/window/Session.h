@@ -48,6 +48,10 @@ public:
     // The system's serial ports changed: the list to pick from
     // (portEntries) is to be shown again.
     virtual void portsChanged() {}
+    // The history ran short of memory and stopped growing
+    // (SampleHistory::isShort): told once a history, at the redraw after it
+    // or at the end of a load (tellHistoryShortage).
+    virtual void memoryShort() {}
 
 protected:
     ~SessionObserver() = default;
@@ -204,6 +208,11 @@ public:
     // received bytes. Returns timeToDeadline(), for the timer.
     [[nodiscard]] std::optional<int64_t> advance();
 
+    // Tells memoryShort() when the history ran short of memory and that was
+    // not told yet: done at every redraw, and by the window's model when a
+    // load ended. A load starts a new history, which may tell again.
+    void tellHistoryShortage();
+
     const std::string &errorString() const { return m_errorString; }
 
 private:
@@ -236,6 +245,7 @@ private:
     std::optional<int64_t> m_receivedRedrawAt;
     std::optional<int64_t> m_handOverAt;
     std::optional<int64_t> m_deadlineTold;
+    bool m_shortageTold = false;
     std::string m_errorString;
     std::vector<ListedPort> m_ports;
     // The chosen port as last listed, while it is not listed.

@@ -426,6 +426,7 @@ void WindowModel::endLoad()
     m_observer.menuChanged();
     m_fileWork.loadEnded();
     m_observer.loadEnded();
+    m_session.tellHistoryShortage();
 }
 
 std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, std::function<void()> wake) const
@@ -501,4 +502,11 @@ void WindowModel::portsChanged()
 void WindowModel::deadlineChanged()
 {
     m_observer.deadlineChanged();
+}
+
+void WindowModel::memoryShort()
+{
+    const SampleHistory &history = m_session.history();
+    m_fileWork.beforeBox();
+    m_observer.memoryShort(WindowTexts::historyShortText(history.ring(1).capacity(), history.ring(2).capacity()));
 }

@@ -59,6 +59,9 @@ public:
     // The system's ports changed: the port list (portEntries) is to be
     // shown again.
     virtual void portsChanged() {}
+    // The history ran short of memory and keeps less from now on: the
+    // error box with message, once a history.
+    virtual void memoryShort(const std::string &message) { (void)message; }
 
 protected:
     ~WindowModelObserver() = default;
@@ -280,6 +283,7 @@ private:
     void deadlineChanged() override;
     void recordingStopped(const std::string &path, const std::string &reason) override;
     void recordingHandedOver() override;
+    void memoryShort() override;
 
     void showHistory();
     bool stopForLoad();

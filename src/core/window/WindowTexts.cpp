@@ -85,4 +85,10 @@ std::string recordingStoppedText(std::string_view path, std::string_view reason)
     return "Zaznam do souboru \"" + std::string(path) + "\" byl zastaven: " + std::string(reason);
 }
 
+std::string historyShortText(long long channel1Kept, long long channel2Kept)
+{
+    return "Nedostatek pameti: historie uz neroste a uchovava jen poslednich " + std::to_string(channel1Kept) +
+           " vzorku kanalu 1 a " + std::to_string(channel2Kept) + " vzorku kanalu 2";
+}
+
 }

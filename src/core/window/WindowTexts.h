@@ -142,6 +142,12 @@ inline constexpr const char *RecordingBehind = "zapis na disk nestiha prichozi d
 inline constexpr const char *RecordingChanged = "soubor se behem cteni zmenil";
 // The reason when the file chosen to be written over is marked read-only.
 inline constexpr const char *ReadOnlyFile = "soubor je jen pro cteni";
+// The reason when a recording, an open or a CSV export could not have the
+// memory it needs.
+inline constexpr const char *OutOfMemory = "nedostatek pameti";
+// What the history says, once, when it ran short of memory and stopped
+// growing: the samples each channel's ring keeps from then on.
+std::string historyShortText(long long channel1Kept, long long channel2Kept);
 
 // Steps of the Windows front-end that may fail, for errorWithCode().
 inline constexpr const char *RegisterWindowClassFailed = "Nelze zaregistrovat tridu okna";

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     uint32_t seed = 0;
-    std::memcpy(&seed, data, size < sizeof seed ? size : sizeof seed);
+    if (size > 0) // an empty input may come as a null pointer, which memcpy must not get even for no bytes
+        std::memcpy(&seed, data, size < sizeof seed ? size : sizeof seed);
     const long pid = long(seed % uint32_t(INT_MAX)) + 1;
     expect(formatted("%10ld\n", pid), pid);
     expect(formatted("%ld\n", pid), pid);

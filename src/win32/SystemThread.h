@@ -4,30 +4,30 @@
 #include "SystemHandles.h"
 
 #include <functional>
-#include <memory>
 
 // A thread of the system that runs one piece of work off the window's
-// thread (a recording's writer, a CSV export), joined when its owner goes.
-class WorkerThread
+// thread (a recording's writer, a recording's reader, a CSV export). The
+// thread owns its work, which goes when it returns: a thread left running
+// (leave) touches nothing of its owner's.
+class SystemThread
 {
 public:
-    WorkerThread() = default;
-    // Waits until the work has returned.
-    ~WorkerThread() { join(); }
-    WorkerThread(const WorkerThread &) = delete;
-    WorkerThread &operator=(const WorkerThread &) = delete;
+    SystemThread() = default;
+    // Waits until the work has returned, unless the thread was left.
+    ~SystemThread() { join(); }
+    SystemThread(const SystemThread &) = delete;
+    SystemThread &operator=(const SystemThread &) = delete;
 
     // Runs work on a new thread; false, with the system's code in
     // GetLastError(), when no thread could be made (work is not run then).
     bool start(std::function<void()> work);
     // Waits until the work has returned; at once when none runs.
     void join();
-    // The work has returned (or never started).
-    bool finished() const;
+    // Lets the thread go on alone, never to be waited for.
+    void leave();
 
 private:
     static DWORD WINAPI run(void *work);
 
-    std::unique_ptr<std::function<void()>> m_work;
     KernelHandle m_thread;
 };
