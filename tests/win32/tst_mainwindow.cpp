@@ -985,11 +985,11 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(textOf(lines[2]) == L"0 B");
         // The whole path in the file's tooltip, which names the indicator.
         CHECK(portTipOf(fixture.handle(), Id::RecordingFileId) == L"Zaznam do souboru " + path + L", 0 B");
-        // Below the Test box, one line under the other, at the window's scale.
+        // Below the Test and reconnect boxes, one line under the other, at the window's scale.
         const auto scaled = [&](int pixels) { return MulDiv(pixels, int(fixture.window->dpi()), 96); };
         CHECK(placeOf(lines[0]).left == scaled(8));
-        CHECK(placeOf(lines[0]).top == scaled(214));
-        CHECK(placeOf(lines[2]).top == scaled(246));
+        CHECK(placeOf(lines[0]).top == scaled(230));
+        CHECK(placeOf(lines[2]).top == scaled(262));
         CHECK(placeOf(lines[2]).right - placeOf(lines[2]).left == scaled(97));
 
         const size_t count = 5000;
