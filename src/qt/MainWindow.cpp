@@ -430,7 +430,9 @@ void MainWindow::toggleLink()
 void MainWindow::choosePort(const QString &port)
 {
     showFailure(m_driver->choosePort(port));
-    m_portSelector->selectPort(m_driver->port()); // a close that failed kept the old one
+    // Another choice takes an absent port out of the list; a close that
+    // failed kept the old one.
+    showPorts();
 }
 
 void MainWindow::chooseBaudRate(BaudRate rate)
