@@ -6,11 +6,13 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/major.h>
 #include <memory>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,16 @@ bool isPlainPath(const std::string &path)
     return path.find("//") == std::string::npos && path.find("/./") == std::string::npos
         && path.find("/../") == std::string::npos && path.compare(path.size() - 2, 2, "/.") != 0
         && (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0);
+}
+
+// Whether fd is the slave side of a pseudo-terminal (/dev/pts/N).
+bool isPseudoTerminal(int fd)
+{
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const unsigned int kind = major(status.st_rdev);
+    return kind >= UNIX98_PTY_SLAVE_MAJOR && kind < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
 }
 
 // The real path of port, whose file is status. A plain name of a node that
@@ -122,7 +134,10 @@ bool TerminalPort::takeOpened()
     // What came before the opening is not the link's.
     if (::ioctl(m_fd, TCFLSH, TCIFLUSH) != 0)
         return failWithErrno();
-    // The port is ours: the terminal refuses other openers from now on.
+    // The port is ours: a real device refuses other openers from now on
+    // (see the class: a pseudo-terminal keeps its flag past our end).
+    if (isPseudoTerminal(m_fd))
+        return true;
     if (::ioctl(m_fd, TIOCEXCL) != 0)
         return failWithErrno();
     m_exclusive = true;
