@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <commctrl.h>
 #include <dbt.h>
+#include <winioctl.h>
 #include <doctest/doctest.h>
 #include <functional>
 #include <shellapi.h>
@@ -1525,14 +1526,21 @@ TEST_SUITE("main window: ports that come and go")
         CHECK(selectedText(ports) == L"COM3 (chybi)");
         CHECK(portTipOf(fixture.handle()) == L"Port COM3 v systemu ted neni.");
 
-        // News of another kind of device is not about ports; a change of
-        // the devices at all may be.
+        // News of another kind of device is not about ports; a COM port
+        // interface that came is, and a change of the devices at all may be.
         system.add("COM10");
         DEV_BROADCAST_HDR volume{sizeof volume, DBT_DEVTYP_VOLUME, 0};
         SendMessageW(fixture.handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume));
         CHECK(entriesOf(ports).size() == 3);
-        SendMessageW(fixture.handle(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        DEV_BROADCAST_DEVICEINTERFACE_W portInterface{};
+        portInterface.dbcc_size = sizeof portInterface;
+        portInterface.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+        portInterface.dbcc_classguid = GUID_DEVINTERFACE_COMPORT;
+        SendMessageW(fixture.handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&portInterface));
         CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM10", L"COM2", L"COM3 (chybi)"});
+        system.add("COM4");
+        SendMessageW(fixture.handle(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM10", L"COM2", L"COM3 (chybi)", L"COM4"});
 
         // The absent entry chosen is the port by its name: it opens as a
         // port that is not there does.
@@ -1547,7 +1555,7 @@ TEST_SUITE("main window: ports that come and go")
         SendMessageW(ports, CB_SETCURSEL, 0, 0);
         SendMessageW(fixture.handle(), WM_COMMAND, MAKEWPARAM(Id::PortSelectorId, CBN_SELCHANGE), LPARAM(ports));
         CHECK(fixture.session().port() == "COM1");
-        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM10", L"COM2"});
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM10", L"COM2", L"COM4"});
     }
 
     TEST_CASE("the reconnect box is off at first, its tip says what it does, and its choice is saved")
