@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
@@ -326,7 +327,8 @@ int measureArrivals(int argc, char *argv[], int report, int count)
     MainWindow window(&session);
     window.show();
     auto *selector = window.findChild<PortSelector *>(QStringLiteral("portSelector"));
-    const QString sys = QString::fromUtf8(umockdev_testbed_get_sys_dir(testbed));
+    const std::unique_ptr<gchar, decltype(&g_free)> sysDir(umockdev_testbed_get_sys_dir(testbed), &g_free);
+    const QString sys = QString::fromUtf8(sysDir.get());
     // Sleeps until the list is as wanted, woken by what comes.
     const auto waitForList = [&](int entries) {
         QEventLoop loop;

@@ -112,7 +112,8 @@ class TestHotplug : public QObject
     // The adapter goes: udev hears it, and sysfs has it no more.
     void pullOut()
     {
-        const QString sys = QString::fromUtf8(umockdev_testbed_get_sys_dir(testbed.get()));
+        const std::unique_ptr<gchar, decltype(&g_free)> sysDir(umockdev_testbed_get_sys_dir(testbed.get()), &g_free);
+        const QString sys = QString::fromUtf8(sysDir.get());
         umockdev_testbed_uevent(testbed.get(), "/sys/devices/pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0", "remove");
         umockdev_testbed_detach_ioctl(testbed.get(), "/dev/ttyUSB0", nullptr);
         QVERIFY(QDir(sys + "/devices/pci0000:00").removeRecursively());
