@@ -5,15 +5,24 @@
 // speed and at the fastest itself, in 100 ms chunks or 1 ms writes, with
 // "Test" clear and checked, then as fast as the pty takes them. Reports what
 // was fed, what reached the history, the program's CPU time per second of
-// feed, paints of the chart per second and the peak resident memory.
+// feed, paints of the chart per second and the peak resident memory. The
+// window watches the system's ports through udev, as the program does; the
+// last rows are what it costs while nothing comes, with the link open and
+// closed. Then the time from a serial adapter's arrival to the port list
+// showing it, and from its departure to the list without it: in a udev test
+// bed (umockdev: a USB adapter with a terminal under it, as the tests plug
+// in), in a process of its own run under umockdev-wrapper.
 #include "ChartView.h"
 #include "MainWindow.h"
 #include "PaintCounter.h"
+#include "PortSelector.h"
+#include "PortWatch.h"
 #include "PseudoTerminal.h"
 #include "QtSerialDevice.h"
 #include "SessionDriver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +36,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -34,6 +45,12 @@
 #include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
+// GLib names a member as Qt names a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <umockdev.h>
+#pragma pop_macro("signals")
 
 namespace {
 
@@ -252,9 +269,9 @@ Result run(Bench &bench, Feed feed, bool test, int seconds)
 
 // The link open and the test signal on, with nothing arriving: the floor
 // under the figures above.
-Result idle(Bench &bench, int seconds)
+Result idle(Bench &bench, int seconds, bool test = true)
 {
-    bench.setTest(true);
+    bench.setTest(test);
     const int paintsBefore = bench.chartPaints.paints;
     const double cpuBefore = cpuSeconds();
     const long wakeupsBefore = wakeups();
@@ -351,6 +368,19 @@ Latency latency(Bench &bench, bool stream, int seconds)
     return summary(ms);
 }
 
+// The link open with the test signal clear, or closed, with nothing
+// arriving: nothing is polled, so nothing should be spent.
+Result quiet(Bench &bench, bool open, int seconds)
+{
+    bench.setTest(false);
+    if (bench.session.isLinkOpen() != open)
+        bench.session.toggleLink();
+    const Result result = idle(bench, seconds, false);
+    if (!bench.session.isLinkOpen())
+        bench.session.toggleLink();
+    return result;
+}
+
 void print(const char *name, const Result &r)
 {
     std::printf("%-38s %10lld %10lld %6s %8.3f %7.2f%% %8.1f %9.0f\n", name, r.fed, r.reached,
@@ -358,10 +388,118 @@ void print(const char *name, const Result &r)
                 r.paintsPerSecond, r.wakeupsPerSecond);
 }
 
+// Milliseconds from each of count adapters' arrival (or departure) in the
+// udev test bed to the window's port list showing it (or no more): run under
+// umockdev-wrapper, in a process of its own. Writes the two series of
+// microseconds to report.
+int measureArrivals(int argc, char *argv[], int report, int count)
+{
+    if (!qEnvironmentVariable("LD_PRELOAD").contains(QLatin1String("umockdev"))) {
+        std::fprintf(stderr, "not under umockdev-wrapper\n");
+        return 1;
+    }
+    QApplication application(argc, argv);
+    UMockdevTestbed *testbed = umockdev_testbed_new();
+    QTemporaryDir dir;
+    PortWatch ports;
+    if (!ports.isWatching())
+        return 1;
+    SessionDriver session({dir.filePath(QStringLiteral("Dvojstopa.ini")), std::make_unique<QtSerialDevice>(
+                                                                               std::vector<std::string>{dir.path().toStdString()}),
+                           [&ports] { return ports.list(); }});
+    QObject::connect(&ports, &PortWatch::changed, &session, &SessionDriver::systemPortsChanged);
+    MainWindow window(&session);
+    window.show();
+    auto *selector = window.findChild<PortSelector *>(QStringLiteral("portSelector"));
+    const std::unique_ptr<gchar, decltype(&g_free)> sysDir(umockdev_testbed_get_sys_dir(testbed), &g_free);
+    const QString sys = QString::fromUtf8(sysDir.get());
+    // Sleeps until the list is as wanted, woken by what comes.
+    const auto waitForList = [&](int entries) {
+        QEventLoop loop;
+        QObject::connect(&session, &SessionDriver::portListChanged, &loop, [&] {
+            if (selector->count() == entries)
+                loop.quit();
+        });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit); // against a hang
+        if (selector->count() != entries)
+            loop.exec();
+    };
+    std::vector<int64_t> times[2];
+    for (int i = 0; i < count; ++i) {
+        const QByteArray description = QByteArray("P: /devices/pci0000:00/usb1/1-1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
+                                                  "A: idVendor=0403\nA: idProduct=6001\nA: serial=A")
+            + QByteArray::number(i)
+            + "\n\nP: /devices/pci0000:00/usb1/1-1/1-1:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n\n"
+              "P: /devices/pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/ttyUSB0\n"
+            + (i == 0 ? "N: ttyUSB0\nA: dev=188:0\n" : "") + "\n";
+        QElapsedTimer clock;
+        clock.start();
+        if (!umockdev_testbed_add_from_string(testbed, description.constData(), nullptr))
+            return 1;
+        waitForList(1);
+        times[0].push_back(clock.nsecsElapsed() / 1000);
+        clock.restart();
+        umockdev_testbed_uevent(testbed, "/sys/devices/pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0", "remove");
+        QDir(sys + "/devices/pci0000:00").removeRecursively();
+        QFile::remove(sys + "/class/tty/ttyUSB0");
+        QFile::remove(sys + "/bus/usb/devices/1-1");
+        QFile::remove(sys + "/bus/usb/devices/1-1:1.0");
+        waitForList(0);
+        times[1].push_back(clock.nsecsElapsed() / 1000);
+    }
+    g_object_unref(testbed);
+    for (const std::vector<int64_t> &series : times)
+        if (::write(report, series.data(), series.size() * sizeof(int64_t)) != ssize_t(series.size() * sizeof(int64_t)))
+            return 1;
+    return 0;
+}
+
+// The arrival and departure times, from a process under umockdev-wrapper.
+void printArrivals(int count)
+{
+    // This program by its path: under the wrapper /proc/self/exe is another.
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return;
+    const pid_t measurer = fork();
+    if (measurer == 0) {
+        ::close(pipeFds[0]);
+        const std::string report = std::to_string(pipeFds[1]);
+        const std::string times = std::to_string(count);
+        execlp("umockdev-wrapper", "umockdev-wrapper", program.c_str(), "--arrivals", report.c_str(), times.c_str(),
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::vector<int64_t> times[2];
+    for (std::vector<int64_t> &series : times) {
+        series.resize(size_t(count));
+        if (::read(pipeFds[0], series.data(), series.size() * sizeof(int64_t)) != ssize_t(series.size() * sizeof(int64_t)))
+            series.clear();
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    waitpid(measurer, &status, 0);
+    const char *names[] = {"arrival to the list showing it", "departure to the list without it"};
+    for (size_t which = 0; which < 2; ++which) {
+        std::vector<int64_t> &series = times[which];
+        if (series.empty()) {
+            std::printf("%s: not measured (umockdev-wrapper failed)\n", names[which]);
+            continue;
+        }
+        std::sort(series.begin(), series.end());
+        std::printf("%s, udev test bed, %d adapters: median %.2f ms, max %.2f ms\n", names[which], count,
+                    series[series.size() / 2] / 1000.0, series.back() / 1000.0);
+    }
+}
+
 }
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && std::string(argv[1]) == "--arrivals")
+        return measureArrivals(argc, argv, std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc == 7 && std::string(argv[1]) == "--write")
         write(std::atoi(argv[2]), std::atoi(argv[3]), Feed{std::atol(argv[4]), std::atoi(argv[5])}, std::atoi(argv[6]));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -379,7 +517,11 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     auto counting = std::make_unique<CountingDevice>();
     CountingDevice *device = counting.get();
-    SessionDriver session({dir.filePath(QStringLiteral("Dvojstopa.ini")), std::move(counting), {}});
+    PortWatch ports; // the system's ports watched, as the program watches them
+    SessionDriver session({dir.filePath(QStringLiteral("Dvojstopa.ini")), std::move(counting), [&ports] { return ports.list(); }});
+    QObject::connect(&ports, &PortWatch::changed, &session, &SessionDriver::systemPortsChanged);
+    if (!ports.isWatching())
+        std::fprintf(stderr, "udev's reports are not watched here (%d): the rows cost no watch\n", ports.errorCode());
     if (!session.choosePort(pty.name()) || !session.chooseBaudRate(BaudRate::Baud256000)) {
         std::fprintf(stderr, "%s\n", qPrintable(session.errorString()));
         return 1;
@@ -455,6 +597,8 @@ int main(int argc, char *argv[])
              QApplication::sendEvent(chart, &leave);
              return result;
          }},
+        {"nothing fed, Test clear", [&] { return quiet(bench, true, lineRateSeconds); }},
+        {"nothing fed, link closed", [&] { return quiet(bench, false, lineRateSeconds); }},
     };
     // An optional third argument runs only the row of that number, from 1;
     // "latency" only the latencies.
@@ -472,6 +616,8 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("peak resident memory: %.1f MB\n", peakResidentKiB() / 1024.0);
+    if (only == 0 || only == std::size(rows) + 1)
+        printArrivals(50);
     session.closeLinkAndSaveSettings();
     return 0;
 }

@@ -3,13 +3,16 @@
 
 #include <asm/termbits.h> // termios2: any speed in bits per second, not only the B constants
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/major.h>
 #include <memory>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -17,10 +20,46 @@ namespace {
 // system holds in one read.
 constexpr size_t ReadBufferBytes = 64 * 1024;
 
-struct FreeMemory
+}
+
+namespace {
+// Whether path is absolute and plain: no "." or ".." step, no empty one.
+bool isPlainPath(const std::string &path)
 {
-    void operator()(char *memory) const { std::free(memory); }
-};
+    if (path.empty() || path[0] != '/' || path.back() == '/')
+        return false;
+    return path.find("//") == std::string::npos && path.find("/./") == std::string::npos
+        && path.find("/../") == std::string::npos && path.compare(path.size() - 2, 2, "/.") != 0
+        && (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0);
+}
+
+// Whether fd is the slave side of a pseudo-terminal (/dev/pts/N).
+bool isPseudoTerminal(int fd)
+{
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const unsigned int kind = major(status.st_rdev);
+    return kind >= UNIX98_PTY_SLAVE_MAJOR && kind < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
+}
+
+// The real path of port, whose file is status. A plain name of a node that
+// is no link is its own (the device folders are no links); the system
+// resolves any other, and when that does not reach the same file (a test
+// bed's wrapper of realpath), port is taken as it is. The buffer is ours:
+// the C library's would be as long as the path it resolved.
+std::string devicePath(const std::string &port, const struct stat &status)
+{
+    struct stat atPort{};
+    if (isPlainPath(port) && ::lstat(port.c_str(), &atPort) == 0 && !S_ISLNK(atPort.st_mode))
+        return port;
+    std::vector<char> resolved(PATH_MAX + 1, '\0');
+    struct stat atResolved{};
+    if (::realpath(port.c_str(), resolved.data()) && ::stat(resolved.data(), &atResolved) == 0
+        && atResolved.st_dev == status.st_dev && atResolved.st_ino == status.st_ino)
+        return resolved.data();
+    return port;
+}
 }
 
 TerminalPort::TerminalPort(std::vector<std::string> lockFolders)
@@ -48,18 +87,16 @@ bool TerminalPort::failWithErrno()
 bool TerminalPort::open(const std::string &port)
 {
     close();
-    // The lock is the device's, by whatever link it is reached.
-    const std::unique_ptr<char, FreeMemory> realPath(::realpath(port.c_str(), nullptr));
-    if (!realPath)
-        return failWithErrno();
     struct stat status{};
-    if (::stat(realPath.get(), &status) != 0)
+    if (::stat(port.c_str(), &status) != 0)
         return failWithErrno();
+    // The lock is the device's, by whatever link it is reached.
+    const std::string realPath = devicePath(port, status);
     // Only a device can be a serial port; anything else fails below with
     // the system's code for what it is.
-    if (S_ISCHR(status.st_mode) && !m_lock.acquire(realPath.get()))
+    if (S_ISCHR(status.st_mode) && !m_lock.acquire(realPath))
         return fail(m_lock.errorCode());
-    m_fd = ::open(realPath.get(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_fd = ::open(realPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         const int code = errno;
         m_lock.release();
@@ -97,7 +134,10 @@ bool TerminalPort::takeOpened()
     // What came before the opening is not the link's.
     if (::ioctl(m_fd, TCFLSH, TCIFLUSH) != 0)
         return failWithErrno();
-    // The port is ours: the terminal refuses other openers from now on.
+    // The port is ours: a real device refuses other openers from now on
+    // (see the class: a pseudo-terminal keeps its flag past our end).
+    if (isPseudoTerminal(m_fd))
+        return true;
     if (::ioctl(m_fd, TIOCEXCL) != 0)
         return failWithErrno();
     m_exclusive = true;

@@ -22,8 +22,13 @@
 //   locks too, this program's other links among them, the superuser too;
 // - a terminal that another program took for itself alone (TIOCEXCL) is
 //   refused, also to the superuser, whom the system lets in;
-// - only then, with the port ours, the terminal is taken for this process
-//   alone, and given back at the close.
+// - only then, with the port ours, a real serial device is taken for this
+//   process alone (TIOCEXCL), and given back at the close; the system clears
+//   the flag at the device's last close, also when the process was killed.
+//   A pseudo-terminal is not: its flag lives as long as its master is open,
+//   past the process that set it, and a Dvojstopa killed with its link open
+//   would shut out every later one until the master's program restarts.
+//   Its lock file and flock, which end with the process, keep it ours.
 //
 // Who reads it watches descriptor() and calls read() when it is readable.
 class TerminalPort

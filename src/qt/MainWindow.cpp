@@ -210,6 +210,11 @@ void MainWindow::buildWindow()
     m_testSignalBox = new QCheckBox(text(WindowTexts::TestSignal), m_controlPanel);
     m_testSignalBox->setObjectName(QStringLiteral("testSignalBox"));
     m_testSignalBox->setGeometry(rectOf(WindowLayout::TestSignalBox));
+    m_reconnectBox = new QCheckBox(text(WindowTexts::Reconnect), m_controlPanel);
+    m_reconnectBox->setObjectName(QStringLiteral("reconnectBox"));
+    m_reconnectBox->setGeometry(rectOf(WindowLayout::ReconnectBox));
+    m_reconnectBox->setToolTip(text(WindowTexts::ReconnectTip));
+    m_reconnectBox->setChecked(m_driver->reconnects());
     m_portSelector = new PortSelector(m_controlPanel);
     m_portSelector->setObjectName(QStringLiteral("portSelector"));
     m_portSelector->setGeometry(rectOf(WindowLayout::PortSelector));
@@ -276,7 +281,8 @@ void MainWindow::buildWindow()
 
 
     setTabOrder(m_connectButton, m_testSignalBox);
-    setTabOrder(m_testSignalBox, m_portSelector);
+    setTabOrder(m_testSignalBox, m_reconnectBox);
+    setTabOrder(m_reconnectBox, m_portSelector);
     setTabOrder(m_portSelector, m_speedSelector);
     setTabOrder(m_speedSelector, m_triggerMode);
     setTabOrder(m_triggerMode, m_triggerChannel);
@@ -413,6 +419,8 @@ void MainWindow::connectControls()
 {
     connect(m_connectButton, &QPushButton::clicked, this, &MainWindow::toggleLink);
     connect(m_testSignalBox, &QCheckBox::toggled, m_driver, &SessionDriver::setTestSignalRunning);
+    connect(m_reconnectBox, &QCheckBox::toggled, this, &MainWindow::setReconnect);
+    connect(m_driver, &SessionDriver::portListChanged, this, &MainWindow::showPorts);
     connect(m_portSelector, &PortSelector::portChosen, this, &MainWindow::choosePort);
     connect(m_speedSelector, &SpeedSelector::baudRateChosen, this, &MainWindow::chooseBaudRate);
     connect(m_driver, &SessionDriver::linkStateChanged, this, &MainWindow::showLinkState);
@@ -435,10 +443,21 @@ void MainWindow::showSession()
 {
     showLinkState();
     showRecording();
-    m_portSelector->setPorts(m_driver->ports());
-    m_portSelector->selectPort(m_driver->port());
+    showPorts();
     m_speedSelector->selectBaudRate(m_driver->baudRate());
     redraw();
+}
+
+// The system's ports as they are now, the chosen one still chosen.
+void MainWindow::showPorts()
+{
+    m_portSelector->setPorts(m_driver->portEntries());
+    m_portSelector->selectPort(m_driver->port());
+}
+
+void MainWindow::setReconnect(bool on)
+{
+    showFailure(m_driver->setReconnect(on));
 }
 
 void MainWindow::redraw()
@@ -515,7 +534,9 @@ void MainWindow::toggleLink()
 void MainWindow::choosePort(const QString &port)
 {
     showFailure(m_driver->choosePort(port));
-    m_portSelector->selectPort(m_driver->port()); // a close that failed kept the old one
+    // Another choice takes an absent port out of the list; a close that
+    // failed kept the old one.
+    showPorts();
 }
 
 void MainWindow::chooseBaudRate(BaudRate rate)

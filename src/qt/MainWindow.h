@@ -89,6 +89,8 @@ private:
     void chooseTrigger();
     // The trigger's marks on the chart, as its settings are.
     void showTriggerMarks();
+    void showPorts();
+    void setReconnect(bool on);
 
     SessionDriver *m_driver;
     QFrame *m_controlPanel = nullptr;
@@ -101,6 +103,7 @@ private:
     SpeedSelector *m_speedSelector = nullptr;
     QPushButton *m_connectButton = nullptr;
     QCheckBox *m_testSignalBox = nullptr;
+    QCheckBox *m_reconnectBox = nullptr;
     QLabel *m_oldestSampleLabel = nullptr;
     QLabel *m_newestSampleLabel = nullptr;
     ChartView *m_chart = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ListedPort.h"
+#include "Session.h"
 
 #include <QComboBox>
 #include <vector>
@@ -18,12 +19,16 @@ public:
 
     // Lists the ports by their names, sorted by a case-insensitive,
     // locale-aware comparison (equal names kept); each entry's tooltip is
-    // WindowTexts::portTip.
+    // WindowTexts::portTip. An absent port's name is followed by
+    // WindowTexts::AbsentPortMark, its tip WindowTexts::absentPortTip.
+    void setPorts(const std::vector<Session::PortEntry> &ports);
     void setPorts(const std::vector<ListedPort> &ports);
-    // Selects the entry whose whole text is port in any letter case; none
+    // Selects the entry whose whole name is port in any letter case; none
     // when it is not listed, and then the tooltip names port as the one
     // the connect button opens.
     void selectPort(const QString &port);
+    // The port an entry names.
+    QString portAt(int index) const;
 
 signals:
     void portChosen(const QString &port);

@@ -24,6 +24,7 @@ public:
     void testSignalChanged() override { emit m_driver.testSignalChanged(); }
     void loadEnded() override { emit m_driver.loadEnded(); }
     void closeReady() override { emit m_driver.closeReady(); }
+    void portsChanged() override { emit m_driver.portListChanged(); }
     void memoryShort(const std::string &message) override { emit m_driver.memoryShort(QString::fromStdString(message)); }
 
 private:
@@ -86,6 +87,16 @@ bool SessionDriver::setTestSignalRunning(bool running)
 bool SessionDriver::feedTestSample()
 {
     return result(m_model->session().feedTestSample());
+}
+
+bool SessionDriver::setReconnect(bool on)
+{
+    return result(m_model->session().setReconnect(on));
+}
+
+void SessionDriver::systemPortsChanged()
+{
+    m_model->session().portsChanged();
 }
 
 bool SessionDriver::closeNow()

@@ -38,7 +38,7 @@ public:
         QString settingsPath;
         // The serial device of the link; empty: the system's serial port.
         std::unique_ptr<SerialDevice> device;
-        // Lists the serial ports (PortList::list); empty: none.
+        // Lists the serial ports (PortWatch::list); empty: none.
         std::function<std::vector<ListedPort>()> listPorts;
     };
 
@@ -60,9 +60,12 @@ public:
     QString port() const { return QString::fromStdString(session().port()); }
     BaudRate baudRate() const { return session().baudRate(); }
     bool isLinkOpen() const { return session().isLinkOpen(); }
+    Session::LinkState linkState() const { return session().linkState(); }
+    bool reconnects() const { return session().reconnects(); }
     bool isTestSignalRunning() const { return session().isTestSignalRunning(); }
-    // The serial ports the user may pick from.
-    std::vector<ListedPort> ports() const { return session().ports(); }
+    // The serial ports the user may pick from, the chosen one marked when
+    // absent (Session::portEntries).
+    std::vector<Session::PortEntry> portEntries() const { return session().portEntries(); }
 
     // The session's operations (see Session).
     bool toggleLink();
@@ -71,6 +74,9 @@ public:
     bool closeLinkAndSaveSettings();
     bool setTestSignalRunning(bool running);
     bool feedTestSample();
+    bool setReconnect(bool on);
+    // The watch of the system's ports says they changed (PortWatch::changed).
+    void systemPortsChanged();
 
     // The window's (see WindowModel).
     void setFrozen(bool frozen) { m_model->setFrozen(frozen); }
@@ -115,6 +121,8 @@ signals:
     void loadEnded();
     // The close that waited for the files may go on.
     void closeReady();
+    // The port list is to be shown again (portEntries).
+    void portListChanged();
     // The history ran short of memory and keeps less from now on (once a
     // history); message says how much.
     void memoryShort(const QString &message);

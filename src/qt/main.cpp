@@ -2,7 +2,7 @@
 #include "MainWindow.h"
 #include "SessionDriver.h"
 #include "SettingsLocation.h"
-#include "PortList.h"
+#include "PortWatch.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -17,7 +17,11 @@ int main(int argc, char *argv[])
     // does, and ends the program even when the settings cannot be saved.
     TerminationSignals termination;
 
-    SessionDriver session({SettingsLocation::filePath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), nullptr, PortList::list});
+    // The port list follows the system's ports as they come and go.
+    PortWatch ports;
+    SessionDriver session({SettingsLocation::filePath(QStringLiteral(DVOJSTOPA_INSTALL_BINDIR)), nullptr,
+                           [&ports] { return ports.list(); }});
+    QObject::connect(&ports, &PortWatch::changed, &session, &SessionDriver::systemPortsChanged);
     MainWindow window(&session);
     QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::closeUnattended);
     window.show();

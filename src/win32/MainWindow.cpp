@@ -4,6 +4,7 @@
 #include "ChartClipboard.h"
 #include "ErrorBox.h"
 #include "ErrorText.h"
+#include "PortList.h"
 #include "Resources.h"
 #include "WideText.h"
 #include "WindowClass.h"
@@ -12,8 +13,12 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <dbt.h>
 #include <shellapi.h>
 #include <windowsx.h>
+// GUID_DEVINTERFACE_COMPORT, defined here.
+#include <initguid.h>
+#include <winioctl.h>
 
 namespace {
 
@@ -180,6 +185,9 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_DEVICECHANGE:
+        onDeviceChange(wParam, lParam);
+        return TRUE;
     case Win32WindowPlatform::PostedTasksMessage:
         m_platform.runPosted();
         return 0;
@@ -216,6 +224,7 @@ bool MainWindow::onCreate()
     m_chartShortcuts = AcceleratorHandle(CreateAcceleratorTableW(keys.data(), int(keys.size())));
     // A file dropped on the window is opened as a recording.
     DragAcceptFiles(m_window, TRUE);
+    watchPorts();
     showSession();
     m_lastFocus = m_connectButton;
     return true;
@@ -229,8 +238,8 @@ HWND MainWindow::createControl(const wchar_t *className, const wchar_t *text, DW
 
 bool MainWindow::createControls()
 {
-    // The order of creation is the Tab order: the button, "Test", the port
-    // and the speed. Each selector's caption comes just before it, which
+    // The order of creation is the Tab order: the button, "Test", the
+    // reconnect box, the port and the speed. Each selector's caption comes just before it, which
     // gives the selector its name for assistive technology.
     m_linkIndicator.showLink(m_model.linkColor(), toWide(m_model.linkName()));
     if (!m_linkIndicator.create(m_window, LinkIndicatorId))
@@ -239,12 +248,14 @@ bool MainWindow::createControls()
                                     ConnectButtonId);
     m_testSignalBox = createControl(L"BUTTON", toWide(WindowTexts::TestSignal).c_str(), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                                     TestSignalBoxId);
+    m_reconnectBox = createControl(L"BUTTON", toWide(WindowTexts::Reconnect).c_str(), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+                                   ReconnectBoxId);
     m_portLabel = createControl(L"STATIC", toWide(WindowTexts::PortCaption).c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, PortLabelId);
     m_portSelector = createControl(L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, PortSelectorId);
     m_speedLabel = createControl(L"STATIC", toWide(WindowTexts::SpeedCaption).c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                                  SpeedLabelId);
     m_speedSelector = createControl(L"COMBOBOX", L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, SpeedSelectorId);
-    if (!m_connectButton || !m_testSignalBox || !m_portLabel || !m_portSelector || !m_speedLabel || !m_speedSelector)
+    if (!m_connectButton || !m_testSignalBox || !m_reconnectBox || !m_portLabel || !m_portSelector || !m_speedLabel || !m_speedSelector)
         return false;
     if (!createTriggerControls())
         return false;
@@ -267,14 +278,20 @@ bool MainWindow::createControls()
     if (!m_recordingCaption || !m_recordingFile || !m_recordingSize)
         return false;
 
-    // The tooltips of the port selector and of the recording's file; a
-    // window without them works all the same.
+    // The tooltips of the port selector, of the reconnect box and of the
+    // recording's file; a window without them works all the same.
     const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     if (InitCommonControlsEx(&classes))
         m_tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
                                     GetModuleHandleW(nullptr), nullptr);
-    for (const HWND control : {m_portSelector, m_recordingFile}) {
+    std::wstring reconnectTip = toWide(WindowTexts::ReconnectTip);
+    const std::pair<HWND, wchar_t *> tools[] = {
+        {m_portSelector, const_cast<wchar_t *>(L"")},
+        {m_reconnectBox, reconnectTip.data()},
+        {m_recordingFile, const_cast<wchar_t *>(L"")},
+    };
+    for (const auto &[control, tip] : tools) {
         if (!m_tips)
             break;
         TOOLINFOW tool{};
@@ -282,7 +299,7 @@ bool MainWindow::createControls()
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = m_window;
         tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = const_cast<wchar_t *>(L"");
+        tool.lpszText = tip;
         if (!SendMessageW(m_tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
             DestroyWindow(m_tips);
             m_tips = nullptr;
@@ -431,6 +448,7 @@ void MainWindow::placeControls()
     place(m_speedLabel, WindowLayout::SpeedLabel);
     place(m_connectButton, WindowLayout::ConnectButton);
     place(m_testSignalBox, WindowLayout::TestSignalBox);
+    place(m_reconnectBox, WindowLayout::ReconnectBox);
     // The indicator's three lines, one under the other.
     const WindowLayout::Rect indicator = WindowLayout::RecordingIndicator;
     const int lineHeight = indicator.height / 3;
@@ -545,6 +563,7 @@ void MainWindow::showSession()
     showSelections();
     pointsChanged();
     showTestSignal();
+    showReconnect();
     setTimer(m_model.timeToDeadline());
 }
 
@@ -553,14 +572,25 @@ void MainWindow::showTestSignal()
     SendMessageW(m_testSignalBox, BM_SETCHECK, session().isTestSignalRunning() ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-// The entries in the order listed (CB_ADDSTRING of a list that is not
-// sorted appends).
+void MainWindow::showReconnect()
+{
+    SendMessageW(m_reconnectBox, BM_SETCHECK, session().reconnects() ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// The session's entries sorted as the system's list is (an absent port
+// among the others), an absent one with its mark (CB_ADDSTRING of a list
+// that is not sorted appends).
 void MainWindow::fillPortSelector()
 {
     SendMessageW(m_portSelector, CB_RESETCONTENT, 0, 0);
-    m_ports = session().ports();
-    for (const ListedPort &port : m_ports)
-        SendMessageW(m_portSelector, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(port.name).c_str()));
+    m_ports = session().portEntries();
+    std::stable_sort(m_ports.begin(), m_ports.end(), [](const Session::PortEntry &a, const Session::PortEntry &b) {
+        return PortList::sortsBefore(toWide(a.port.name), toWide(b.port.name));
+    });
+    for (const Session::PortEntry &entry : m_ports) {
+        const std::string shown = entry.absent ? entry.port.name + WindowTexts::AbsentPortMark : entry.port.name;
+        SendMessageW(m_portSelector, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(shown).c_str()));
+    }
 }
 
 // The selected port's name, and on the lines below it what the system knows
@@ -572,8 +602,8 @@ void MainWindow::showPortTip()
     const LRESULT index = SendMessageW(m_portSelector, CB_GETCURSEL, 0, 0);
     std::wstring text;
     if (index >= 0 && size_t(index) < m_ports.size()) {
-        const ListedPort &port = m_ports[size_t(index)];
-        text = toWide(WindowTexts::portTip(port));
+        const Session::PortEntry &entry = m_ports[size_t(index)];
+        text = toWide(entry.absent ? WindowTexts::absentPortTip(entry.port.name) : WindowTexts::portTip(entry.port));
     }
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
@@ -591,15 +621,16 @@ void MainWindow::fillSpeedSelector()
                      reinterpret_cast<LPARAM>(toWide(baudRateToText(BaudRate(rate))).c_str()));
 }
 
-// Selects the session's port (the first entry that equals it, whatever the
-// letter case; none when it is not listed) and its speed.
+// Selects the session's port (the entry of its name, or failing that the
+// first that equals it whatever the letter case; none when it is not
+// listed) and its speed.
 void MainWindow::showSelections()
 {
-    const std::wstring port = toWide(session().port());
-    const LRESULT portIndex = port.empty()
-        ? CB_ERR
-        : SendMessageW(m_portSelector, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(port.c_str()));
-    SendMessageW(m_portSelector, CB_SETCURSEL, portIndex == CB_ERR ? WPARAM(-1) : WPARAM(portIndex), 0);
+    std::vector<ListedPort> shown;
+    for (const Session::PortEntry &entry : m_ports)
+        shown.push_back(entry.port);
+    const ListedPort *port = session().port().empty() ? nullptr : findListedPort(shown, session().port());
+    SendMessageW(m_portSelector, CB_SETCURSEL, port ? WPARAM(port - shown.data()) : WPARAM(-1), 0);
     SendMessageW(m_speedSelector, CB_SETCURSEL, WPARAM(int(session().baudRate())), 0);
     showPortTip();
 }
@@ -696,6 +727,15 @@ void MainWindow::memoryShort(const std::string &message)
     showError(message);
 }
 
+// The list as the system has it now, the chosen port still chosen.
+void MainWindow::portsChanged()
+{
+    if (!m_window)
+        return;
+    fillPortSelector();
+    showSelections();
+}
+
 // The indicator: while recording, the file's name and the size so far.
 void MainWindow::showRecording()
 {
@@ -750,6 +790,10 @@ void MainWindow::onCommand(int id, int code)
     case TestSignalBoxId:
         if (code == BN_CLICKED)
             reportFailure(session().setTestSignalRunning(SendMessageW(m_testSignalBox, BM_GETCHECK, 0, 0) == BST_CHECKED));
+        break;
+    case ReconnectBoxId:
+        if (code == BN_CLICKED)
+            reportFailure(session().setReconnect(SendMessageW(m_reconnectBox, BM_GETCHECK, 0, 0) == BST_CHECKED));
         break;
     case PortSelectorId:
     case SpeedSelectorId:
@@ -922,16 +966,14 @@ void MainWindow::applyChoice(int id)
         reportFailure(session().chooseBaudRate(BaudRate(index)));
         return;
     }
-    const LRESULT length = SendMessageW(selector, CB_GETLBTEXTLEN, WPARAM(index), 0);
-    if (length == CB_ERR)
+    if (size_t(index) >= m_ports.size())
         return;
-    std::wstring port(size_t(length) + 1, L'\0');
-    const LRESULT copied = SendMessageW(selector, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(port.data()));
-    if (copied == CB_ERR)
-        return;
-    port.resize(size_t(copied));
-    reportFailure(session().choosePort(toUtf8(port)));
-    showSelections(); // a choice that failed shows the port in force
+    // The port's own name, without the mark of an absent one.
+    reportFailure(session().choosePort(m_ports[size_t(index)].port.name));
+    // Another choice takes an absent port out of the list; a choice that
+    // failed shows the port in force.
+    fillPortSelector();
+    showSelections();
 }
 
 // Closing, as the model has it: the files first (the close may wait for
@@ -973,6 +1015,7 @@ void MainWindow::onEndSession(bool ending)
 void MainWindow::onDestroy()
 {
     KillTimer(m_window, SessionTimerId);
+    m_portNotification.reset();
     if (m_created)
         PostQuitMessage(0);
 }
@@ -1025,4 +1068,35 @@ void MainWindow::onDropFiles(HDROP drop)
     DragFinish(drop);
     if (!path.empty())
         m_model.openDroppedFile(toUtf8(path));
+}
+
+// The system's ports: the window hears of COM port interfaces that come and
+// go once it asked for them; of ports (DBT_DEVTYP_PORT) and of devices
+// changing at all (DBT_DEVNODES_CHANGED) without asking.
+void MainWindow::watchPorts()
+{
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = GUID_DEVINTERFACE_COMPORT;
+    m_portNotification.reset(RegisterDeviceNotificationW(m_window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE));
+    // A window that could not ask still hears of ports as every window does.
+}
+
+// A port came or went: the session reads the system's list again.
+void MainWindow::onDeviceChange(WPARAM event, LPARAM data)
+{
+    switch (event) {
+    case DBT_DEVICEARRIVAL:
+    case DBT_DEVICEREMOVECOMPLETE: {
+        const auto *header = reinterpret_cast<const DEV_BROADCAST_HDR *>(data);
+        if (header
+            && (header->dbch_devicetype == DBT_DEVTYP_PORT || header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE))
+            session().portsChanged();
+        break;
+    }
+    case DBT_DEVNODES_CHANGED:
+        session().portsChanged();
+        break;
+    }
 }

@@ -4,6 +4,7 @@
 #include "ChartWindow.h"
 #include "GdiHandles.h"
 #include "LinkIndicator.h"
+#include "SystemHandles.h"
 #include "Win32WindowPlatform.h"
 #include "WindowModel.h"
 
@@ -16,7 +17,7 @@
 
 // The main window, a view of the window's model (see WindowModel): a control
 // panel on the left (link indicator, port and speed selectors, connect
-// button, "Test" box) and the chart with its two range labels on the right.
+// button, "Test" and reconnect boxes) and the chart with its two range labels on the right.
 // Windows' own controls, laid out for the monitor's scale; the left panel
 // keeps its width and the chart takes the rest.
 //
@@ -49,6 +50,7 @@ public:
         RecordingCaptionId,
         RecordingFileId,
         RecordingSizeId,
+        ReconnectBoxId,
         // The trigger's controls.
         TriggerLabelId,
         TriggerModeId,
@@ -130,6 +132,7 @@ private:
     void loadEnded() override;
     void closeReady() override;
     void memoryShort(const std::string &message) override;
+    void portsChanged() override;
 
     // Messages.
     bool onCreate();
@@ -151,6 +154,8 @@ private:
     void onSettleSelector(int id);
     void onDestroy();
     void onDropFiles(HDROP drop);
+    void onDeviceChange(WPARAM event, LPARAM data);
+    void watchPorts();
 
     void showRecording();
     // Building and laying out.
@@ -173,6 +178,7 @@ private:
     void showSelections();
     void showChartName();
     void showTestSignal();
+    void showReconnect();
     void fillPortSelector();
     void showPortTip();
     void fillSpeedSelector();
@@ -200,10 +206,15 @@ private:
     AcceleratorHandle m_chartShortcuts;
     HWND m_connectButton = nullptr;
     HWND m_testSignalBox = nullptr;
+    HWND m_reconnectBox = nullptr;
     HWND m_portLabel = nullptr;
     HWND m_portSelector = nullptr;
     HWND m_tips = nullptr; // what the system knows of the selected port; the recording's whole path
-    std::vector<ListedPort> m_ports; // as the port selector lists them
+    std::vector<Session::PortEntry> m_ports; // as the port selector lists them
+    // The system's news of COM port interfaces coming and going; without it
+    // the window still hears of ports (DBT_DEVTYP_PORT comes to every
+    // top-level window).
+    DeviceNotification m_portNotification;
     HWND m_speedLabel = nullptr;
     HWND m_speedSelector = nullptr;
     HWND m_oldestSampleLabel = nullptr;

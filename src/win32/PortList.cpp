@@ -7,6 +7,7 @@
 #include "WindowTexts.h"
 
 #include <algorithm>
+#include <cfgmgr32.h>
 #include <devguid.h>
 #include <memory>
 #include <setupapi.h>
@@ -49,37 +50,70 @@ std::wstring stringValue(HKEY key, const wchar_t *name)
     return textOf(data, bytes);
 }
 
-// The friendly names ("USB Serial Port (COM3)") of the ports that the
-// device manager knows, by port name. Whatever it does not know is simply
-// not there.
-std::vector<std::pair<std::wstring, std::wstring>> friendlyNames()
+// A device of the ports class that the device manager knows: its port's
+// name, its friendly name ("USB Serial Port (COM3)") and its device instance
+// id ("FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000"), which stays the device's
+// wherever it is plugged in when it has a serial number, and names its place
+// otherwise. Whatever the device manager does not know is empty.
+struct PortDevice
 {
-    std::vector<std::pair<std::wstring, std::wstring>> names;
-    const HDEVINFO found = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-    if (found == INVALID_HANDLE_VALUE)
-        return names;
-    const DeviceInfoSet devices(found);
+    std::wstring port;
+    std::wstring friendlyName;
+    std::wstring instanceId;
+};
+
+std::wstring friendlyName(HDEVINFO devices, SP_DEVINFO_DATA &device)
+{
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, &type, nullptr, 0, &bytes)
+        || GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0)
+        return {};
+    std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1);
+    if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, &type,
+                                           reinterpret_cast<BYTE *>(data.data()), bytes, nullptr)
+        || type != REG_SZ)
+        return {};
+    return textOf(data, bytes);
+}
+
+std::wstring instanceId(HDEVINFO devices, SP_DEVINFO_DATA &device)
+{
+    std::vector<wchar_t> id(MAX_DEVICE_ID_LEN + 1);
+    DWORD needed = 0;
+    if (!SetupDiGetDeviceInstanceIdW(devices, &device, id.data(), DWORD(id.size()), &needed)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+            return {};
+        id.resize(needed + 1);
+        if (!SetupDiGetDeviceInstanceIdW(devices, &device, id.data(), DWORD(id.size()), nullptr))
+            return {};
+    }
+    id.back() = L'\0';
+    return id.data();
+}
+
+std::vector<PortDevice> portDevices()
+{
+    std::vector<PortDevice> found;
+    const HDEVINFO present = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (present == INVALID_HANDLE_VALUE)
+        return found;
+    const DeviceInfoSet devices(present);
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
+    // The enumeration ends with ERROR_NO_MORE_ITEMS, or with a failure that
+    // leaves the devices found so far.
     for (DWORD index = 0; SetupDiEnumDeviceInfo(devices.get(), index, &device); ++index) {
         const HKEY opened = SetupDiOpenDevRegKey(devices.get(), &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
         if (opened == INVALID_HANDLE_VALUE)
             continue;
         const RegistryKey key(opened);
-        const std::wstring port = stringValue(key.get(), L"PortName");
-        DWORD type = 0;
-        DWORD bytes = 0;
-        SetupDiGetDeviceRegistryPropertyW(devices.get(), &device, SPDRP_FRIENDLYNAME, &type, nullptr, 0, &bytes);
-        if (port.empty() || bytes == 0)
+        std::wstring port = stringValue(key.get(), L"PortName");
+        if (port.empty())
             continue;
-        std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1);
-        if (!SetupDiGetDeviceRegistryPropertyW(devices.get(), &device, SPDRP_FRIENDLYNAME, &type,
-                                               reinterpret_cast<BYTE *>(data.data()), bytes, nullptr)
-            || type != REG_SZ)
-            continue;
-        names.emplace_back(port, textOf(data, bytes));
+        found.push_back({std::move(port), friendlyName(devices.get(), device), instanceId(devices.get(), device)});
     }
-    return names;
+    return found;
 }
 }
 
@@ -143,13 +177,15 @@ bool PortList::read(HKEY root, const wchar_t *subKey)
     }
     std::stable_sort(names.begin(), names.end(), &PortList::sortsBefore);
 
-    const auto friendly = friendlyNames();
+    const std::vector<PortDevice> devices = portDevices();
     for (const std::wstring &port : names) {
-        std::wstring description;
-        for (const auto &entry : friendly)
-            if (sameName(entry.first, port))
-                description = entry.second;
-        m_ports.emplace_back(toUtf8(port), toUtf8(description));
+        ListedPort &listed = m_ports.emplace_back(toUtf8(port));
+        for (const PortDevice &device : devices) {
+            if (sameName(device.port, port)) {
+                listed.description = toUtf8(device.friendlyName);
+                listed.location = toUtf8(device.instanceId);
+            }
+        }
     }
     return true;
 }

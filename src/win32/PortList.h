@@ -14,7 +14,8 @@
 // COM10 read COM1, COM10, COM2; equal names stay separate entries. A
 // machine without serial ports has no such key: its list is empty, and that
 // is no error. Each port's description is the device's friendly name, or
-// empty. Texts are UTF-8.
+// empty, its location (ListedPort::location) the device instance id, or
+// empty when the device manager knows no device of the port. Texts are UTF-8.
 class PortList
 {
 public:

@@ -86,3 +86,11 @@ struct GlobalMemoryRelease
 // Memory from GlobalAlloc that is still ours: release() it once a function
 // such as SetClipboardData has taken it over.
 using GlobalMemory = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, GlobalMemoryRelease>;
+
+struct DeviceNotificationRelease
+{
+    void operator()(HDEVNOTIFY notification) const { UnregisterDeviceNotification(notification); }
+};
+// A window's registration for the system's news of devices
+// (RegisterDeviceNotificationW).
+using DeviceNotification = std::unique_ptr<std::remove_pointer_t<HDEVNOTIFY>, DeviceNotificationRelease>;

@@ -9,25 +9,38 @@
 #include "Win32FileStore.h"
 #include "Win32SerialDevice.h"
 
+#include <string>
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
 {
     Win32SerialDevice device;
     Win32FileStore files;
-    // The ports are listed once, at start.
+    // The ports as the system lists them, read at the start and again at
+    // each change the window hears of; a registry that fails says so in the
+    // error box, at the start once the window shows.
     PortList portList;
-    const bool listed = portList.read();
-    const std::vector<ListedPort> ports = portList.ports();
+    MainWindow *shown = nullptr;
+    std::string unlisted;
+    const auto listPorts = [&] {
+        if (!portList.read()) {
+            if (shown)
+                shown->showError(portList.errorString());
+            else
+                unlisted = portList.errorString();
+        }
+        return portList.ports();
+    };
 
-    MainWindow window({device, files, SettingsLocation::filePath(LinkSettings::FileName),
-                       [&ports] { return ports; }, [] { return int64_t(GetTickCount64()); }});
+    MainWindow window({device, files, SettingsLocation::filePath(LinkSettings::FileName), listPorts,
+                       [] { return int64_t(GetTickCount64()); }});
     if (!window.create(showCommand)) {
         ErrorBox::show(nullptr, window.errorString());
         return 1;
     }
-    if (!listed)
-        window.showError(portList.errorString());
+    shown = &window;
+    if (!unlisted.empty())
+        window.showError(unlisted);
 
     MSG message;
     BOOL got;

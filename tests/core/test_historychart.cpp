@@ -12,6 +12,7 @@
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -410,5 +411,63 @@ TEST_SUITE("history chart")
             CHECK(!reaching.empty());
             CHECK(reaching.size() <= size_t(2 * w.chart.w));
         }
+    }
+}
+
+TEST_SUITE("history chart")
+{
+    TEST_CASE("the gap where the link was down is marked where it lies, in every view, and holds while frozen")
+    {
+        constexpr Rgb GapBlue = 0x0000FF;
+        Window w;
+        REQUIRE(w.model->session().setReconnect(true));
+        w.receiveChannel1(10, 100);
+        w.device.breakDown(EIO);
+        REQUIRE(w.model->session().linkState() == Session::LinkState::Waiting);
+        CHECK(w.chart.model.gapColumns().empty()); // not a gap until the link is back
+        w.clock += Session::ReconnectRetryMs;
+        static_cast<void>(w.model->session().advance());
+        REQUIRE(w.model->isLinkOpen());
+        w.receiveChannel1(100, 50);
+
+        // Between the last sample before it and the first after: point 461.5
+        // of the 512 in the default view.
+        ChartModel &chart = w.chart.model;
+        const PixelRect plot = chart.devicePlotArea();
+        const auto fractionOf = [&plot](int column) { return double(column - plot.left) / double(plot.width - 1); };
+        REQUIRE(chart.gapColumns().size() == 1);
+        const int column = chart.gapColumns()[0];
+        CHECK(fractionOf(column) == doctest::Approx(461.5 / 511).epsilon(0.005));
+        const ChartPicture picture = w.chart.paint();
+        CHECK(picture.rowsOf(column, GapBlue).size() > size_t(plot.height) / 3); // dashed: not the whole height
+        CHECK(picture.rowsOf(column, GapBlue).size() < size_t(plot.height) * 2 / 3);
+        CHECK(picture.rowsOf(column + 3, GapBlue).empty());
+        CHECK(w.chart.paint(false).rowsOf(column, GapBlue).empty()); // an overlay, not the plain picture
+
+        // Frozen, it stays with the points held while samples come.
+        w.model->setFrozen(true);
+        w.receiveChannel1(20, 30);
+        REQUIRE(chart.gapColumns().size() == 1);
+        CHECK(chart.gapColumns()[0] == column);
+        w.model->setFrozen(false);
+        REQUIRE(chart.gapColumns().size() == 1);
+        CHECK(chart.gapColumns()[0] < column);
+
+        // Out of the default view once 512 samples followed it; in the view of
+        // the whole history at its place.
+        w.receiveChannel1(30, 1000);
+        CHECK(chart.gapColumns().empty());
+        while (chart.wheel(w.chart.plotPoint(0.5, 0.5), -1)) {
+        }
+        w.chartMoved();
+        REQUIRE(chart.showsHistory());
+        REQUIRE(chart.gapColumns().size() == 1);
+        const double expected = double(100 - w.view().first(1)) / double(w.view().width());
+        CHECK(fractionOf(chart.gapColumns()[0]) == doctest::Approx(expected).epsilon(0.01));
+
+        // A history cleared (a recording opened) has no gaps.
+        w.model->session().stopLiveInput();
+        REQUIRE(w.model->beginLoad(0));
+        CHECK(chart.gapColumns().empty());
     }
 }

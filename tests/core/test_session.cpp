@@ -103,12 +103,14 @@ TEST_SUITE("session")
         CHECK(f.device.calls.empty());
     }
 
-    TEST_CASE("the ports are the environment's, as it lists them now")
+    TEST_CASE("the ports are the environment's, as it listed them at the start and at each change")
     {
         Fixture f;
         f.start();
         CHECK(f.session->ports().empty());
         f.listed = {{"COM2", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
+        CHECK(f.session->ports().empty());
+        f.session->portsChanged();
         const std::vector<ListedPort> ports = f.session->ports();
         REQUIRE(ports.size() == 2);
         CHECK(ports[0].name == "COM2");

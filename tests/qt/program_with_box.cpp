@@ -13,7 +13,7 @@
 #include "ChartView.h"
 #include "MainWindow.h"
 #include "SessionDriver.h"
-#include "PortList.h"
+#include "PortWatch.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
     }
     const QString scenario = QString::fromLocal8Bit(argv[2]);
     TerminationSignals termination;
-    SessionDriver session({QString::fromLocal8Bit(argv[1]), nullptr, PortList::list});
+    PortWatch ports;
+    SessionDriver session({QString::fromLocal8Bit(argv[1]), nullptr, [&ports] { return ports.list(); }});
     MainWindow window(&session);
     QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::closeUnattended);
     ShowReporter reporter;

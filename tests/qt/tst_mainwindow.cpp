@@ -156,13 +156,13 @@ private slots:
     void tabVisitsButtonBoxAndSelectorsInTurn()
     {
         QStringList visited;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 13; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{"testSignalBox", "portSelector", "speedSelector", "triggerMode", "triggerChannel",
-                                       "triggerEdge", "triggerLevel", "triggerHoldoff", "triggerBack", "triggerForward",
-                                       "chart", "connectButton"}));
+        QCOMPARE(visited, (QStringList{"testSignalBox", "reconnectBox", "portSelector", "speedSelector", "triggerMode",
+                                       "triggerChannel", "triggerEdge", "triggerLevel", "triggerHoldoff", "triggerBack",
+                                       "triggerForward", "chart", "connectButton"}));
     }
 
     void testBoxRunsTheTicksThatDraw()

@@ -72,7 +72,7 @@ private slots:
         QVERIFY(!session->isLinkOpen());
         QVERIFY(!session->isTestSignalRunning());
         QCOMPARE(session->history().sampleNumber(), 0);
-        QVERIFY(session->ports().empty());
+        QVERIFY(session->portEntries().empty());
         QVERIFY(!QFile::exists(settingsPath())); // reading makes no file
 
         startOn(ptyA->name(), BaudRate::Baud38400);

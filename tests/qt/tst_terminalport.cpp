@@ -2,6 +2,8 @@
 // The terminal port's locks on a real terminal, the slave side of a
 // pseudo-terminal: other programs' lock files, ours, the advisory lock and
 // the terminal's exclusive flag, as the serial programs of Unix keep them.
+// A pseudo-terminal is not taken with the flag, which would outlive a
+// killed holder; a real serial device, which none is here, is.
 #include "PseudoTerminal.h"
 #include "TerminalPort.h"
 
@@ -199,7 +201,7 @@ private slots:
             QCOMPARE(QString::fromStdString(port.lockFilePath()), f.lockPath());
             QCOMPARE(readAll(f.lockPath()), standardLock(::getpid()));
             QVERIFY(!QFile::exists(other) || other == f.lockPath());
-            QCOMPARE(exclusiveFlag(f.pty.slaveDescriptor()), 1);
+            QCOMPARE(::flock(f.pty.slaveDescriptor(), LOCK_EX | LOCK_NB), -1); // the port is ours
         }
     }
 
@@ -266,7 +268,8 @@ private slots:
         struct stat status{};
         QCOMPARE(::stat(QFile::encodeName(f.lockPath()).constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0644));
-        QCOMPARE(exclusiveFlag(slave), 1);
+        QCOMPARE(exclusiveFlag(slave), 0); // a pseudo-terminal is not taken alone: see the next test
+        QCOMPARE(::flock(slave, LOCK_EX | LOCK_NB), -1);
         if (end == "close")
             port->close();
         else if (end == "destroy")
@@ -274,7 +277,87 @@ private slots:
         else
             QVERIFY(port->open(elsewhere.name().toStdString()));
         QVERIFY(!QFile::exists(f.lockPath()));
-        QCOMPARE(exclusiveFlag(slave), 0);
+        QCOMPARE(::flock(slave, LOCK_EX | LOCK_NB), 0);
+    }
+
+    // A Dvojstopa killed while its link is open leaves the pseudo-terminal
+    // free for the next one, also for an ordinary user (in a child: the
+    // tests run as root, whom the system lets past a terminal's exclusive
+    // flag), since a pseudo-terminal's flag would outlive the process; one
+    // that lives still holds it, through its lock file and flock.
+    void killedHolderLeavesThePseudoTerminalFree_data()
+    {
+        QTest::addColumn<bool>("asNobody");
+        QTest::addColumn<bool>("killed");
+        QTest::addColumn<int>("code"); // of the new opening, 0: it opens
+        QTest::newRow("root, after the holder was killed") << false << true << 0;
+        QTest::newRow("an ordinary user, after the holder was killed") << true << true << 0;
+        QTest::newRow("root, while the holder lives") << false << false << EBUSY;
+        QTest::newRow("an ordinary user, while the holder lives") << true << false << EBUSY;
+    }
+
+    void killedHolderLeavesThePseudoTerminalFree()
+    {
+        QFETCH(bool, asNobody);
+        QFETCH(bool, killed);
+        QFETCH(int, code);
+        const passwd *nobody = ::getpwnam("nobody");
+        if (asNobody && (::geteuid() != 0 || !nobody))
+            QSKIP("needs root, to become nobody in a child");
+        Fixture f;
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(f.folder.path(), open));
+        QVERIFY(QFile::setPermissions(f.locks, open));
+        QCOMPARE(::chmod(QFile::encodeName(f.pty.name()).constData(), 0666), 0);
+
+        // The holder: another Dvojstopa's link, open until it is killed.
+        int said[2];
+        QCOMPARE(::pipe(said), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::close(said[0]);
+            TerminalPort port(f.folders());
+            const char opened = port.open(f.port()) ? 1 : 0;
+            if (::write(said[1], &opened, 1) != 1)
+                ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(said[1]);
+        char opened = 0;
+        const bool heard = ::read(said[0], &opened, 1) == 1;
+        ::close(said[0]);
+        const auto endHolder = [&] {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        };
+        if (!heard || opened != 1) {
+            endHolder();
+            QFAIL("the holder could not open the port");
+        }
+        if (killed)
+            endHolder();
+
+        int result = -1;
+        if (asNobody) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+                    ::_exit(255);
+                TerminalPort port(f.folders());
+                ::_exit(port.open(f.port()) ? 0 : port.errorCode());
+            }
+            int status = 0;
+            if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
+                result = WEXITSTATUS(status);
+        } else {
+            TerminalPort port(f.folders());
+            result = port.open(f.port()) ? 0 : port.errorCode();
+        }
+        if (!killed)
+            endHolder();
+        QCOMPARE(result, code);
     }
 
     // Locks are looked for in every folder, ours goes in the first that

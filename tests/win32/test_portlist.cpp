@@ -57,7 +57,7 @@ TEST_SUITE("port list")
         CHECK(list.errorString().empty());
         const std::vector<std::string> names = namesOf(list);
         for (const ListedPort &port : list.ports())
-            MESSAGE("port ", port.name, " (", port.description, ")");
+            MESSAGE("port ", port.name, " (", port.description, ") at ", port.location);
         REQUIRE_FALSE(PtyPeer::portName().empty());
         CHECK(std::count(names.begin(), names.end(), PtyPeer::portName()) == 1);
     }

@@ -15,6 +15,7 @@
 #include "MemoryFileStore.h"
 #include "MenuReader.h"
 #include "MessagePump.h"
+#include "PortList.h"
 #include "PtyPeer.h"
 #include "RangeLabels.h"
 #include "Recorder.h"
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <dbt.h>
+#include <winioctl.h>
 #include <doctest/doctest.h>
 #include <functional>
 #include <shellapi.h>
@@ -302,16 +305,28 @@ struct WindowFixture
     Win32SerialDevice device;
     Win32FileStore files;
     std::vector<ListedPort> ports;
+    // When set, how the ports are listed instead of ports.
+    std::function<std::vector<ListedPort>()> lister;
     int64_t clockAhead = 0;
     std::unique_ptr<MainWindow> window;
 
     explicit WindowFixture(const std::string &settings = {}, std::vector<ListedPort> listed = {{"COM1", ""}})
         : ports(std::move(listed))
     {
+        make(settings);
+    }
+    WindowFixture(const std::string &settings, std::function<std::vector<ListedPort>()> listPorts)
+        : lister(std::move(listPorts))
+    {
+        make(settings);
+    }
+
+    void make(const std::string &settings)
+    {
         if (!settings.empty())
             REQUIRE(files.write(toUtf8(settingsPath), settings));
         window = std::make_unique<MainWindow>(Session::Environment{
-            device, files, toUtf8(settingsPath), [this] { return ports; },
+            device, files, toUtf8(settingsPath), [this] { return lister ? lister() : ports; },
             [this] { return int64_t(GetTickCount64()) + clockAhead; }});
         REQUIRE_MESSAGE(window->create(SW_SHOWNORMAL), window->errorString());
         pumpWaiting();
@@ -575,15 +590,16 @@ TEST_SUITE("main window")
         }
     }
 
-    TEST_CASE("Tab goes from the button to Test, the port, the speed, the trigger's controls and back")
+    TEST_CASE("Tab goes from the button to Test, the reconnect box, the port, the speed, the trigger's controls and back")
     {
         WindowFixture fixture;
         const HWND order[] = {fixture.control(Id::ConnectButtonId),  fixture.control(Id::TestSignalBoxId),
-                              fixture.control(Id::PortSelectorId),   fixture.control(Id::SpeedSelectorId),
-                              fixture.control(Id::TriggerModeId),    fixture.control(Id::TriggerChannelId),
-                              fixture.control(Id::TriggerEdgeId),    fixture.control(Id::TriggerLevelId),
-                              fixture.control(Id::TriggerHoldoffId), fixture.control(Id::TriggerBackId),
-                              fixture.control(Id::TriggerForwardId), fixture.control(Id::ConnectButtonId)};
+                              fixture.control(Id::ReconnectBoxId),   fixture.control(Id::PortSelectorId),
+                              fixture.control(Id::SpeedSelectorId),  fixture.control(Id::TriggerModeId),
+                              fixture.control(Id::TriggerChannelId), fixture.control(Id::TriggerEdgeId),
+                              fixture.control(Id::TriggerLevelId),   fixture.control(Id::TriggerHoldoffId),
+                              fixture.control(Id::TriggerBackId),    fixture.control(Id::TriggerForwardId),
+                              fixture.control(Id::ConnectButtonId)};
         for (size_t i = 0; i + 1 < std::size(order); ++i)
             CHECK(GetNextDlgTabItem(fixture.handle(), order[i], FALSE) == order[i + 1]);
     }
@@ -1054,11 +1070,11 @@ TEST_SUITE("main window: recording, opening and CSV")
         CHECK(textOf(lines[2]) == L"0 B");
         // The whole path in the file's tooltip, which names the indicator.
         CHECK(portTipOf(fixture.handle(), Id::RecordingFileId) == L"Zaznam do souboru " + path + L", 0 B");
-        // Below the Test box, one line under the other, at the window's scale.
+        // Below the Test and reconnect boxes, one line under the other, at the window's scale.
         const auto scaled = [&](int pixels) { return MulDiv(pixels, int(fixture.window->dpi()), 96); };
         CHECK(placeOf(lines[0]).left == scaled(8));
-        CHECK(placeOf(lines[0]).top == scaled(214));
-        CHECK(placeOf(lines[2]).top == scaled(246));
+        CHECK(placeOf(lines[0]).top == scaled(230));
+        CHECK(placeOf(lines[2]).top == scaled(262));
         CHECK(placeOf(lines[2]).right - placeOf(lines[2]).left == scaled(97));
 
         const size_t count = 5000;
@@ -1490,3 +1506,242 @@ TEST_SUITE("main window: the platform")
     }
 }
 
+
+namespace {
+constexpr const wchar_t *TestKey = L"Software\\Dvojstopa window tests";
+constexpr const wchar_t *TestPortsKey = L"Software\\Dvojstopa window tests\\SERIALCOMM";
+
+// Ports listed as the system lists them, from a key of the current user's
+// that stands for SERIALCOMM, gone after the test. Wine tells no window of
+// ports that come and go: the test does, as Windows would.
+struct SystemPorts
+{
+    HKEY key = nullptr;
+
+    SystemPorts()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, TestKey);
+        REQUIRE(RegCreateKeyExW(HKEY_CURRENT_USER, TestPortsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                == ERROR_SUCCESS);
+    }
+    ~SystemPorts()
+    {
+        RegCloseKey(key);
+        RegDeleteTreeW(HKEY_CURRENT_USER, TestKey);
+    }
+    SystemPorts(const SystemPorts &) = delete;
+    SystemPorts &operator=(const SystemPorts &) = delete;
+
+    // What Dvojstopa.exe lists, from this key.
+    std::function<std::vector<ListedPort>()> lister() const
+    {
+        return [] {
+            PortList list;
+            REQUIRE(list.read(HKEY_CURRENT_USER, TestPortsKey));
+            return list.ports();
+        };
+    }
+
+    // The value a driver adds for its port, named as serial.sys names them.
+    void add(const std::string &port)
+    {
+        const std::wstring name = L"\\Device\\Serial" + toWide(port);
+        const std::wstring data = toWide(port);
+        REQUIRE(RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()),
+                               DWORD((data.size() + 1) * sizeof(wchar_t)))
+                == ERROR_SUCCESS);
+    }
+    void remove(const std::string &port)
+    {
+        REQUIRE(RegDeleteValueW(key, (L"\\Device\\Serial" + toWide(port)).c_str()) == ERROR_SUCCESS);
+    }
+};
+
+// The system's news of a port that came (DBT_DEVICEARRIVAL) or went
+// (DBT_DEVICEREMOVECOMPLETE), as it comes to every top-level window.
+void tellPort(HWND window, WPARAM event, const std::string &port)
+{
+    const std::wstring name = toWide(port);
+    std::vector<BYTE> message(sizeof(DEV_BROADCAST_PORT_W) + name.size() * sizeof(wchar_t));
+    auto *header = reinterpret_cast<DEV_BROADCAST_PORT_W *>(message.data());
+    header->dbcp_size = DWORD(message.size());
+    header->dbcp_devicetype = DBT_DEVTYP_PORT;
+    std::copy(name.begin(), name.end(), header->dbcp_name);
+    SendMessageW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(header));
+}
+}
+
+TEST_SUITE("main window: ports that come and go")
+{
+    TEST_CASE("the list follows the system's news of ports; the chosen one that went stays, marked, and is chosen by its name")
+    {
+        SystemPorts system;
+        system.add("COM1");
+        system.add("COM3");
+        WindowFixture fixture(settingsNaming("COM3"), system.lister());
+        const HWND ports = fixture.control(Id::PortSelectorId);
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM3"});
+
+        // Nothing is read while the system says nothing.
+        system.add("COM2");
+        pumpWaiting();
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM3"});
+        tellPort(fixture.handle(), DBT_DEVICEARRIVAL, "COM2");
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM2", L"COM3"});
+        CHECK(selectedText(ports) == L"COM3");
+
+        system.remove("COM3");
+        tellPort(fixture.handle(), DBT_DEVICEREMOVECOMPLETE, "COM3");
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM2", L"COM3 (chybi)"});
+        CHECK(selectedText(ports) == L"COM3 (chybi)");
+        CHECK(portTipOf(fixture.handle()) == L"Port COM3 v systemu ted neni.");
+
+        // News of another kind of device is not about ports; a COM port
+        // interface that came is, and a change of the devices at all may be.
+        system.add("COM10");
+        DEV_BROADCAST_HDR volume{sizeof volume, DBT_DEVTYP_VOLUME, 0};
+        SendMessageW(fixture.handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume));
+        CHECK(entriesOf(ports).size() == 3);
+        DEV_BROADCAST_DEVICEINTERFACE_W portInterface{};
+        portInterface.dbcc_size = sizeof portInterface;
+        portInterface.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+        portInterface.dbcc_classguid = GUID_DEVINTERFACE_COMPORT;
+        SendMessageW(fixture.handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&portInterface));
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM10", L"COM2", L"COM3 (chybi)"});
+        system.add("COM4");
+        SendMessageW(fixture.handle(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM10", L"COM2", L"COM3 (chybi)", L"COM4"});
+
+        // The absent entry chosen is the port by its name: it opens as a
+        // port that is not there does.
+        SendMessageW(ports, CB_SETCURSEL, 3, 0);
+        SendMessageW(fixture.handle(), WM_COMMAND, MAKEWPARAM(Id::PortSelectorId, CBN_SELCHANGE), LPARAM(ports));
+        CHECK(fixture.session().port() == "COM3");
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(fixture.errorShown());
+        CHECK(fixture.errors.shown[0] == L"Unable to open com port (win error code: 2)");
+
+        // Another choice: the absent port leaves the list.
+        SendMessageW(ports, CB_SETCURSEL, 0, 0);
+        SendMessageW(fixture.handle(), WM_COMMAND, MAKEWPARAM(Id::PortSelectorId, CBN_SELCHANGE), LPARAM(ports));
+        CHECK(fixture.session().port() == "COM1");
+        CHECK(entriesOf(ports) == std::vector<std::wstring>{L"COM1", L"COM10", L"COM2", L"COM4"});
+    }
+
+    TEST_CASE("the reconnect box is off at first, its tip says what it does, and its choice is saved")
+    {
+        WindowFixture fixture(settingsNaming("COM1"));
+        const HWND box = fixture.control(Id::ReconnectBoxId);
+        CHECK(textOf(box) == L"Znovu pripojit");
+        CHECK(SendMessageW(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED);
+        CHECK(portTipOf(fixture.handle(), Id::ReconnectBoxId)
+              == L"Kdyz port zmizi, pockat na stejne zarizeni a pripojit se k nemu znovu");
+        const RECT place = placeOf(box);
+        const auto scaled = [&](int pixels) { return MulDiv(pixels, int(fixture.window->dpi()), 96); };
+        CHECK(place.top == scaled(204));
+        CHECK(place.top >= placeOf(fixture.control(Id::TestSignalBoxId)).bottom);
+        CHECK(place.bottom <= placeOf(fixture.control(Id::RecordingCaptionId)).top);
+
+        click(box);
+        CHECK(fixture.session().reconnects());
+        CHECK(readFile(fixture.settingsPath).find("Reconnect=1") != std::string::npos);
+        click(box);
+        CHECK_FALSE(fixture.session().reconnects());
+        CHECK(readFile(fixture.settingsPath).find("Reconnect=0") != std::string::npos);
+
+        // A window whose settings ask for it shows it on, the link closed.
+        WindowFixture again(settingsNaming("COM1") + "Reconnect=1\n");
+        CHECK(SendMessageW(again.control(Id::ReconnectBoxId), BM_GETCHECK, 0, 0) == BST_CHECKED);
+        CHECK_FALSE(again.session().isLinkOpen());
+    }
+
+    TEST_CASE("the open port that goes: closed at once, one box, or with the reconnect on a wait that opens it again")
+    {
+        PtyPeer peer;
+        openFarEnd(peer);
+        const std::string port = PtyPeer::portName();
+        SystemPorts system;
+        system.add("COM1");
+        system.add(port);
+        WindowFixture fixture(settingsNaming(port), system.lister());
+        const HWND button = fixture.control(Id::ConnectButtonId);
+        const HWND indicator = fixture.control(Id::LinkIndicatorId);
+        const SampleHistory &history = fixture.session().history();
+        const auto received = [&] { return history.ring(1).count() + history.ring(2).count(); };
+
+        struct Case
+        {
+            const char *name;
+            bool reconnect;
+            bool systemFirst; // the system tells of the loss before the line fails
+        };
+        const Case cases[] = {
+            {"reconnect off, the system tells first", false, true},
+            {"reconnect on, the system tells first", true, true},
+            {"reconnect on, the line fails first", true, false},
+        };
+        for (const Case &c : cases) {
+            CAPTURE(c.name);
+            if (c.reconnect != fixture.session().reconnects())
+                click(fixture.control(Id::ReconnectBoxId));
+            if (!fixture.session().isLinkOpen())
+                click(button);
+            REQUIRE(fixture.session().isLinkOpen());
+            const int64_t before = received();
+            REQUIRE(peer.tell("send 100"));
+            REQUIRE(pumpUntil([&] { return received() == before + 100; }));
+            const size_t gaps = history.gaps().size();
+
+            if (c.systemFirst) {
+                system.remove(port);
+                tellPort(fixture.handle(), DBT_DEVICEREMOVECOMPLETE, port);
+                // Released at once, while the far end is still there.
+                CHECK_FALSE(fixture.session().isLinkOpen());
+                CHECK(peer.ask("holders") == "ok 0");
+                REQUIRE(peer.tell("hangup"));
+            } else {
+                REQUIRE(peer.tell("hangup"));
+                REQUIRE(pumpUntil([&] { return !fixture.session().isLinkOpen(); }));
+                system.remove(port);
+                tellPort(fixture.handle(), DBT_DEVICEREMOVECOMPLETE, port);
+            }
+            CHECK(entriesOf(fixture.control(Id::PortSelectorId)) == std::vector<std::wstring>{L"COM1", toWide(port) + L" (chybi)"});
+            pumpWaiting();
+            if (!c.reconnect) {
+                CHECK(fixture.errors.shown == std::vector<std::wstring>{toWide(WindowTexts::portGoneText(port))});
+                CHECK(fixture.session().linkState() == Session::LinkState::Closed);
+                CHECK(textOf(button) == L"Pripojit");
+                CHECK(middlePixel(indicator) == RGB(255, 0, 0));
+                fixture.errors.shown.clear();
+                REQUIRE(peer.tell("open"));
+                system.add(port);
+                tellPort(fixture.handle(), DBT_DEVICEARRIVAL, port);
+                CHECK_FALSE(fixture.session().isLinkOpen()); // nothing waited for it
+                continue;
+            }
+            CHECK(fixture.errors.shown.empty());
+            CHECK(fixture.session().linkState() == Session::LinkState::Waiting);
+            CHECK(textOf(indicator) == L"Ceka se na port");
+            CHECK(middlePixel(indicator) == RGB(255, 255, 0));
+            CHECK(textOf(button) == L"Zrusit");
+            // Not listed: no opening is tried while the time passes.
+            fixture.timePasses(Session::ReconnectRetryMs);
+            CHECK(fixture.session().linkState() == Session::LinkState::Waiting);
+
+            // Back: opened again, and what comes after it follows the gap.
+            REQUIRE(peer.tell("open"));
+            system.add(port);
+            tellPort(fixture.handle(), DBT_DEVICEARRIVAL, port);
+            REQUIRE(fixture.session().isLinkOpen());
+            CHECK(textOf(button) == L"Odpojit");
+            CHECK(entriesOf(fixture.control(Id::PortSelectorId)) == std::vector<std::wstring>{L"COM1", toWide(port)});
+            CHECK(history.gaps().size() == gaps + 1);
+            const int64_t after = received();
+            REQUIRE(peer.tell("send 50"));
+            REQUIRE(pumpUntil([&] { return received() == after + 50; }));
+            CHECK(history.at(1, SampleHistory::Length - 1) == PtyPeer::pattern(49, 1)[0]); // 0..49 of the new line: channel 1
+            pumpWaiting();
+            CHECK(fixture.errors.shown.empty());
+        }
+    }
+}

@@ -16,6 +16,7 @@
 
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <cstdio>
+#include <dbt.h>
 #include <doctest/doctest.h>
 #include <string>
 #include <utility>
@@ -217,6 +218,36 @@ TEST_SUITE("program")
         PostMessageW(run.window, WM_CLOSE, 0, 0);
         CHECK(run.exitCode() == 0);
         CHECK(readFile(run.settingsPath) == "[Serial]\nCom=" + port + "\nBaudRate=57600\n");
+    }
+
+    TEST_CASE("the port list is the system's again at its news of a change")
+    {
+        ProgramRun run("[Serial]\nCom=COM1\nBaudRate=57600\n");
+        run.start();
+        const HWND ports = run.control(Id::PortSelectorId);
+        const LRESULT before = SendMessageW(ports, CB_GETCOUNT, 0, 0);
+        REQUIRE(before > 0);
+
+        // A driver's port, where the system keeps it; Wine tells no window.
+        HKEY key = nullptr;
+        REQUIRE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS);
+        const wchar_t *value = L"\\Device\\DvojstopaTestPort";
+        const std::wstring port = L"COM47";
+        REQUIRE(RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE *>(port.c_str()),
+                               DWORD((port.size() + 1) * sizeof(wchar_t)))
+                == ERROR_SUCCESS);
+        SendMessageW(run.window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        CHECK(SendMessageW(ports, CB_GETCOUNT, 0, 0) == before + 1);
+        CHECK(SendMessageW(ports, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(port.c_str())) != CB_ERR);
+
+        CHECK(RegDeleteValueW(key, value) == ERROR_SUCCESS);
+        RegCloseKey(key);
+        SendMessageW(run.window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        CHECK(SendMessageW(ports, CB_GETCOUNT, 0, 0) == before);
+        CHECK(textOf(ports) == L"COM1");
+
+        PostMessageW(run.window, WM_CLOSE, 0, 0);
+        CHECK(run.exitCode() == 0);
     }
 
     TEST_CASE("a settings file that cannot be written keeps the window open with the error box; the next close ends")

@@ -5,6 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+// Where the serial link was down while the history went on: each channel's
+// count of samples when it went down (the absolute index in its ring of the
+// first sample after the gap).
+struct SampleGap
+{
+    std::array<int64_t, 2> index{};
+};
 
 // The last Length samples of each of the two channels and the running sample
 // number. Every byte that enters the program goes through addSample or
@@ -51,6 +60,7 @@ public:
             ring.clear();
         m_sampleNumber = 0;
         m_short = false;
+        m_gaps.clear();
     }
 
     // Whether a ring ran short of memory, so that the history stopped
@@ -161,6 +171,24 @@ public:
     // Channel 1 samples taken in since start-up, modulo SampleNumberModulus.
     int32_t sampleNumber() const { return m_sampleNumber; }
 
+    // The gaps of the link, the oldest first, as long as the rings keep a
+    // sample on either side of them.
+    const std::vector<SampleGap> &gaps() const { return m_gaps; }
+    // A gap before the next sample, at the counts the rings had then.
+    void addGap(const SampleGap &gap)
+    {
+        std::vector<SampleGap> kept;
+        for (const SampleGap &old : m_gaps) {
+            if (old.index[0] > m_deepRings[0].count() - m_deepRings[0].capacity()
+                || old.index[1] > m_deepRings[1].count() - m_deepRings[1].capacity())
+                kept.push_back(old);
+        }
+        kept.push_back(gap);
+        m_gaps = std::move(kept);
+    }
+    // The counts of the rings now, for a gap that starts here.
+    SampleGap gapHere() const { return {{m_deepRings[0].count(), m_deepRings[1].count()}}; }
+
 private:
     // One ring ran short: the other takes no more memory either, leaving
     // what is left to the rest of the program.
@@ -186,5 +214,6 @@ private:
     std::array<Ring, 2> m_rings{};
     std::array<SampleRing, 2> m_deepRings;
     int32_t m_sampleNumber = 0;
+    std::vector<SampleGap> m_gaps;
     bool m_short = false;
 };

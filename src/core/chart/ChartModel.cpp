@@ -21,6 +21,8 @@ constexpr Rgb BevelLight = 0xFFFFFF;
 constexpr Rgb BevelShadow = 0xA0A0A0;
 constexpr Rgb TickGrey = 0x808080;
 constexpr Rgb MarkGrey = 0x404040; // the read-out's line and the pause mark
+constexpr Rgb GapColor = 0x0000FF; // where the link was down
+constexpr int GapDashLength = 4;
 constexpr Rgb Black = 0x000000;
 constexpr Rgb White = 0xFFFFFF;
 constexpr int ReadoutOffset = 12; // between the pointer and the read-out
@@ -360,6 +362,37 @@ int64_t ChartModel::pointNumber(int point) const
     return HistoryTexts::sampleNumber(m_history->pictureCount(channel) - m_pointCount + point);
 }
 
+std::vector<int> ChartModel::gapColumns() const
+{
+    std::vector<int> columns;
+    if (!m_history)
+        return columns;
+    const int channel = m_history->labelChannel();
+    const size_t c = size_t(channel - 1);
+    const PixelRect plot = devicePlotArea();
+    const int w = lineWidth();
+    for (const SampleGap &gap : m_history->gaps()) {
+        double x = 0;
+        if (showsHistory()) {
+            // Between the last sample before the gap and the first after it.
+            const int64_t first = m_history->first(channel);
+            if (gap.index[c] <= first || gap.index[c] >= m_history->last(channel))
+                continue;
+            x = double(gap.index[c] - first) * traceColumns() / double(m_history->width());
+        } else {
+            const int64_t count = m_history->pictureCount(channel);
+            const double point = double(gap.index[c] - (count - m_pointCount)) - 0.5;
+            if (point <= 0 || point >= m_pointCount - 1)
+                continue;
+            x = traceScale().x(point);
+        }
+        const int column = plot.left + clampedPixel(x);
+        if (column > plot.left + w && column < plot.right() - w)
+            columns.push_back(column);
+    }
+    return columns;
+}
+
 int ChartModel::pointAt(double x) const
 {
     const double value = m_scale.toValue({x, double(m_plot.top)}).x;
@@ -639,6 +672,13 @@ const DisplayList &ChartModel::overlays()
 {
     m_overlays.clear();
     DisplayList &list = m_overlays;
+    // Where the link was down: a dashed line across the plot area.
+    const PixelRect plotArea = devicePlotArea();
+    for (const int column : gapColumns()) {
+        const int dash = deviceLength(GapDashLength);
+        for (int y = plotArea.top + lineWidth(); y < plotArea.bottom(); y += 2 * dash)
+            fill(list, PixelRect::fromCorners(column, y, column + lineWidth() - 1, std::min(y + dash, plotArea.bottom()) - 1), GapColor);
+    }
     const std::string viewMark = historyMark();
     if (!viewMark.empty()) {
         // Where the view stands, in a box at the top left corner.

@@ -205,6 +205,10 @@ public:
     const DisplayList &background();
     void composeFrame(const ConstPixelBuffer &background, const PixelBuffer &frame);
     const DisplayList &overlays();
+    // The device columns of the marks of the link's gaps in view
+    // (HistoryView::gaps), drawn dashed across the plot area among the
+    // overlays.
+    std::vector<int> gapColumns() const;
 
 private:
     struct Trace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SampleHistory.h"
 #include "SampleRing.h"
 
 #include <array>
@@ -49,6 +50,11 @@ public:
     static constexpr int64_t StepsPerView = 10;
 
     HistoryView(const SampleRing &channel1, const SampleRing &channel2);
+
+    // The gaps of the link among the samples (SampleHistory::gaps), which
+    // must outlive the view; none until given.
+    void setGaps(const std::vector<SampleGap> *gaps) { m_gaps = gaps; }
+    const std::vector<SampleGap> &gaps() const { return m_gaps ? *m_gaps : NoGaps; }
 
     const SampleRing &channel1() const { return *m_channel1; }
     const SampleRing &channel2() const { return *m_channel2; }
@@ -144,8 +150,11 @@ private:
     void clamp();
     void setWidth(int64_t width);
 
+    static inline const std::vector<SampleGap> NoGaps{};
+
     const SampleRing *m_channel1;
     const SampleRing *m_channel2;
+    const std::vector<SampleGap> *m_gaps = nullptr;
     int64_t m_width = DefaultWidth;
     bool m_running = true;
     // Running: samples between the right end and the picture's newest.

@@ -7,6 +7,9 @@ namespace {
 constexpr const char *Section = "Serial";
 constexpr const char *PortKey = "Com";
 constexpr const char *BaudRateKey = "BaudRate";
+constexpr const char *ReconnectKey = "Reconnect";
+constexpr const char *On = "1";
+constexpr const char *Off = "0";
 }
 
 LinkSettings LinkSettings::read(FileStore &store, const std::string &path)
@@ -15,6 +18,10 @@ LinkSettings LinkSettings::read(FileStore &store, const std::string &path)
     LinkSettings settings;
     settings.port = ini.value(Section, PortKey, settings.port);
     settings.baudRate = baudRateFromText(ini.value(Section, BaudRateKey, baudRateToText(settings.baudRate)));
+    // A missing key and an empty value are told apart by two defaults.
+    const std::string reconnect = ini.value(Section, ReconnectKey, On);
+    if (reconnect != On || ini.value(Section, ReconnectKey, Off) != Off)
+        settings.reconnect = reconnect == On;
     return settings;
 }
 
@@ -23,6 +30,8 @@ bool LinkSettings::write(FileStore &store, const std::string &path, std::string 
     IniFile ini(store, path);
     ini.setValue(Section, PortKey, port);
     ini.setValue(Section, BaudRateKey, baudRateToText(baudRate));
+    if (reconnect)
+        ini.setValue(Section, ReconnectKey, *reconnect ? On : Off);
     if (ini.save())
         return true;
     if (errorString)

@@ -35,4 +35,9 @@ struct ListedPort
     std::string serialNumber;
     // When the port is a USB device's.
     std::optional<UsbId> usbId;
+    // Where the device sits, as the system names the place, for telling
+    // one device from another (PortIdentity): on Linux its USB device's
+    // place on the bus ("1-1.4") or, for another device, its path in sysfs;
+    // on Windows its device instance id. Empty when the system does not say.
+    std::string location;
 };

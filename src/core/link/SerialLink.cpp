@@ -101,10 +101,15 @@ void SerialLink::bytesReceived(const uint8_t *data, size_t size)
 
 void SerialLink::deviceFailed(int code)
 {
+    lose(errorWithCode(ReadFailed, code));
+}
+
+void SerialLink::lose(const std::string &message)
+{
     if (!m_open)
         return;
     m_device.close();
     m_open = false;
     m_listener.linkClosed();
-    m_listener.linkFailed(errorWithCode(ReadFailed, code));
+    m_listener.linkFailed(message);
 }

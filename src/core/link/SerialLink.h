@@ -72,6 +72,12 @@ public:
     // the link is closed then, and the call fails with the drop's error.
     bool setOpen(bool open);
 
+    // The open port went away (the system no longer lists it): the device
+    // is released at once, and the listener told, as a failure with
+    // message, after linkClosed. Nothing on a closed link. To be called
+    // from the event loop.
+    void lose(const std::string &message);
+
     const std::string &errorString() const { return m_errorString; }
 
 private:

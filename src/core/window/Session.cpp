@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "LinkSettings.h"
 #include "RecordingLoader.h"
+#include "WindowTexts.h"
 
 #include <algorithm>
 
@@ -21,6 +22,10 @@ Session::Session(Environment environment, SessionObserver &observer)
     const LinkSettings settings = LinkSettings::read(m_environment.files, m_environment.settingsPath);
     m_link.setPort(settings.port); // the link is closed: both are only kept
     m_link.setBaudRate(settings.baudRate);
+    m_reconnectSetting = settings.reconnect;
+    m_reconnect = settings.reconnect.value_or(false);
+    if (m_environment.listPorts)
+        m_ports = m_environment.listPorts();
     const IniFile ini(m_environment.files, m_environment.settingsPath);
     const std::string trigger = ini.value(TriggerSection, TriggerKey, "");
     m_triggerKept = !trigger.empty();
@@ -68,14 +73,101 @@ void Session::forgetRedraw()
 bool Session::stopLiveInput()
 {
     setTestSignalRunning(false);
+    endWait();
     if (isLinkOpen())
         return toggleLink();
     return true;
 }
 
-std::vector<ListedPort> Session::ports() const
+Session::LinkState Session::linkState() const
 {
-    return m_environment.listPorts ? m_environment.listPorts() : std::vector<ListedPort>();
+    return m_link.isOpen() ? LinkState::Open : m_waiting ? LinkState::Waiting : LinkState::Closed;
+}
+
+std::vector<Session::PortEntry> Session::portEntries() const
+{
+    std::vector<PortEntry> entries;
+    for (const ListedPort &listed : m_ports)
+        entries.push_back({listed, false});
+    if (m_absentPort)
+        entries.push_back({*m_absentPort, true});
+    return entries;
+}
+
+void Session::portsChanged()
+{
+    const std::vector<ListedPort> before = std::move(m_ports);
+    m_ports = m_environment.listPorts ? m_environment.listPorts() : std::vector<ListedPort>();
+    const ListedPort *listed = findListedPort(m_ports, port());
+    if (listed)
+        m_absentPort.reset();
+    else if (const ListedPort *was = findListedPort(before, port()))
+        m_absentPort = *was;
+    m_observer.portsChanged();
+    // Closed at once: a device kept open after it went makes the system
+    // give it another name when it comes back.
+    if (m_link.isOpen() && m_openListed && (!listed || PortIdentity::of(*listed) != m_openIdentity))
+        m_link.lose(WindowTexts::portGoneText(port()));
+    else if (m_waiting)
+        tryReconnect();
+}
+
+bool Session::setReconnect(bool on)
+{
+    m_reconnect = on;
+    m_reconnectSetting = on;
+    if (!on)
+        endWait();
+    return writeSettings();
+}
+
+bool Session::writeSettings()
+{
+    std::string error;
+    return LinkSettings{m_link.port(), m_link.baudRate(), m_reconnectSetting}.write(m_environment.files,
+                                                                                   m_environment.settingsPath, &error)
+        || failed(error);
+}
+
+void Session::startWaiting()
+{
+    m_waiting = true;
+    m_awaited = m_openIdentity;
+    m_awaitedListed = m_openListed;
+    m_gapStart = m_history.gapHere();
+    m_retryAt.reset();
+    if (awaitedMayBeThere())
+        m_retryAt = m_environment.now() + ReconnectRetryMs;
+    deadlineMayHaveChanged();
+    m_observer.linkStateChanged(false);
+}
+
+void Session::endWait()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    m_retryAt.reset();
+    deadlineMayHaveChanged();
+    m_observer.linkStateChanged(false);
+}
+
+// The device waited for is listed under the port's name, or the port is
+// one the system never listed, which only an opening can find.
+bool Session::awaitedMayBeThere() const
+{
+    if (!m_awaitedListed)
+        return true;
+    const ListedPort *listed = findListedPort(m_ports, port());
+    return listed && PortIdentity::of(*listed) == m_awaited;
+}
+
+void Session::tryReconnect()
+{
+    m_retryAt.reset();
+    if (m_waiting && awaitedMayBeThere() && !m_link.setOpen(true))
+        m_retryAt = m_environment.now() + ReconnectRetryMs; // refused, quietly: again later
+    deadlineMayHaveChanged();
 }
 
 bool Session::failed(const std::string &message)
@@ -86,11 +178,17 @@ bool Session::failed(const std::string &message)
 
 bool Session::toggleLink()
 {
+    if (m_waiting) {
+        endWait();
+        return true;
+    }
     return m_link.setOpen(!m_link.isOpen()) || failed(m_link.errorString());
 }
 
 bool Session::choosePort(const std::string &port)
 {
+    if (port != m_link.port())
+        m_absentPort.reset(); // another choice: the absent one leaves the list
     if (!m_link.setPort(port))
         return failed(m_link.errorString());
     return closeLinkAndSaveSettings();
@@ -106,11 +204,10 @@ bool Session::chooseBaudRate(BaudRate rate)
 bool Session::closeLinkAndSaveSettings()
 {
     // The link shows closed before anything is written.
+    endWait();
     if (!m_link.setOpen(false))
         return failed(m_link.errorString());
-    std::string error;
-    return LinkSettings{m_link.port(), m_link.baudRate()}.write(m_environment.files, m_environment.settingsPath, &error)
-        || failed(error);
+    return writeSettings();
 }
 
 bool Session::setTestSignalRunning(bool running)
@@ -180,7 +277,7 @@ std::optional<int64_t> Session::nextDeadline() const
 {
     std::optional<int64_t> deadline = m_receivedRedrawAt;
     for (const std::optional<int64_t> &other : {m_testSignalRunning ? std::optional<int64_t>(m_nextTick) : std::nullopt,
-                                                m_handOverAt}) {
+                                                m_handOverAt, m_retryAt}) {
         if (other && (!deadline || *other < *deadline))
             deadline = other;
     }
@@ -211,6 +308,8 @@ std::optional<int64_t> Session::advance()
         m_recorder.handOver();
         m_observer.recordingHandedOver();
     }
+    if (m_retryAt && now >= *m_retryAt)
+        tryReconnect();
     // The caller sets its timer from what this returns.
     m_deadlineTold = nextDeadline();
     return timeToDeadline();
@@ -227,6 +326,16 @@ void Session::deadlineMayHaveChanged()
 
 void Session::linkOpened()
 {
+    const ListedPort *listed = findListedPort(m_ports, port());
+    m_openListed = listed != nullptr;
+    m_openIdentity = listed ? PortIdentity::of(*listed) : PortIdentity::ofName(port());
+    if (m_waiting) {
+        // Back: what comes now follows the gap.
+        m_waiting = false;
+        m_retryAt.reset();
+        m_history.addGap(m_gapStart);
+        deadlineMayHaveChanged();
+    }
     m_observer.linkStateChanged(true);
 }
 
@@ -262,5 +371,8 @@ void Session::redrawNow()
 
 void Session::linkFailed(const std::string &message)
 {
-    m_observer.linkFailed(message);
+    if (m_reconnect)
+        startWaiting(); // no box: the link waits for its port
+    else
+        m_observer.linkFailed(message);
 }

@@ -4,6 +4,7 @@
 #include "BaudRate.h"
 #include "FileStore.h"
 #include "ListedPort.h"
+#include "PortIdentity.h"
 #include "Recorder.h"
 #include "SampleHistory.h"
 #include "SerialDevice.h"
@@ -48,6 +49,9 @@ public:
     // What was recorded went to the writer, about once a second while bytes
     // come: the time to show how much the recording holds.
     virtual void recordingHandedOver() {}
+    // The system's serial ports changed: the list to pick from
+    // (portEntries) is to be shown again.
+    virtual void portsChanged() {}
     // The history ran short of memory and stopped growing
     // (SampleHistory::isShort): told once a history, at the redraw after it
     // or at the end of a load (tellHistoryShortage).
@@ -88,6 +92,11 @@ public:
     // ReceivedRedrawMs are a stream, drawn as often as before (every other
     // one sharing a redraw), not each at once.
     static constexpr int QuietSpellMs = ReceivedRedrawMs + ReceivedRedrawMs / 2;
+    // While a lost port is waited for, an opening that the port refused (a
+    // program holds it, or it is not ready yet) is tried again this long
+    // after; so is one of a port the system does not list, whose return
+    // nothing tells.
+    static constexpr int ReconnectRetryMs = 500;
     // Bytes recorded are handed to the recording's writer this long after
     // the first of them was taken in: a write and a wake of the writer a
     // second, while a crash loses at most a second of them.
@@ -101,14 +110,30 @@ public:
         FileStore &files;
         // The settings file, UTF-8.
         std::string settingsPath;
-        // The serial ports the user may pick from.
+        // The serial ports the user may pick from, as the system lists them
+        // now; read at the start and again at each portsChanged().
         std::function<std::vector<ListedPort>()> listPorts;
         // Milliseconds of a monotonic clock.
         std::function<int64_t()> now;
     };
 
-    // Reads the port and speed from the settings file; the link stays
-    // closed, the test signal off, and nothing is due.
+    // The link: closed, open, or closed and waiting for its lost port to
+    // come back (only while reconnects() is on).
+    enum class LinkState { Closed, Open, Waiting };
+
+    // An entry of the port list: a port the system lists, or the chosen
+    // port that the system listed before and lists no more, kept in the
+    // list as absent (with what the system said of it when it was there),
+    // until it comes back or another port is chosen.
+    struct PortEntry
+    {
+        ListedPort port;
+        bool absent = false;
+    };
+
+    // Reads the port, speed and reconnect from the settings file, and the
+    // system's ports; the link stays closed, whatever the reconnect says,
+    // the test signal off, and nothing is due.
     Session(Environment environment, SessionObserver &observer);
 
     const SampleHistory &history() const { return m_history; }
@@ -144,12 +169,35 @@ public:
     const std::string &port() const { return m_link.port(); }
     BaudRate baudRate() const { return m_link.baudRate(); }
     bool isLinkOpen() const { return m_link.isOpen(); }
+    LinkState linkState() const;
     bool isTestSignalRunning() const { return m_testSignalRunning; }
-    // The serial ports the user may pick from, as the environment lists
-    // them now.
-    std::vector<ListedPort> ports() const;
+    // The serial ports the system listed last.
+    const std::vector<ListedPort> &ports() const { return m_ports; }
+    // The list to pick from: the ports listed, in the system's order, then
+    // the chosen port when it is absent. The front-end sorts them by name.
+    std::vector<PortEntry> portEntries() const;
+    // The front-end's news that the system's ports may have changed (a
+    // device came or went): the list is read again, and the observer told.
+    // An open link whose port is no longer listed (or is another device
+    // now) is closed at once and fails with WindowTexts::portGoneText; a
+    // lost port waited for that is back (the same device, PortIdentity) is
+    // opened again.
+    void portsChanged();
 
-    // Opens a closed link, closes an open one.
+    // Whether a link lost by itself (its port went away, or failed) waits
+    // for its port instead of failing: the observer hears no failure, the
+    // link is Waiting, and the same device is opened again as soon as the
+    // system lists it (at any opening's settings: the speed in force, DTR
+    // on, RTS off), the gap marked in the history (SampleHistory::gaps). A
+    // device of another identity under the name is not opened; a port that
+    // refuses the opening is tried again every ReconnectRetryMs while it is
+    // listed.
+    bool reconnects() const { return m_reconnect; }
+    // Turns it on or off (off ends a wait) and writes the settings file,
+    // keeping the link as it is. A write that fails keeps the choice.
+    bool setReconnect(bool on);
+
+    // Opens a closed link, closes an open one, ends a wait.
     bool toggleLink();
     // Applies the choice to the link (an open link is reopened on a new
     // port, or set to the new speed), then closes the link and saves the
@@ -197,6 +245,11 @@ private:
     void linkFailed(const std::string &message) override;
 
     bool failed(const std::string &message);
+    bool writeSettings();
+    void startWaiting();
+    void endWait();
+    bool awaitedMayBeThere() const;
+    void tryReconnect();
     void takeTestSample();
     void redraw();
     // When received bytes taken in now are to be drawn.
@@ -222,4 +275,18 @@ private:
     std::string m_errorString;
     Trigger::Settings m_triggerSettings;
     bool m_triggerKept = false; // the file holds the trigger's key
+    std::vector<ListedPort> m_ports;
+    // The chosen port as last listed, while it is not listed.
+    std::optional<ListedPort> m_absentPort;
+    bool m_reconnect = false;
+    std::optional<bool> m_reconnectSetting; // as the file keeps it
+    // The device the open link opened, and whether the system listed it.
+    PortIdentity m_openIdentity;
+    bool m_openListed = false;
+    // While waiting: for which device, and where the gap began.
+    bool m_waiting = false;
+    PortIdentity m_awaited;
+    bool m_awaitedListed = false;
+    SampleGap m_gapStart;
+    std::optional<int64_t> m_retryAt;
 };

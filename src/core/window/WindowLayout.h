@@ -29,20 +29,22 @@ inline constexpr Rect SpeedLabel{8, 93, 45, 13};
 inline constexpr Rect SpeedSelector{7, 112, 82, 21};
 inline constexpr Rect ConnectButton{8, 147, 81, 25};
 inline constexpr Rect TestSignalBox{10, 184, 97, 17};
+// Whether a lost port is waited for (WindowTexts::Reconnect).
+inline constexpr Rect ReconnectBox{10, 204, 97, 17};
 // Shown only while recording: WindowTexts::RecordingCaption over the file's
 // name and the size so far, a line each.
-inline constexpr Rect RecordingIndicator{8, 214, 97, 48};
+inline constexpr Rect RecordingIndicator{8, 230, 97, 48};
 // The trigger, below: its mode, channel and edge, its level and holdoff
 // (whole numbers), and the steps of a stopped picture between crossings.
-inline constexpr Rect TriggerLabel{8, 268, 60, 13};
-inline constexpr Rect TriggerModeSelector{7, 284, 97, 21};
-inline constexpr Rect TriggerChannelSelector{7, 309, 97, 21};
-inline constexpr Rect TriggerEdgeSelector{7, 334, 97, 21};
-inline constexpr Rect TriggerLevelLabel{8, 362, 44, 13};
-inline constexpr Rect TriggerLevelBox{56, 359, 48, 20};
-inline constexpr Rect TriggerHoldoffLabel{8, 386, 44, 13};
-inline constexpr Rect TriggerHoldoffBox{56, 383, 48, 20};
-inline constexpr Rect TriggerBackButton{7, 409, 47, 23};
-inline constexpr Rect TriggerForwardButton{57, 409, 47, 23};
+inline constexpr Rect TriggerLabel{8, 284, 60, 13};
+inline constexpr Rect TriggerModeSelector{7, 300, 97, 21};
+inline constexpr Rect TriggerChannelSelector{7, 325, 97, 21};
+inline constexpr Rect TriggerEdgeSelector{7, 350, 97, 21};
+inline constexpr Rect TriggerLevelLabel{8, 378, 44, 13};
+inline constexpr Rect TriggerLevelBox{56, 375, 48, 20};
+inline constexpr Rect TriggerHoldoffLabel{8, 402, 44, 13};
+inline constexpr Rect TriggerHoldoffBox{56, 399, 48, 20};
+inline constexpr Rect TriggerBackButton{7, 425, 47, 23};
+inline constexpr Rect TriggerForwardButton{57, 425, 47, 23};
 
 }

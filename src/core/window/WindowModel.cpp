@@ -22,6 +22,7 @@ WindowModel::WindowModel(Session::Environment environment, WindowPlatform &platf
     , m_newestSampleText(WindowTexts::NoSampleNumber)
     , m_fileWork(*this, platform)
 {
+    m_view.setGaps(&m_session.history().gaps());
     m_trigger.setSettings(m_session.triggerSettings(), m_view);
     showHistory();
 }
@@ -75,17 +76,41 @@ std::vector<std::string> WindowModel::widestSampleTexts()
 
 Rgb WindowModel::linkColor() const
 {
-    return isLinkOpen() ? LinkOpenColor : LinkClosedColor;
+    switch (linkState()) {
+    case Session::LinkState::Open:
+        return LinkOpenColor;
+    case Session::LinkState::Waiting:
+        return LinkWaitingColor;
+    case Session::LinkState::Closed:
+        break;
+    }
+    return LinkClosedColor;
 }
 
 const char *WindowModel::linkName() const
 {
-    return isLinkOpen() ? WindowTexts::LinkOpen : WindowTexts::LinkClosed;
+    switch (linkState()) {
+    case Session::LinkState::Open:
+        return WindowTexts::LinkOpen;
+    case Session::LinkState::Waiting:
+        return WindowTexts::LinkWaiting;
+    case Session::LinkState::Closed:
+        break;
+    }
+    return WindowTexts::LinkClosed;
 }
 
 const char *WindowModel::connectText() const
 {
-    return isLinkOpen() ? WindowTexts::Disconnect : WindowTexts::Connect;
+    switch (linkState()) {
+    case Session::LinkState::Open:
+        return WindowTexts::Disconnect;
+    case Session::LinkState::Waiting:
+        return WindowTexts::Cancel;
+    case Session::LinkState::Closed:
+        break;
+    }
+    return WindowTexts::Connect;
 }
 
 void WindowModel::setFrozen(bool frozen)
@@ -499,6 +524,11 @@ void WindowModel::redrawDue()
 void WindowModel::linkFailed(const std::string &message)
 {
     m_observer.linkFailed(message);
+}
+
+void WindowModel::portsChanged()
+{
+    m_observer.portsChanged();
 }
 
 void WindowModel::deadlineChanged()

@@ -57,6 +57,9 @@ public:
     // The close that had to wait for the files may go on now: the window
     // asks for it again (requestClose).
     virtual void closeReady() {}
+    // The system's ports changed: the port list (portEntries) is to be
+    // shown again.
+    virtual void portsChanged() {}
     // The history ran short of memory and keeps less from now on: the
     // error box with message, once a history.
     virtual void memoryShort(const std::string &message) { (void)message; }
@@ -94,6 +97,7 @@ public:
     // The link indicator's colours.
     static constexpr Rgb LinkOpenColor = 0x00FF00;
     static constexpr Rgb LinkClosedColor = 0xFF0000;
+    static constexpr Rgb LinkWaitingColor = 0xFFFF00;
 
     // The chart's commands, in the order of its menu.
     enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv };
@@ -174,8 +178,10 @@ public:
     // The texts the range labels are made wide enough for.
     static std::vector<std::string> widestSampleTexts();
 
-    // The link indicator and the connect button.
+    // The link indicator and the connect button: open, closed, or waiting
+    // for its lost port (the button then cancels the wait).
     bool isLinkOpen() const { return m_session.isLinkOpen(); }
+    Session::LinkState linkState() const { return m_session.linkState(); }
     Rgb linkColor() const;
     const char *linkName() const;
     const char *connectText() const;
@@ -291,6 +297,7 @@ private:
     void redrawDue() override;
     void bytesTakenIn() override;
     void linkFailed(const std::string &message) override;
+    void portsChanged() override;
     void deadlineChanged() override;
     void recordingStopped(const std::string &path, const std::string &reason) override;
     void recordingHandedOver() override;

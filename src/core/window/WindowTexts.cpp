@@ -28,6 +28,16 @@ std::string unlistedPortTip(std::string_view port)
     return "Pripojit otevre port " + std::string(port) + ", ktery system nenabizi.";
 }
 
+std::string portGoneText(std::string_view port)
+{
+    return "Port " + std::string(port) + " zmizel ze systemu, spojeni bylo ukonceno.";
+}
+
+std::string absentPortTip(std::string_view port)
+{
+    return "Port " + std::string(port) + " v systemu ted neni.";
+}
+
 std::string chartDescription(int sampleCount)
 {
     return "Poslednich " + std::to_string(sampleCount) + " vzorku: kanal 1 cervene, kanal 2 zelene";

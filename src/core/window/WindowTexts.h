@@ -25,6 +25,18 @@ inline constexpr const char *TestSignal = "Test";
 inline constexpr const char *LinkOpen = "Pripojeno";
 inline constexpr const char *LinkClosed = "Odpojeno";
 inline constexpr const char *LinkDescription = "Stav spojeni se seriovym portem";
+// While a lost port is waited for: the indicator's name; the connect button
+// then reads Cancel and ends the wait.
+inline constexpr const char *LinkWaiting = "Ceka se na port";
+// The box that asks for the wait, and its tip.
+inline constexpr const char *Reconnect = "Znovu pripojit";
+inline constexpr const char *ReconnectTip = "Kdyz port zmizi, pockat na stejne zarizeni a pripojit se k nemu znovu";
+// The box when the open port went from the system.
+std::string portGoneText(std::string_view port);
+// A chosen port that went from the system stays in the list with this mark
+// after its name, and this tip.
+inline constexpr const char *AbsentPortMark = " (chybi)";
+std::string absentPortTip(std::string_view port);
 // The port selector's tip for a listed port: its name, and below it a line
 // for each thing the system knows of it, one of these then the thing (the
 // USB ids as "0403:6001"); for a port in force that the system does not
