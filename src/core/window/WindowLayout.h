@@ -40,10 +40,10 @@ inline constexpr Rect TriggerLabel{8, 284, 60, 13};
 inline constexpr Rect TriggerModeSelector{7, 300, 97, 21};
 inline constexpr Rect TriggerChannelSelector{7, 325, 97, 21};
 inline constexpr Rect TriggerEdgeSelector{7, 350, 97, 21};
-inline constexpr Rect TriggerLevelLabel{8, 378, 44, 13};
-inline constexpr Rect TriggerLevelBox{56, 375, 48, 20};
-inline constexpr Rect TriggerHoldoffLabel{8, 402, 44, 13};
-inline constexpr Rect TriggerHoldoffBox{56, 399, 48, 20};
+inline constexpr Rect TriggerLevelLabel{8, 378, 51, 13};
+inline constexpr Rect TriggerLevelBox{60, 375, 44, 20};
+inline constexpr Rect TriggerHoldoffLabel{8, 402, 51, 13};
+inline constexpr Rect TriggerHoldoffBox{60, 399, 44, 20};
 inline constexpr Rect TriggerBackButton{7, 425, 47, 23};
 inline constexpr Rect TriggerForwardButton{57, 425, 47, 23};
 
