@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
     libbenchmark-dev doctest-dev
-    libudev-dev umockdev libumockdev-dev
+    pkg-config libudev-dev umockdev libumockdev-dev
     fonts-dejavu-core fonts-liberation2
     desktop-file-utils appstream
     "$@"
