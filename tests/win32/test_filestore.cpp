@@ -274,11 +274,9 @@ TEST_SUITE("file store")
 
     TEST_CASE("a full disk: the old file stays as it was, and no new file is left")
     {
-        const std::string disk = smallDisk();
-        if (disk.empty()) {
-            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+        const std::string disk = smallDiskOrSkip();
+        if (disk.empty())
             return;
-        }
         Folder folder(disk);
         Win32FileStore store;
         const std::string file = folder.at("Dvojstopa.ini");
@@ -294,11 +292,9 @@ TEST_SUITE("file store")
 
     TEST_CASE("a folder that takes no new file: the file itself is written, complete or not at all")
     {
-        const std::string disk = smallDisk();
-        if (disk.empty()) {
-            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+        const std::string disk = smallDiskOrSkip();
+        if (disk.empty())
             return;
-        }
         Folder folder(disk);
         Win32FileStore store;
         const std::string file = folder.at("Dvojstopa.ini");
@@ -395,11 +391,9 @@ TEST_SUITE("settings location")
 {
     TEST_CASE("a settings file beside the program, in a folder that takes no new file, is read and saved in place there")
     {
-        const std::string disk = smallDisk();
-        if (disk.empty()) {
-            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+        const std::string disk = smallDiskOrSkip();
+        if (disk.empty())
             return;
-        }
         TemporaryFolder journals;
         Folder folder(disk);
         const std::string file = folder.at("Dvojstopa.ini");
@@ -530,11 +524,9 @@ TEST_SUITE("recording files")
 
     TEST_CASE("a full disk: the append fails with the system's reason and the file keeps a prefix")
     {
-        const std::string disk = smallDisk();
-        if (disk.empty()) {
-            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+        const std::string disk = smallDiskOrSkip();
+        if (disk.empty())
             return;
-        }
         Folder folder(disk);
         const std::string file = folder.at("zaznam.bin");
         Win32RecordingFile recording;

@@ -1096,11 +1096,9 @@ TEST_SUITE("main window: recording, opening and CSV")
 
     TEST_CASE("a full disk stops the recording with one box; the file holds a prefix, the history all, the link stays")
     {
-        const std::string disk = smallDisk();
-        if (disk.empty()) {
-            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+        const std::string disk = smallDiskOrSkip();
+        if (disk.empty())
             return;
-        }
         PtyPeer peer;
         openFarEnd(peer);
         const std::string port = PtyPeer::portName();
@@ -1304,11 +1302,9 @@ TEST_SUITE("main window: recording, opening and CSV")
         }
         SUBCASE("a full disk")
         {
-            const std::string disk = smallDisk();
-            if (disk.empty()) {
-                MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+            const std::string disk = smallDiskOrSkip();
+            if (disk.empty())
                 return;
-            }
             const TemporaryFolder onDisk(toWide(disk));
             const std::wstring path = onDisk.path + L"\\vzorky.csv";
             plantFile(path, "old");
@@ -1425,11 +1421,9 @@ TEST_SUITE("main window: recording, opening and CSV")
 
     TEST_CASE("a close that comes while an error box is open waits until the box is closed")
     {
-        const std::string disk = smallDisk();
-        if (disk.empty()) {
-            MESSAGE("skipped: no small disk (DVOJSTOPA_SMALL_DISK, mounted by with-small-disk.sh as root)");
+        const std::string disk = smallDiskOrSkip();
+        if (disk.empty())
             return;
-        }
         WindowFixture fixture;
         // A full disk where the CSV file goes: the save fails on its way,
         // while the close waits for it, whose box comes before the window
