@@ -121,6 +121,18 @@ class TestHotplug : public QObject
         QFile::remove(sys + "/bus/usb/devices/1-1");
         QFile::remove(sys + "/bus/usb/devices/1-1:1.0");
     }
+    // With reconnect on, adapter A1 plugged in, opened and pulled out: the
+    // link waits for it.
+    void openThenLose()
+    {
+        start(true);
+        plugIn("A1");
+        QTRY_COMPARE(listed(), QStringList{Port});
+        button()->click();
+        QCOMPARE(state(), Session::LinkState::Open);
+        pullOut();
+        QTRY_COMPARE(state(), Session::LinkState::Waiting);
+    }
     // Bytes from the adapter to the program.
     bool send(const QByteArray &bytes)
     {
@@ -231,13 +243,7 @@ private slots:
     // Another adapter that takes the name is not opened.
     void anotherAdapterUnderTheNameIsNotOpened()
     {
-        start(true);
-        plugIn("A1");
-        QTRY_COMPARE(listed(), QStringList{Port});
-        button()->click();
-        QCOMPARE(state(), Session::LinkState::Open);
-        pullOut();
-        QTRY_COMPARE(state(), Session::LinkState::Waiting);
+        openThenLose();
         plugIn("B7");
         QTRY_COMPARE(listed(), QStringList{Port});
         QTest::qWait(Session::ReconnectRetryMs * 2);
@@ -253,13 +259,7 @@ private slots:
     // taken, and opened once it is let go.
     void aPortHeldWhenItComesBackIsWaitedFor()
     {
-        start(true);
-        plugIn("A1");
-        QTRY_COMPARE(listed(), QStringList{Port});
-        button()->click();
-        QCOMPARE(state(), Session::LinkState::Open);
-        pullOut();
-        QTRY_COMPARE(state(), Session::LinkState::Waiting);
+        openThenLose();
         // A flasher of another process holds it now.
         const QString lock = dir.filePath(QStringLiteral("LCK..ttyUSB0"));
         QFile file(lock);
