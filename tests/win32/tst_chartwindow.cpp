@@ -305,6 +305,13 @@ struct MainWindowFixture
     {
         return pumpUntilWith([this](MSG &message) { return window->translateKeys(message); }, done, guardMs);
     }
+    // count test samples taken in, and what the window was told of them shown.
+    void feedTestSamples(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            session().feedTestSample();
+        pumpWaiting();
+    }
     void pumpWaiting()
     {
         pumpUntil([] { return true; });
@@ -1018,9 +1025,7 @@ TEST_SUITE("chart in the main window")
         const HistoryView &view = model.historyView();
         const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
         const HWND newest = f.control(MainWindow::NewestSampleLabelId);
-        for (int i = 0; i < 3000; ++i)
-            f.session().feedTestSample();
-        f.pumpWaiting();
+        f.feedTestSamples(3000);
         const std::wstring defaultOldest = textOf(oldest);
         const std::wstring defaultNewest = textOf(newest);
         REQUIRE(defaultNewest == std::to_wstring(f.session().history().sampleNumber()));
@@ -1093,9 +1098,7 @@ TEST_SUITE("chart in the main window")
         const HistoryView &view = model.historyView();
         const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
         const HWND newest = f.control(MainWindow::NewestSampleLabelId);
-        for (int i = 0; i < 3000; ++i)
-            f.session().feedTestSample();
-        f.pumpWaiting();
+        f.feedTestSamples(3000);
         const std::wstring defaultOldest = textOf(oldest);
         const std::wstring defaultNewest = textOf(newest);
 
@@ -1153,9 +1156,7 @@ TEST_SUITE("chart in the main window: run and stop")
         MainWindowFixture f;
         ChartWindow &chart = f.chart();
         const HistoryView &view = f.window->model().historyView();
-        for (int i = 0; i < 3000; ++i)
-            f.session().feedTestSample();
-        f.pumpWaiting();
+        f.feedTestSamples(3000);
         const BaudRate speed = f.session().baudRate();
 
         struct Case
@@ -1205,9 +1206,7 @@ TEST_SUITE("chart in the main window: run and stop")
         const WindowModel &model = f.window->model();
         const HistoryView &view = model.historyView();
         const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
-        for (int i = 0; i < 3000; ++i)
-            f.session().feedTestSample();
-        f.pumpWaiting();
+        f.feedTestSamples(3000);
 
         SUBCASE("a rectangle short of the right edge")
         {
@@ -1252,9 +1251,7 @@ TEST_SUITE("chart in the main window: run and stop")
         const HistoryView &view = model.historyView();
         const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
         const HWND newest = f.control(MainWindow::NewestSampleLabelId);
-        for (int i = 0; i < 3000; ++i)
-            f.session().feedTestSample();
-        f.pumpWaiting();
+        f.feedTestSamples(3000);
         SetFocus(chart.handle());
         f.press('P', true);
         REQUIRE(chart.isFrozen());
