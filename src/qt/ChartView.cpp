@@ -193,6 +193,13 @@ void ChartView::followHistory(HistoryView *view, std::vector<int> traceChannels)
     respond(response);
 }
 
+void ChartView::followOptions(const ChartOptions *options, const SampleTimes *times)
+{
+    m_model.followOptions(options);
+    m_model.followTimes(times);
+    update();
+}
+
 void ChartView::wheelEvent(QWheelEvent *event)
 {
     // Whole notches of 120 eighths of a degree; a fine-grained wheel's parts

@@ -242,6 +242,14 @@ void ChartWindow::followHistory(HistoryView *view, std::vector<int> traceChannel
     respond(response);
 }
 
+void ChartWindow::followOptions(const ChartOptions *options, const SampleTimes *times)
+{
+    m_model.followOptions(options);
+    m_model.followTimes(times);
+    if (m_window)
+        invalidatePlotArea();
+}
+
 void ChartWindow::showOriginalScale()
 {
     PointerResponse response;
