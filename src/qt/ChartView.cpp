@@ -193,6 +193,14 @@ void ChartView::followHistory(HistoryView *view, std::vector<int> traceChannels)
     respond(response);
 }
 
+QStringList ChartView::measurementLines() const
+{
+    QStringList lines;
+    for (const std::string &line : m_model.measurementLines())
+        lines << QString::fromStdString(line);
+    return lines;
+}
+
 void ChartView::followOptions(const ChartOptions *options, const SampleTimes *times)
 {
     m_model.followOptions(options);

@@ -106,6 +106,8 @@ public:
     // The read-out's lines as shown ("x: 12", then a line "label: value"
     // for each trace, the one on top first); empty while none is shown.
     QString readoutText() const { return QString::fromStdString(m_model.readoutText()); }
+    // The box of measurements' lines, channel 1 first; none while hidden.
+    QStringList measurementLines() const;
     // The points as text, for the clipboard: see ChartModel::copyText.
     QString copyText() const { return QString::fromStdString(m_model.copyText()); }
 
