@@ -35,6 +35,8 @@ namespace {
 constexpr Rgb Red = 0xFF0000;
 constexpr Rgb Green = 0x008000;
 constexpr Rgb MarkGrey = 0x404040; // the read-out's line and the pause mark
+constexpr Rgb White = 0xFFFFFF;
+constexpr Rgb Black = 0x000000;
 constexpr int Points = SampleHistory::Length;
 
 // A picture of a window in its device pixels, colours as 0xRRGGBB.
@@ -977,6 +979,44 @@ TEST_SUITE("chart in the main window")
         f.pumpWaiting();
         CHECK(chart.model().range() == homeRange());
         CHECK_FALSE(chart.isFrozen()); // the original scale is the default view, running
+        CHECK(f.errors.shown.empty());
+    }
+
+    TEST_CASE("Mereni in the menu shows the box of measurements at the bottom left of the plot area; Ctrl+M hides it")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        f.feedTestSamples(600);
+        // Its frame's bottom left corner 6 logical pixels inside the plot
+        // area's, white within.
+        const PixelRect plot = chart.model().plotArea();
+        const int r = g.r();
+        const int left = (plot.left + 6) * r;
+        const int bottom = (plot.bottom() - 6) * r + r - 1;
+        const PixelRect box{left, bottom - 20 * r, 200 * r, 20 * r};
+        CHECK(Picture(chart.picture(false)).at(left + 2 * r, bottom - 2 * r) != White);
+
+        const MenuSeen menu = rightClick(chart.handle(), g.at(0.5, 0.5), 6);
+        REQUIRE(menu.seen);
+        CHECK(menu.texts.back() == L"Mereni\tCtrl+M");
+        f.pumpWaiting();
+        const std::vector<std::string> lines = chart.model().measurementLines();
+        REQUIRE(lines.size() == 2);
+        CHECK(lines[0].rfind("Kanal 1: min ", 0) == 0);
+        CHECK(lines[1].rfind("Kanal 2: min ", 0) == 0);
+        const Picture shown(chart.picture(false));
+        CHECK(shown.at(left, bottom) == Black);
+        CHECK(shown.at(left - 1, bottom) != Black);
+        CHECK(shown.at(left + 2 * r, bottom - 2 * r) == White);
+        CHECK(shown.count(Red, box) > 0); // channel 1's line
+        CHECK(Picture(chart.picture(true)).at(left + 2 * r, bottom - 2 * r) != White); // not in a copy
+        CHECK(printed(chart.handle()) == shown); // on the screen
+
+        SetFocus(f.control(MainWindow::ConnectButtonId));
+        f.press('M', true);
+        CHECK(chart.model().measurementLines().empty());
+        CHECK(Picture(chart.picture(false)).at(left + 2 * r, bottom - 2 * r) != White);
         CHECK(f.errors.shown.empty());
     }
 
