@@ -53,11 +53,23 @@ public:
         while (values < end) {
             const int64_t toBoundary = m_blockMask + 1 - (countBefore & m_blockMask);
             const int64_t length = end - values < toBoundary ? end - values : toBoundary;
-            int64_t sum = 0;
-            int64_t squares = 0;
-            for (int64_t k = 0; k < length; ++k) {
-                sum += values[k];
-                squares += int64_t(values[k]) * values[k];
+            // Within a block the sums fit 32 bits (256 x 127 x 127); groups
+            // of a fixed length the compiler adds many at a time.
+            constexpr int64_t Group = 16;
+            uint32_t sum = 0;
+            uint32_t squares = 0;
+            int64_t k = 0;
+            for (; k + Group <= length; k += Group) {
+                for (int64_t g = 0; g < Group; ++g) {
+                    const uint32_t value = values[k + g];
+                    sum += value;
+                    squares += value * value;
+                }
+            }
+            for (; k < length; ++k) {
+                const uint32_t value = values[k];
+                sum += value;
+                squares += value * value;
             }
             m_sum += sum;
             m_sumSquares += squares;
