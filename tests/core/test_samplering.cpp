@@ -576,6 +576,7 @@ TEST_SUITE("sample ring")
             CHECK(ring.capacity() == 4096);
             ring.read(ring.oldest(), ring.count(), kept);
             CHECK(kept == std::vector<uint8_t>(again.end() - 4096, again.end()));
+            CHECK(sumsAsIn(ring, again, 0)); // nothing of the sums before
         }
     }
 }

@@ -201,6 +201,15 @@ TEST_SUITE("window model")
         CHECK_FALSE(f.model->runCommand(Command::Copy));
         CHECK_FALSE(f.model->runCommand(Command::OriginalScale));
         CHECK(f.takeTold().empty());
+        // The measurements switch the chart's option: its entry and the
+        // chart are to be shown again.
+        CHECK(f.model->runCommand(Command::Measurements));
+        CHECK(f.model->chartOptions().measurements);
+        CHECK(f.model->menuEntry(Command::Measurements).text == "Skryt mereni");
+        CHECK(f.takeTold() == Told{"menu", "points"});
+        CHECK(f.model->runCommand(Command::Measurements));
+        CHECK_FALSE(f.model->chartOptions().measurements);
+        CHECK(f.takeTold() == Told{"menu", "points"});
     }
 
     TEST_CASE("the window's texts")
