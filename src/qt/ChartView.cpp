@@ -201,9 +201,14 @@ QStringList ChartView::measurementLines() const
     return lines;
 }
 
-void ChartView::followOptions(const ChartOptions *options, const SampleTimes *times)
+void ChartView::followOptions(const ChartOptions *options)
 {
     m_model.followOptions(options);
+    update();
+}
+
+void ChartView::followTimes(const SampleTimes *times)
+{
     m_model.followTimes(times);
     update();
 }

@@ -83,10 +83,10 @@ public:
     // focuses it, and its focus mark shows it) Left, Right, PageUp,
     // PageDown, Home and End move through it.
     void followHistory(HistoryView *view, std::vector<int> traceChannels);
-    // Shows what options ask for beyond the traces, with the frequencies
-    // of the measurements from times (see ChartModel::followOptions); both
-    // must outlive the chart. A change of the options calls for update().
-    void followOptions(const ChartOptions *options, const SampleTimes *times);
+    // The chart's options and the samples' times, which must outlive the
+    // chart (see ChartModel::followOptions, followTimes).
+    void followOptions(const ChartOptions *options);
+    void followTimes(const SampleTimes *times);
     // The view's mark ("Zive", "Historie"); empty in the default view.
     QString historyMark() const { return QString::fromStdString(m_model.historyMark()); }
 

@@ -242,12 +242,18 @@ void ChartWindow::followHistory(HistoryView *view, std::vector<int> traceChannel
     respond(response);
 }
 
-void ChartWindow::followOptions(const ChartOptions *options, const SampleTimes *times)
+void ChartWindow::followOptions(const ChartOptions *options)
 {
     m_model.followOptions(options);
+    if (m_window)
+        InvalidateRect(m_window, nullptr, FALSE);
+}
+
+void ChartWindow::followTimes(const SampleTimes *times)
+{
     m_model.followTimes(times);
     if (m_window)
-        invalidatePlotArea();
+        InvalidateRect(m_window, nullptr, FALSE);
 }
 
 void ChartWindow::showOriginalScale()

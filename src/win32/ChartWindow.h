@@ -74,10 +74,10 @@ public:
     // ChartModel::followHistory); view must outlive the chart, or be
     // followed no more (nullptr).
     void followHistory(HistoryView *view, std::vector<int> traceChannels);
-    // Shows what options ask for beyond the traces, with the frequencies
-    // of the measurements from times (see ChartModel::followOptions); both
-    // must outlive the chart, or be followed no more (nullptr).
-    void followOptions(const ChartOptions *options, const SampleTimes *times);
+    // The chart's options and the samples' times, which must outlive the
+    // chart (see ChartModel::followOptions, followTimes).
+    void followOptions(const ChartOptions *options);
+    void followTimes(const SampleTimes *times);
     // Undoes every zoom and pan, and shows the default view of the history.
     void showOriginalScale();
     // The scale of the monitor, in dots per inch: the whole chart is laid

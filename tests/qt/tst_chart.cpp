@@ -728,7 +728,7 @@ private slots:
         HistoryView view(history->ring(1), history->ring(2));
         f.chart.followHistory(&view, {2, 1});
         ChartOptions options;
-        f.chart.followOptions(&options, nullptr);
+        f.chart.followOptions(&options);
         QVERIFY(f.chart.measurementLines().isEmpty());
         const QImage hidden = f.picture();
 
@@ -764,7 +764,7 @@ private slots:
         options.measurements = false;
         f.chart.update();
         QCOMPARE(f.picture(), hidden);
-        f.chart.followOptions(nullptr, nullptr);
+        f.chart.followOptions(nullptr);
         f.chart.followHistory(nullptr, {});
     }
 };

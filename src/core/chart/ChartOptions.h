@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the user chose the chart to show, beyond its traces: the window's
-// model owns it, the chart follows it (ChartModel::followOptions).
-struct ChartOptions
-{
-    // x as time since the history's first sample, not as sample numbers.
-    bool timeAxis = false;
-    // The box of each channel's measurements over what is in view.
-    bool measurements = false;
-};
+// How the chart is to be shown, as the user chose it: the window's model
+// owns these, and the chart follows them (ChartModel::followOptions).
+// timeAxis: the horizontal axis in seconds since the history's first
+// sample rather than in sample positions.
+struct ChartOptions { bool timeAxis = false; bool measurements = false; };
