@@ -752,7 +752,6 @@ const DisplayList &ChartModel::overlays()
         const PixelRect line{box.left + ReadoutPadding, box.top + ReadoutPadding, box.width - 2 * ReadoutPadding, m_measure.lineHeight()};
         list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, MarkGrey, viewMark});
     }
-    drawMeasurements(list);
     if (m_focused) {
         // Dots of a line width, every other one, just inside the frame.
         const int w = lineWidth();
@@ -789,6 +788,8 @@ const DisplayList &ChartModel::overlays()
             fill(list, toDeviceRect(mark), MarkGrey);
         }
     }
+    // Over the marks, under the read-out.
+    drawMeasurements(list);
     if (m_readoutPoint < 0)
         return list;
     const int w = lineWidth();
