@@ -5,6 +5,7 @@
 // window over a session, with its keyboard shortcuts, the freeze and the
 // test signal. The error box is replaced by a recorder.
 #include "ChartClipboard.h"
+#include "ChartOptions.h"
 #include "ChartWindow.h"
 #include "DibCanvas.h"
 #include "ErrorBox.h"
@@ -980,6 +981,47 @@ TEST_SUITE("chart in the main window")
         CHECK(chart.model().range() == homeRange());
         CHECK_FALSE(chart.isFrozen()); // the original scale is the default view, running
         CHECK(f.errors.shown.empty());
+    }
+
+    TEST_CASE("the box of measurements at the bottom left of the plot area, framed, its lines in the channels' colours, at 100 % and 200 %")
+    {
+        for (const UINT dpi : {96u, 192u}) {
+            CAPTURE(dpi);
+            ChartHost host(dpi);
+            const ChartGeometry &g = host.geometry;
+            SampleHistory history(12);
+            for (int i = 0; i < 600; ++i) {
+                history.addSample(i % 64 < 32 ? 10 : 110);
+                history.addSample(SampleHistory::Channel2Flag + 40);
+            }
+            HistoryView view(history.ring(1), history.ring(2));
+            host.chart.followHistory(&view, WindowModel::traceChannels());
+            REQUIRE(showHistory(host.chart, history));
+            ChartOptions options;
+            host.chart.followOptions(&options);
+            const int r = g.r();
+            const int left = (g.plot().left + 6) * r;
+            const int bottom = (g.plot().bottom() - 6) * r + r - 1;
+            const PixelRect box{left, bottom - 40 * r, 250 * r, 40 * r};
+            const Picture hidden = printed(host.handle());
+            CHECK(hidden.count(White, box) == 0);
+
+            options.measurements = true;
+            InvalidateRect(host.handle(), nullptr, FALSE);
+            pumpWaiting();
+            const Picture shown = printed(host.handle());
+            CHECK(shown.at(left, bottom) == Black);
+            CHECK(shown.at(left + r - 1, bottom - r + 1) == Black);
+            CHECK(shown.at(left - 1, bottom) != Black);
+            CHECK(shown.at(left, bottom + 1) != Black);
+            CHECK(shown.at(left + 2 * r, bottom - 2 * r) == White);
+            CHECK(shown.count(White, box) > 1000 * r * r);
+            CHECK(shown.count(Red, box) > 10 * r);
+            CHECK(shown.count(Green, box) > 10 * r);
+            CHECK(Picture(host.chart.picture(true)).count(White, box) == 0); // not in a copy
+            host.chart.followOptions(nullptr);
+            host.chart.followHistory(nullptr, {});
+        }
     }
 
     TEST_CASE("Mereni in the menu shows the box of measurements at the bottom left of the plot area; Ctrl+M hides it")
