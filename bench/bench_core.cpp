@@ -8,6 +8,7 @@
 #include "CsvExport.h"
 #include "LinkSettings.h"
 #include "MainWindow.h"
+#include "Measurements.h"
 #include "MemoryDevice.h"
 #include "PosixFileStore.h"
 #include "Recorder.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -269,6 +271,41 @@ void BM_RingColumns(benchmark::State &state)
     reportAllocations(state, before);
 }
 BENCHMARK(BM_RingColumns)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+
+// The measurements of the box over the newest range(0) samples of a full
+// ring: a noisy sine of period 1000 (its crossings counted over the newest
+// raw samples), or with range(1) one of period 3,000,000 (too slow for
+// them: counted over the min/max summary's columns). The same cost at
+// every depth.
+void BM_Measurements(benchmark::State &state)
+{
+    const auto fullRing = [](double period) {
+        auto full = std::make_unique<SampleRing>();
+        uint32_t random = 1;
+        for (int64_t i = 0; i < full->capacity(); ++i) {
+            random = random * 1103515245u + 12345u;
+            const double wave = 60 * std::sin(6.283185307179586 * double(i) / period);
+            full->add(uint8_t(std::clamp(64 + int(std::lround(wave)) + int((random >> 16) % 7) - 3, 0, 127)));
+        }
+        return full;
+    };
+    static const std::unique_ptr<SampleRing> fast = fullRing(1000);
+    static const std::unique_ptr<SampleRing> slow = fullRing(3000000);
+    const SampleRing &ring = state.range(1) ? *slow : *fast;
+    const int64_t span = state.range(0);
+    const long long before = Allocations.load();
+    for (auto _ : state) {
+        Measurement measured = Measurements::measure(ring, ring.count() - span, ring.count());
+        benchmark::DoNotOptimize(measured);
+    }
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_Measurements)
+    ->Args({512, 0})
+    ->Args({65536, 0})
+    ->Args({1 << 24, 0})
+    ->Args({1 << 24, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The trigger's search through a full ring of 16,777,216 samples: a flat
 // signal with one lone pulse near its far end, found from the oldest sample

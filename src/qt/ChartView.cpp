@@ -193,6 +193,26 @@ void ChartView::followHistory(HistoryView *view, std::vector<int> traceChannels)
     respond(response);
 }
 
+QStringList ChartView::measurementLines() const
+{
+    QStringList lines;
+    for (const std::string &line : m_model.measurementLines())
+        lines << QString::fromStdString(line);
+    return lines;
+}
+
+void ChartView::followOptions(const ChartOptions *options)
+{
+    m_model.followOptions(options);
+    update();
+}
+
+void ChartView::followTimes(const SampleTimes *times)
+{
+    m_model.followTimes(times);
+    update();
+}
+
 void ChartView::wheelEvent(QWheelEvent *event)
 {
     // Whole notches of 120 eighths of a degree; a fine-grained wheel's parts

@@ -83,6 +83,10 @@ public:
     // focuses it, and its focus mark shows it) Left, Right, PageUp,
     // PageDown, Home and End move through it.
     void followHistory(HistoryView *view, std::vector<int> traceChannels);
+    // The chart's options and the samples' times, which must outlive the
+    // chart (see ChartModel::followOptions, followTimes).
+    void followOptions(const ChartOptions *options);
+    void followTimes(const SampleTimes *times);
     // The view's mark ("Zive", "Historie"); empty in the default view.
     QString historyMark() const { return QString::fromStdString(m_model.historyMark()); }
 
@@ -102,6 +106,8 @@ public:
     // The read-out's lines as shown ("x: 12", then a line "label: value"
     // for each trace, the one on top first); empty while none is shown.
     QString readoutText() const { return QString::fromStdString(m_model.readoutText()); }
+    // The box of measurements' lines, channel 1 first; none while hidden.
+    QStringList measurementLines() const;
     // The points as text, for the clipboard: see ChartModel::copyText.
     QString copyText() const { return QString::fromStdString(m_model.copyText()); }
 

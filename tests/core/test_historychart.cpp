@@ -4,7 +4,9 @@
 #include "ChartFixture.h"
 #include "FakeDevice.h"
 #include "HistoryTexts.h"
+#include "Measurements.h"
 #include "MemoryFileStore.h"
+#include "SampleTimes.h"
 #include "TestPlatform.h"
 #include "RangeLabels.h"
 #include "WindowModel.h"
@@ -469,5 +471,136 @@ TEST_SUITE("history chart")
         w.model->session().stopLiveInput();
         REQUIRE(w.model->beginLoad(0));
         CHECK(chart.gapColumns().empty());
+    }
+}
+
+namespace {
+// Channel 1 a square wave of period 64 between 10 and 110, channel 2
+    // quiet at 40 or silent.
+    std::vector<uint8_t> squareAndFlat(int count, bool channel2)
+    {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < count; ++i) {
+            bytes.push_back(uint8_t(i % 64 < 32 ? 10 : 110));
+            if (channel2)
+                bytes.push_back(uint8_t(SampleHistory::Channel2Flag + 40));
+        }
+        return bytes;
+    }
+}
+
+TEST_SUITE("measurements box")
+{
+    TEST_CASE("the command shows each channel's measurements over what is in view, and hides them")
+    {
+        Window w;
+        ChartModel &chart = w.chart.model;
+        chart.followOptions(&w.model->chartOptions());
+        w.receive(squareAndFlat(3000, true));
+        const std::vector<uint32_t> plain = w.chart.paint().pixels;
+        CHECK(chart.measurementLines().empty());
+        CHECK_FALSE(w.model->chartOptions().measurements);
+
+        // The default view: its last 512 samples a channel, 16 periods.
+        CHECK(w.model->runCommand(WindowModel::Command::Measurements));
+        CHECK(w.model->chartOptions().measurements);
+        CHECK(w.model->menuEntry(WindowModel::Command::Measurements).text == "Skryt mereni");
+        CHECK(chart.measurementLines()
+              == std::vector<std::string>{"Kanal 1: min 10  max 110  p-p 100  prumer 60.0  RMS 78.1  f 0.0156 na vzorek",
+                                          "Kanal 2: min 40  max 40  p-p 0  prumer 40.0  RMS 40.0  f -"});
+        CHECK(w.chart.paint().pixels != plain);
+        CHECK(w.chart.paint(false).pixels == plain); // not in a copied picture
+        // Each line in its channel's colour.
+        std::vector<std::pair<std::string, Rgb>> texts;
+        for (const TextItem &text : chart.overlays().texts)
+            texts.emplace_back(text.text, text.color);
+        REQUIRE(texts.size() == 2);
+        CHECK(texts[0] == std::pair<std::string, Rgb>{chart.measurementLines()[0], Red});
+        CHECK(texts[1] == std::pair<std::string, Rgb>{chart.measurementLines()[1], Green});
+
+        // A zoom into the history: over the view's samples of each channel.
+        const PixelRect plot = chart.plotArea();
+        REQUIRE(chart.wheel({plot.left + plot.width / 3, plot.top + 10}, -4));
+        w.chartMoved();
+        REQUIRE_FALSE(w.view().isDefault());
+        const std::vector<std::string> lines = chart.measurementLines();
+        REQUIRE(lines.size() == 2);
+        for (int channel : {1, 2}) {
+            const SampleRing &ring = w.model->session().history().ring(channel);
+            const Measurement m = Measurements::measure(ring, w.view().first(channel), w.view().last(channel));
+            CHECK(m.count == std::min<int64_t>(w.view().width(), 3000));
+            CHECK(lines[size_t(channel - 1)]
+                  == HistoryTexts::measurementLine(channel == 1 ? "Kanal 1" : "Kanal 2", m, std::nullopt, NumberSymbols{}));
+        }
+
+        CHECK(w.model->runCommand(WindowModel::Command::Measurements));
+        CHECK(chart.measurementLines().empty());
+        CHECK(w.model->menuEntry(WindowModel::Command::Measurements).text == "Mereni");
+    }
+
+    TEST_CASE("a channel without samples, and the frequency in hertz once the samples' times are known")
+    {
+        Window w;
+        ChartModel &chart = w.chart.model;
+        chart.followOptions(&w.model->chartOptions());
+        REQUIRE(w.model->runCommand(WindowModel::Command::Measurements));
+        w.receive(squareAndFlat(3000, false));
+        CHECK(chart.measurementLines()[1] == "Kanal 2: bez vzorku");
+        // Reads of 1000 samples a second: a period of 64 samples is 15.625 Hz.
+        SampleTimes times;
+        for (int64_t read = 1; read <= 3; ++read)
+            times.mark({read * 1000, 0}, read * 1000000);
+        chart.followTimes(&times);
+        CHECK(chart.measurementLines()[0] == "Kanal 1: min 10  max 110  p-p 100  prumer 60.0  RMS 78.1  f 15.6 Hz");
+    }
+
+    TEST_CASE("the box stands at the bottom left of the plot area, framed, at every scale")
+    {
+        for (double ratio : {1.0, 2.0}) {
+            CAPTURE(ratio);
+            Window w(ratio);
+            w.chart.model.followOptions(&w.model->chartOptions());
+            w.receive(squareAndFlat(600, true));
+            REQUIRE(w.model->runCommand(WindowModel::Command::Measurements));
+            const ChartPicture picture = w.chart.paint();
+            // Its frame a line wide from 6 logical pixels in: two lines of 13
+            // and the padding of 3 above and below them.
+            const PixelRect plot = w.chart.model.plotArea();
+            const int r = int(ratio);
+            const int left = (plot.left + 6) * r;
+            const int bottom = (plot.bottom() - 6) * r + r - 1;
+            const int top = (plot.bottom() - 6 - 32 + 1) * r;
+            CHECK(picture.at(left, bottom) == Black);
+            CHECK(picture.at(left, top) == Black);
+            CHECK(picture.at(left + 3 * r, top + 2 * r) == White);
+            CHECK(picture.at(left - 1, bottom) != Black);
+            CHECK(picture.at(left, bottom + 1) != Black);
+            CHECK(picture.at(left, top - 1) != Black);
+            // It covers the traces: no red within it.
+            for (int y = top + w.chart.w; y < bottom - w.chart.w; ++y)
+                for (int x = left + w.chart.w; x < left + 100 * r; ++x)
+                    REQUIRE(picture.at(x, y) == White);
+        }
+    }
+
+    TEST_CASE("a line's numbers are written with the locale's decimal point")
+    {
+        NumberSymbols czech;
+        czech.decimalPoint = ",";
+        czech.groupSeparator = " ";
+        Measurement m;
+        m.count = 10;
+        m.range = {3, 120};
+        m.mean = 61.54;
+        m.rms = 70.26;
+        m.periods = 3;
+        m.firstCrossing = 0;
+        m.lastCrossing = 1000;
+        CHECK(HistoryTexts::measurementLine("Kanal 1", m, 12.345, czech)
+              == "Kanal 1: min 3  max 120  p-p 117  prumer 61,5  RMS 70,3  f 12,3 Hz");
+        CHECK(HistoryTexts::measurementLine("Kanal 1", m, 1234.6, czech).substr(57) == "f 1235 Hz"); // no more decimals than the digits need
+        CHECK(HistoryTexts::measurementLine("Kanal 1", m, std::nullopt, czech).substr(57) == "f 0,00300 na vzorek"); // without the times
+        m.periods = 0;
+        CHECK(HistoryTexts::measurementLine("Kanal 1", m, std::nullopt, czech).substr(57) == "f -");
     }
 }

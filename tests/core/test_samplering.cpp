@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,6 +66,48 @@ std::vector<ValueRange> bruteColumns(const std::vector<uint8_t> &all, int64_t ol
 }
 
 namespace {
+// Whether the ring's sums of spans within [from, count) (and of spans
+// reaching out of the kept samples on either side) are those counted the
+// plain way: the whole of it, pieces within a block and across many, and
+// spans at random.
+bool sumsAsIn(const SampleRing &ring, const std::vector<uint8_t> &all, int64_t from)
+{
+    from = std::max(from, ring.oldest());
+    const int64_t count = ring.count();
+    std::vector<std::pair<int64_t, int64_t>> spans = {
+        {from, count}, {from - 1000, count + 5}, {from, from + 1}, {count - 1, count}, {from + 3, from + 200},
+        {from + 255, from + 513}, {count - 300, count}, {from, from}, {count, count + 10}, {from - 10, from}};
+    uint32_t state = uint32_t(count);
+    for (int i = 0; i < 40; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int64_t a = from + int64_t(state >> 8) % std::max<int64_t>(count - from + 1, 1);
+        state = state * 1103515245u + 12345u;
+        const int64_t b = from + int64_t(state >> 8) % std::max<int64_t>(count - from + 1, 1);
+        spans.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    for (const auto &[first, last] : spans) {
+        SampleSums brute;
+        for (int64_t i = std::max(first, from); i < std::min(last, count); ++i) {
+            ++brute.count;
+            brute.sum += all[size_t(i)];
+            brute.sumSquares += int64_t(all[size_t(i)]) * all[size_t(i)];
+        }
+        const SampleSums sums = ring.sums(std::max(first, from), last);
+        if (sums.count != brute.count || sums.sum != brute.sum || sums.sumSquares != brute.sumSquares)
+            return false;
+    }
+    return true;
+}
+
+// The samples a ring keeps at their indexes, zeros before them.
+std::vector<uint8_t> keptOf(const SampleRing &ring)
+{
+    std::vector<uint8_t> kept;
+    ring.read(ring.oldest(), ring.count(), kept);
+    kept.insert(kept.begin(), size_t(ring.oldest()), uint8_t(0));
+    return kept;
+}
+
 // Whether the ring keeps the newest of all (all[i] is sample i), those from
 // from on, and gives the spans of columns over them, and (when from is not
 // within them) over a span reaching back before them, as counted the plain
@@ -85,7 +128,7 @@ bool keptAndSpansAsIn(const SampleRing &ring, const std::vector<uint8_t> &all, i
                 return false;
         }
     }
-    return true;
+    return sumsAsIn(ring, all, from);
 }
 }
 
@@ -118,6 +161,45 @@ TEST_SUITE("sample ring")
         CHECK(out == std::vector<uint8_t>(all.begin() + ring.oldest(), all.end()));
         ring.read(900, 900, out);
         CHECK(out.empty());
+    }
+
+    TEST_CASE("a run's sums are those of its samples, before the ring wraps and after")
+    {
+        // Rings whose chunks hold many sum blocks, one, or whose whole
+        // length is less than one; fed one by one and in runs of 1000.
+        struct Case
+        {
+            int capacityBits, chunkBits;
+        };
+        for (const Case c : {Case{12, 8}, Case{10, 4}, Case{16, 12}, Case{6, 2}}) {
+            for (const bool inRuns : {false, true}) {
+                SampleRing ring(c.capacityBits, c.chunkBits);
+                std::vector<uint8_t> all;
+                Ramps ramps;
+                for (const int64_t upTo : {int64_t(100), ring.capacity() - 1, ring.capacity() + 1, 3 * ring.capacity() + 77}) {
+                    INFO(c.capacityBits << " bits in chunks of " << c.chunkBits << (inRuns ? ", in runs" : "") << ", "
+                                        << upTo << " samples");
+                    while (int64_t(all.size()) < upTo) {
+                        const size_t from = all.size();
+                        const size_t run = inRuns ? std::min<size_t>(1000, size_t(upTo) - from) : 1;
+                        for (size_t i = 0; i < run; ++i)
+                            all.push_back(ramps.next());
+                        ring.add(all.data() + from, int64_t(run));
+                    }
+                    CHECK(sumsAsIn(ring, all, 0));
+                }
+            }
+        }
+        // 127 a sample, as many samples as the full history holds: no sum
+        // overflows.
+        SampleRing full;
+        std::vector<uint8_t> top(size_t(1) << 16, 127);
+        for (int64_t i = 0; i < full.capacity(); i += int64_t(top.size()))
+            full.add(top.data(), int64_t(top.size()));
+        const SampleSums sums = full.sums(0, full.count());
+        CHECK(sums.count == full.capacity());
+        CHECK(sums.sum == 127 * full.capacity());
+        CHECK(sums.sumSquares == 127 * 127 * full.capacity());
     }
 
     TEST_CASE("each column's least and greatest are those of its samples")
@@ -262,10 +344,10 @@ TEST_SUITE("sample ring")
             for (; added < upTo; ++added)
                 ring.add(uint8_t(added % 128));
             const std::size_t sampleChunks = std::size_t((upTo + 255) / 256) * 256;
-            // The samples' chunks and a summary of at most a chunk per level
-            // per chunk of samples.
+            // The samples' chunks, a summary of at most a chunk per level
+            // per chunk of samples, and the sums' sixteenth.
             CHECK(ring.allocatedBytes() >= sampleChunks);
-            CHECK(ring.allocatedBytes() <= sampleChunks * 8 / 7 + 256);
+            CHECK(ring.allocatedBytes() <= sampleChunks * 8 / 7 + sampleChunks / 16 + 256);
         }
         const std::size_t full = ring.allocatedBytes();
         for (; added < 5 * 4096 + 17; ++added)
@@ -280,7 +362,7 @@ TEST_SUITE("sample ring")
         CHECK(deep.allocatedBytes() <= 2 * (std::size_t(1) << SampleRing::DefaultChunkBits));
         for (int64_t i = 5000; i < deep.capacity(); ++i)
             deep.add(uint8_t(i % 128));
-        CHECK(deep.allocatedBytes() <= std::size_t(deep.capacity()) * 8 / 7 + 16384);
+        CHECK(deep.allocatedBytes() <= std::size_t(deep.capacity()) * 8 / 7 + std::size_t(deep.capacity()) / 16 + 16384);
     }
 
     TEST_CASE("the sample history feeds each channel's ring")
@@ -343,6 +425,7 @@ TEST_SUITE("sample ring")
                 reference.columns(reference.oldest(), reference.count(), expectedSpans.data(), columns);
                 CHECK(spans == expectedSpans);
             }
+            CHECK(sumsAsIn(ring, keptOf(reference), ring.oldest()));
         }
     }
 
@@ -393,6 +476,7 @@ TEST_SUITE("sample ring")
                 reference.columns(reference.oldest(), reference.count(), expectedSpans.data(), columns);
                 CHECK(spans == expectedSpans);
             }
+            CHECK(sumsAsIn(ring, keptOf(reference), ring.oldest()));
         }
     }
 
@@ -420,6 +504,9 @@ TEST_SUITE("sample ring")
             // Chunks 0 and 1, then 9 after the skip; 10 fails: the three
             // held stand for chunks 7 to 9.
             {"after samples passed over, their chunks left out", Site::HistorySamples, 4, 300, false, 768},
+            // The same, skipped to a sum block's end: its entry was never
+            // written, though the sums hold its place.
+            {"after samples passed over to a block's end", Site::HistorySamples, 4, 204, false, 768},
             {"the first level's first chunk: no summary", Site::HistorySummary, 1, -1, false, 256},
             {"the second level's first chunk", Site::HistorySummary, 2, -1, false, 256},
             {"the first level's third chunk: it bounds the samples", Site::HistorySummary, 4, -1, false, 512},
@@ -429,6 +516,12 @@ TEST_SUITE("sample ring")
             // chunk covers four, and it takes a second one to cover all.
             {"the first level's fifth chunk, that one only: the summary catches up", Site::HistorySummary, 7, -1,
              false, 1280, FailingAllocations::OnlyThat},
+            // The sums take a chunk of one entry at each 256 samples.
+            {"the sums' first chunk: every sum read from the samples", Site::HistorySums, 1, -1, false, 256},
+            {"the sums' third chunk: their two bound the samples", Site::HistorySums, 3, -1, false, 512},
+            {"the sums' third chunk, in runs", Site::HistorySums, 3, -1, true, 512},
+            {"the sums' third chunk, that one only: they catch up", Site::HistorySums, 3, -1, false, 768,
+             FailingAllocations::OnlyThat},
         };
         for (const Case &c : cases) {
             INFO(std::string(c.name));
@@ -483,6 +576,7 @@ TEST_SUITE("sample ring")
             CHECK(ring.capacity() == 4096);
             ring.read(ring.oldest(), ring.count(), kept);
             CHECK(kept == std::vector<uint8_t>(again.end() - 4096, again.end()));
+            CHECK(sumsAsIn(ring, again, 0)); // nothing of the sums before
         }
     }
 }

@@ -169,7 +169,7 @@ TEST_SUITE("window model")
             f.model->setFrozen(c.frozen);
             f.model->setChartZoomed(c.zoomed);
             const std::vector<WindowModel::MenuEntry> menu = f.model->menu();
-            REQUIRE(menu.size() == 6); // the recording's entries follow
+            REQUIRE(menu.size() == 7); // the recording's entries follow, then the measurements
             CHECK(menu[0].command == Command::Freeze);
             CHECK(menu[0].text == c.freezeText);
             CHECK(menu[0].shortcut.text() == "Ctrl+P");
@@ -184,6 +184,11 @@ TEST_SUITE("window model")
             CHECK(menu[2].shortcut.key == WindowModel::Shortcut::Escape);
             CHECK_FALSE(menu[2].shortcut.control);
             CHECK(menu[2].enabled == c.zoomed);
+            CHECK(menu[6].command == Command::Measurements);
+            CHECK(menu[6].text == "Mereni");
+            CHECK(menu[6].shortcut.text() == "Ctrl+M");
+            CHECK(menu[6].separatorBefore);
+            CHECK(menu[6].enabled);
         }
 
         Fixture f;
@@ -196,6 +201,15 @@ TEST_SUITE("window model")
         CHECK_FALSE(f.model->runCommand(Command::Copy));
         CHECK_FALSE(f.model->runCommand(Command::OriginalScale));
         CHECK(f.takeTold().empty());
+        // The measurements switch the chart's option: its entry and the
+        // chart are to be shown again.
+        CHECK(f.model->runCommand(Command::Measurements));
+        CHECK(f.model->chartOptions().measurements);
+        CHECK(f.model->menuEntry(Command::Measurements).text == "Skryt mereni");
+        CHECK(f.takeTold() == Told{"menu", "points"});
+        CHECK(f.model->runCommand(Command::Measurements));
+        CHECK_FALSE(f.model->chartOptions().measurements);
+        CHECK(f.takeTold() == Told{"menu", "points"});
     }
 
     TEST_CASE("the window's texts")

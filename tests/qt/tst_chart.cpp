@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChartOptions.h"
 #include "ChartView.h"
 #include "PaintCounter.h"
 #include "SampleHistory.h"
@@ -709,6 +710,61 @@ private slots:
         QVERIFY(view.isDefault());
         QVERIFY(!f.chart.isZoomed());
         QVERIFY(f.chart.historyMark().isEmpty());
+        f.chart.followHistory(nullptr, {});
+    }
+
+    // The box of measurements, while the options ask for it: at the bottom
+    // left of the plot area, framed in black and white inside, over the
+    // traces, its lines in the channels' colours, at every scale; no part
+    // of the copied picture.
+    void measurementsBoxStandsAtTheBottomLeft()
+    {
+        Fixture f;
+        auto history = std::make_unique<SampleHistory>(12);
+        for (int i = 0; i < 600; ++i) {
+            history->addSample(i % 64 < 32 ? 10 : 110);
+            history->addSample(SampleHistory::Channel2Flag + 40);
+        }
+        HistoryView view(history->ring(1), history->ring(2));
+        f.chart.followHistory(&view, {2, 1});
+        ChartOptions options;
+        f.chart.followOptions(&options);
+        QVERIFY(f.chart.measurementLines().isEmpty());
+        const QImage hidden = f.picture();
+
+        options.measurements = true;
+        f.chart.update();
+        const QImage shown = f.picture();
+        QCOMPARE(f.chart.measurementLines().size(), 2);
+        QVERIFY(f.chart.measurementLines().at(0).startsWith(QStringLiteral("Kanal 1: min 10  max 110  p-p 100  ")));
+        const QRect plot = f.chart.plotArea();
+        const int left = f.dev(plot.left() + 6);
+        const int bottom = f.dev(plot.bottom() - 6 + 1) - 1;
+        QCOMPARE(shown.pixelColor(left, bottom), QColor(Qt::black));
+        QVERIFY(shown.pixelColor(left - 1, bottom) != QColor(Qt::black));
+        QVERIFY(shown.pixelColor(left, bottom + 1) != QColor(Qt::black));
+        int top = bottom;
+        while (top > 0 && shown.pixelColor(left, top - 1) == QColor(Qt::black))
+            --top;
+        QVERIFY2(bottom - top > f.dev(2 * 10), "two lines of text high");
+        QCOMPARE(shown.pixelColor(left + 2 * f.w, bottom - 2 * f.w), QColor(Qt::white));
+        QVERIFY(hidden.pixelColor(left + 2 * f.w, bottom - 2 * f.w) != QColor(Qt::white));
+        int reddish = 0, greenish = 0;
+        for (int y = top + f.w; y < bottom; ++y) {
+            for (int x = left + f.w; x < left + f.dev(200); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                reddish += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+                greenish += c.green() > 80 && c.red() < 60 && c.blue() < 60;
+            }
+        }
+        QVERIFY(reddish > 20);
+        QVERIFY(greenish > 20);
+        QCOMPARE(f.chart.picture().toImage().pixelColor(left, bottom), hidden.pixelColor(left, bottom));
+
+        options.measurements = false;
+        f.chart.update();
+        QCOMPARE(f.picture(), hidden);
+        f.chart.followOptions(nullptr);
         f.chart.followHistory(nullptr, {});
     }
 };

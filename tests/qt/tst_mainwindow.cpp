@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -397,7 +398,7 @@ private slots:
                                             : action->text() + QLatin1Char('|') + action->shortcut().toString() + QLatin1Char('|')
                           + QString::number(action->isEnabled()));
         QCOMPARE(items, (QStringList{"Zmrazit|Ctrl+P|1", "Kopirovat|Ctrl+C|1", "Puvodni meritko|Esc|0", "-", "Zaznamenat...|Ctrl+R|1",
-                                     "Otevrit zaznam...|Ctrl+O|1", "Ulozit CSV...|Ctrl+S|1"}));
+                                     "Otevrit zaznam...|Ctrl+O|1", "Ulozit CSV...|Ctrl+S|1", "-", "Mereni|Ctrl+M|1"}));
         menu->actions().at(0)->trigger();
         menu->close();
         QVERIFY(f->window->isFrozen());
@@ -411,6 +412,34 @@ private slots:
         QVERIFY(!f->chart->isZoomed());
         QCOMPARE(f->chart->range().yMax, 128.0);
         QVERIFY(!menu->actions().at(2)->isEnabled());
+    }
+
+    // Mereni in the chart's menu shows the box of measurements over what is
+    // in view, as the window's model measures it; Ctrl+M hides it again.
+    void measurementsCommandShowsTheBox()
+    {
+        for (int i = 0; i < 5; ++i)
+            f->session->feedTestSample(); // channel 1: 0, 8, 51, 69; channel 2: 91
+        const QRect plot = f->chart->plotArea();
+        const QPoint inBox = f->chart->mapTo(f->window.get(), QPoint(plot.left() + 8, plot.bottom() - 8));
+        QVERIFY(f->window->grab().toImage().pixelColor(inBox * f->window->devicePixelRatioF()) != QColor(Qt::white));
+        QTest::mouseClick(f->chart, Qt::RightButton, {}, plot.center());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *measurements = menu->actions().last();
+        QCOMPARE(measurements->text(), QStringLiteral("Mereni"));
+        measurements->trigger();
+        menu->close();
+        // Written with the locale's decimal point, as the chart's axis.
+        const QString point = QLocale().decimalPoint();
+        QCOMPARE(f->chart->measurementLines(),
+                 (QStringList{"Kanal 1: min 0  max 69  p-p 69  prumer 32" + point + "0  RMS 43" + point + "1  f -",
+                              "Kanal 2: min 91  max 91  p-p 0  prumer 91" + point + "0  RMS 91" + point + "0  f -"}));
+        QCOMPARE(f->window->grab().toImage().pixelColor(inBox * f->window->devicePixelRatioF()), QColor(Qt::white));
+        QCOMPARE(f->session->model().menuEntry(WindowModel::Command::Measurements).text, std::string("Skryt mereni"));
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_M));
+        QVERIFY(f->chart->measurementLines().isEmpty());
+        QVERIFY(f->window->grab().toImage().pixelColor(inBox * f->window->devicePixelRatioF()) != QColor(Qt::white));
     }
 
     // A screen reader reads the link state, the freezing and the range

@@ -5,6 +5,7 @@
 // window over a session, with its keyboard shortcuts, the freeze and the
 // test signal. The error box is replaced by a recorder.
 #include "ChartClipboard.h"
+#include "ChartOptions.h"
 #include "ChartWindow.h"
 #include "DibCanvas.h"
 #include "ErrorBox.h"
@@ -35,6 +36,8 @@ namespace {
 constexpr Rgb Red = 0xFF0000;
 constexpr Rgb Green = 0x008000;
 constexpr Rgb MarkGrey = 0x404040; // the read-out's line and the pause mark
+constexpr Rgb White = 0xFFFFFF;
+constexpr Rgb Black = 0x000000;
 constexpr int Points = SampleHistory::Length;
 
 // A picture of a window in its device pixels, colours as 0xRRGGBB.
@@ -960,15 +963,15 @@ TEST_SUITE("chart in the main window")
         CHECK(menu.texts
               == std::vector<std::wstring>{L"Zmrazit\tCtrl+P", L"Kopirovat\tCtrl+C", L"Puvodni meritko\tEsc", L"-",
                                            L"Zaznamenat...\tCtrl+R", L"Otevrit zaznam...\tCtrl+O",
-                                           L"Ulozit CSV...\tCtrl+S"});
-        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, true, true});
+                                           L"Ulozit CSV...\tCtrl+S", L"-", L"Mereni\tCtrl+M"});
+        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, true, true, false, true});
 
         SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
         SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));
         REQUIRE(chart.model().isZoomed());
         menu = rightClick(chart.handle(), g.at(0.5, 0.5), 0); // freezes
         REQUIRE(menu.seen);
-        CHECK(menu.enabled == std::vector<bool>{true, true, true, false, true, true, true});
+        CHECK(menu.enabled == std::vector<bool>{true, true, true, false, true, true, true, false, true});
         f.pumpWaiting();
         CHECK(chart.isFrozen());
         menu = rightClick(chart.handle(), g.at(0.5, 0.5), 2); // the original scale
@@ -977,6 +980,85 @@ TEST_SUITE("chart in the main window")
         f.pumpWaiting();
         CHECK(chart.model().range() == homeRange());
         CHECK_FALSE(chart.isFrozen()); // the original scale is the default view, running
+        CHECK(f.errors.shown.empty());
+    }
+
+    TEST_CASE("the box of measurements at the bottom left of the plot area, framed, its lines in the channels' colours, at 100 % and 200 %")
+    {
+        for (const UINT dpi : {96u, 192u}) {
+            CAPTURE(dpi);
+            ChartHost host(dpi);
+            const ChartGeometry &g = host.geometry;
+            SampleHistory history(12);
+            for (int i = 0; i < 600; ++i) {
+                history.addSample(i % 64 < 32 ? 10 : 110);
+                history.addSample(SampleHistory::Channel2Flag + 40);
+            }
+            HistoryView view(history.ring(1), history.ring(2));
+            host.chart.followHistory(&view, WindowModel::traceChannels());
+            REQUIRE(showHistory(host.chart, history));
+            ChartOptions options;
+            host.chart.followOptions(&options);
+            const int r = g.r();
+            const int left = (g.plot().left + 6) * r;
+            const int bottom = (g.plot().bottom() - 6) * r + r - 1;
+            const PixelRect box{left, bottom - 40 * r, 250 * r, 40 * r};
+            const Picture hidden = printed(host.handle());
+            CHECK(hidden.count(White, box) == 0);
+
+            options.measurements = true;
+            InvalidateRect(host.handle(), nullptr, FALSE);
+            pumpWaiting();
+            const Picture shown = printed(host.handle());
+            CHECK(shown.at(left, bottom) == Black);
+            CHECK(shown.at(left + r - 1, bottom - r + 1) == Black);
+            CHECK(shown.at(left - 1, bottom) != Black);
+            CHECK(shown.at(left, bottom + 1) != Black);
+            CHECK(shown.at(left + 2 * r, bottom - 2 * r) == White);
+            CHECK(shown.count(White, box) > 1000 * r * r);
+            CHECK(shown.count(Red, box) > 10 * r);
+            CHECK(shown.count(Green, box) > 10 * r);
+            CHECK(Picture(host.chart.picture(true)).count(White, box) == 0); // not in a copy
+            host.chart.followOptions(nullptr);
+            host.chart.followHistory(nullptr, {});
+        }
+    }
+
+    TEST_CASE("Mereni in the menu shows the box of measurements at the bottom left of the plot area; Ctrl+M hides it")
+    {
+        MainWindowFixture f;
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        f.feedTestSamples(600);
+        // Its frame's bottom left corner 6 logical pixels inside the plot
+        // area's, white within.
+        const PixelRect plot = chart.model().plotArea();
+        const int r = g.r();
+        const int left = (plot.left + 6) * r;
+        const int bottom = (plot.bottom() - 6) * r + r - 1;
+        const PixelRect box{left, bottom - 20 * r, 200 * r, 20 * r};
+        CHECK(Picture(chart.picture(false)).at(left + 2 * r, bottom - 2 * r) != White);
+
+        const MenuSeen menu = rightClick(chart.handle(), g.at(0.5, 0.5), 6);
+        REQUIRE(menu.seen);
+        CHECK(menu.texts.back() == L"Mereni\tCtrl+M");
+        f.pumpWaiting();
+        const std::vector<std::string> lines = chart.model().measurementLines();
+        REQUIRE(lines.size() == 2);
+        CHECK(lines[0].rfind("Kanal 1: min ", 0) == 0);
+        CHECK(lines[1].rfind("Kanal 2: min ", 0) == 0);
+        const Picture shown(chart.picture(false));
+        CHECK(shown.at(left, bottom) == Black);
+        CHECK(shown.at(left - 1, bottom) != Black);
+        CHECK(shown.at(left + 2 * r, bottom - 2 * r) == White);
+        CHECK(shown.count(Red, box) > 0); // channel 1's line
+        CHECK(Picture(chart.picture(true)).at(left + 2 * r, bottom - 2 * r) != White); // not in a copy
+        CHECK(printed(chart.handle()) == shown); // on the screen
+
+        SetFocus(f.control(MainWindow::ConnectButtonId));
+        f.press('M', true);
+        CHECK(chart.model().measurementLines().empty());
+        CHECK(Picture(chart.picture(false)).at(left + 2 * r, bottom - 2 * r) != White);
         CHECK(f.errors.shown.empty());
     }
 

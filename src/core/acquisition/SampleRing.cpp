@@ -104,7 +104,8 @@ void ChunkedBytes::clear()
 SampleRing::SampleRing(int capacityBits, int chunkBits)
     : m_capacityBits(std::clamp(capacityBits, 0, MaxCapacityBits)),
       m_capacity(int64_t(1) << m_capacityBits),
-      m_samples(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits), Allocation::Site::HistorySamples)
+      m_samples(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits), Allocation::Site::HistorySamples),
+      m_sums(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits))
 {
     const int samplesChunkBits = clampChunkBits(chunkBits, m_capacityBits);
     for (int shift = FirstBlockBits; shift <= m_capacityBits; shift += FanOutBits) {
@@ -140,7 +141,7 @@ void SampleRing::stopGrowing()
         }
         capacity = std::min(capacity, entries << level.shift);
     }
-    m_capacity = std::min(m_capacity, capacity);
+    m_capacity = std::min(m_capacity, m_sums.stopGrowing(capacity));
 }
 
 void SampleRing::clear()
@@ -148,6 +149,7 @@ void SampleRing::clear()
     m_capacity = int64_t(1) << m_capacityBits;
     m_count = 0;
     m_samples.clear();
+    m_sums.clear();
     for (Level &level : m_levels) {
         level.spans.clear();
         level.open = ValueRange{};
@@ -204,6 +206,7 @@ void SampleRing::add(const uint8_t *values, int64_t count)
         std::memcpy(run, values + done, size_t(length));
         done += length;
     }
+    m_sums.add(values, count, m_count, [this] { stopGrowing(); });
     // Each piece fills the first level's open block at most to its end,
     // while there is a summary (a ring that stopped growing may drop it).
     const int64_t countAfter = m_count + count;
@@ -232,6 +235,7 @@ void SampleRing::skip(int64_t count)
     if (count <= 0)
         return;
     m_count += count;
+    m_sums.skip(m_count);
     // The blocks being filled now hold skipped samples, and a block that
     // holds one is never read; but a block that starts here holds none, so
     // every level starts afresh.
@@ -376,6 +380,11 @@ void SampleRing::refine(size_t level, ColumnWork &column) const
         column.right = false;
 }
 
+SampleSums SampleRing::sums(int64_t first, int64_t last) const
+{
+    return m_sums.sums(m_samples, std::max(first, oldest()), std::min(last, m_count), m_count);
+}
+
 ValueRange SampleRing::valueRange(int64_t first, int64_t last) const
 {
     ValueRange result;
@@ -431,7 +440,7 @@ void SampleRing::columns(int64_t first, int64_t last, ValueRange *out, int colum
 
 std::size_t SampleRing::allocatedBytes() const
 {
-    std::size_t bytes = m_samples.allocatedBytes();
+    std::size_t bytes = m_samples.allocatedBytes() + m_sums.allocatedBytes();
     for (const Level &level : m_levels)
         bytes += level.spans.allocatedBytes();
     return bytes;

@@ -104,6 +104,9 @@ private:
     int64_t m_newestChunk = -1;
 };
 
+// The sums beside the ring, which hold their entries in a ChunkedBytes.
+#include "SumSummary.h"
+
 // The least and the greatest of a run of samples. A run without samples has
 // its least above its greatest.
 struct ValueRange
@@ -137,7 +140,8 @@ struct ValueRange
 // oldest() .. newest(); the samples before are overwritten.
 //
 // Memory is taken in chunks as the ring fills: a byte a sample for the
-// samples and about a seventh of a byte a sample for the summary. When a
+// samples, about a seventh of a byte a sample for the summary and a
+// sixteenth for the sums (SumSummary). When a
 // chunk cannot be had, the ring stops growing (stopGrowing): it keeps what
 // it holds, its capacity() shrinking to the samples its chunks hold, and
 // from then on the newest samples overwrite the oldest within them, the
@@ -167,6 +171,7 @@ public:
             *slot = value;
         else
             addShort(index, value);
+        m_sums.add(value, m_count, [this] { stopGrowing(); });
         if (m_levelCount == 0)
             return;
         m_levels[0].open.take(value);
@@ -214,7 +219,11 @@ public:
     // all when there are fewer samples than columns) is empty.
     void columns(int64_t first, int64_t last, ValueRange *out, int columnCount) const;
 
-    // Bytes held in allocated chunks, summary included.
+    // The count, sum and sum of squares of the kept samples of [first,
+    // last), exact, in a time bounded by a few blocks of SumSummary.
+    SampleSums sums(int64_t first, int64_t last) const;
+
+    // Bytes held in allocated chunks, summaries included.
     std::size_t allocatedBytes() const;
 
     // Takes no more memory: the samples keep the chunks they hold, and
@@ -281,6 +290,7 @@ private:
     int64_t m_capacity;
     int64_t m_count = 0;
     ChunkedBytes m_samples;
+    SumSummary m_sums;
     std::vector<Level> m_levels;
     // The levels in use: all of them, or those below the first that held
     // no chunk when the ring stopped growing.

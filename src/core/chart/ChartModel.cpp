@@ -3,6 +3,8 @@
 
 #include "Allocation.h"
 #include "HistoryTexts.h"
+#include "Measurements.h"
+#include "SampleTimes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,7 @@ constexpr int PauseBarWidth = 3;
 constexpr int PauseBarHeight = 11;
 constexpr int PauseInset = 6; // from the plot area's top right corner
 constexpr int HistoryMarkInset = 6; // from the plot area's top left corner
+constexpr int MeasurementsInset = 6; // the box of measurements from the bottom left corner
 constexpr Rgb FocusColor = 0x0000FF; // the focus mark's dots, apart from both traces' colours
 constexpr int FocusDotPitch = 2;     // a dot, then a gap, as a focus frame is drawn
 constexpr Rgb TriggerColor = 0xFF8000; // the trigger's marks, apart from both traces and the focus
@@ -502,6 +505,62 @@ Rgb ChartModel::readoutColor(size_t line) const
     return m_traces[m_traces.size() - line].color;
 }
 
+std::array<std::pair<int64_t, int64_t>, 2> ChartModel::measuredSpans() const
+{
+    return {{{m_history->first(1), m_history->last(1)}, {m_history->first(2), m_history->last(2)}}};
+}
+
+std::vector<std::string> ChartModel::measurementLines() const
+{
+    std::vector<std::string> lines;
+    if (!m_history || !m_options || !m_options->measurements)
+        return lines;
+    const std::array<std::pair<int64_t, int64_t>, 2> spans = measuredSpans();
+    for (int channel = 1; channel <= 2; ++channel) {
+        const SampleRing &ring = channel == 2 ? m_history->channel2() : m_history->channel1();
+        const auto [first, last] = spans[size_t(channel - 1)];
+        const Measurement measured = Measurements::measure(ring, first, last);
+        std::optional<double> hertz;
+        if (m_times && measured.periods > 0)
+            hertz = measured.hertz(m_times->timeOf(channel, measured.firstCrossing),
+                                   m_times->timeOf(channel, measured.lastCrossing));
+        lines.push_back(HistoryTexts::measurementLine(channelTrace(channel).label, measured, hertz, m_symbols));
+    }
+    return lines;
+}
+
+// A box at the bottom left corner of the plot area, framed as the
+// read-out's, a line a channel in its trace's colour.
+void ChartModel::drawMeasurements(DisplayList &list) const
+{
+    std::vector<std::string> lines = measurementLines();
+    if (lines.empty())
+        return;
+    const int textHeight = m_measure.lineHeight();
+    int width = 0;
+    for (const std::string &text : lines)
+        width = std::max(width, m_measure.textWidth(text));
+    const int height = int(lines.size()) * textHeight + 2 * ReadoutPadding;
+    const PixelRect box = PixelRect{m_plot.left + MeasurementsInset, m_plot.bottom() - MeasurementsInset - height + 1,
+                                    width + 2 * ReadoutPadding, height}
+                              .intersected(m_plot);
+    if (box.isEmpty())
+        return;
+    const int w = lineWidth();
+    const PixelRect deviceBox = toDeviceRect(box);
+    fill(list, deviceBox, White);
+    fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, w}, Black);
+    fill(list, {deviceBox.left, deviceBox.bottom() + 1 - w, deviceBox.width, w}, Black);
+    fill(list, {deviceBox.left, deviceBox.top, w, deviceBox.height}, Black);
+    fill(list, {deviceBox.right() + 1 - w, deviceBox.top, w, deviceBox.height}, Black);
+    int y = box.top + ReadoutPadding;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const PixelRect line{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
+        list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, channelTrace(int(i) + 1).color, std::move(lines[i])});
+        y += textHeight;
+    }
+}
+
 std::string ChartModel::copyText() const
 {
     if (showsHistory())
@@ -729,6 +788,8 @@ const DisplayList &ChartModel::overlays()
             fill(list, toDeviceRect(mark), MarkGrey);
         }
     }
+    // Over the marks, under the read-out.
+    drawMeasurements(list);
     if (m_readoutPoint < 0)
         return list;
     const int w = lineWidth();

@@ -4,6 +4,7 @@
 #include "AxisNumbers.h"
 #include "AxisSteps.h"
 #include "ChartGeometry.h"
+#include "ChartOptions.h"
 #include "ChartScale.h"
 #include "DisplayList.h"
 #include "HistoryView.h"
@@ -16,7 +17,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+class SampleTimes;
 
 // A flat chart of line traces over one pair of axes (ChartScale), worked
 // out to the pixel and drawn as display lists: a vertical scale from AxisMinimum to AxisMaximum and a horizontal
@@ -46,6 +50,12 @@
 // zoom and of a pan; the scales move vertically only. The same moves work
 // while the picture runs and while it stands (HistoryView); a key that looks
 // back stops it first.
+//
+// A chart that follows a history and options (followOptions) shows, while
+// the options ask for it, a box of each channel's measurements over what is
+// in view (Measurements) at the bottom left of the plot area among the
+// overlays, a line a channel in its trace's colour, channel 1 first; worked
+// out again at each paint while shown, never while hidden.
 class ChartModel
 {
 public:
@@ -120,6 +130,16 @@ public:
     // traceChannels[t] (1 or 2) to trace t; its rings are to have taken in
     // what setPoints shows.
     void followHistory(HistoryView *view, std::vector<int> traceChannels = {});
+    // What the chart shows beyond its traces (which must outlive the model,
+    // or be followed no more: nullptr); the whole chart is to be painted
+    // again after a change.
+    void followOptions(const ChartOptions *options) { m_options = options; }
+    // When the history's samples came (outliving the model, or nullptr):
+    // the measurements' frequency in hertz where known.
+    void followTimes(const SampleTimes *times) { m_times = times; }
+    // The box of measurements' lines (HistoryTexts::measurementLine), a
+    // line a channel, channel 1 first; empty while it is not shown.
+    std::vector<std::string> measurementLines() const;
     // Whether the chart shows a view of the history other than the default.
     bool showsHistory() const { return m_history && !m_history->isDefault(); }
     // The wheel turned by notches (positive: away from the user, zoom in)
@@ -261,6 +281,10 @@ private:
     const Trace &channelTrace(int channel) const;
     // The colour of line of the read-out.
     Rgb readoutColor(size_t line) const;
+    // The absolute indexes [first, last) of each channel's ring that the
+    // measurements are taken over: what is in view.
+    std::array<std::pair<int64_t, int64_t>, 2> measuredSpans() const;
+    void drawMeasurements(DisplayList &list) const;
 
     const TextMeasure &m_measure;
     const NumberSymbols m_symbols;
@@ -283,6 +307,8 @@ private:
     DisplayList m_background;
     DisplayList m_overlays;
     HistoryView *m_history = nullptr;
+    const ChartOptions *m_options = nullptr;
+    const SampleTimes *m_times = nullptr;
     std::vector<int> m_traceChannels;
     std::optional<HistoryView> m_viewBeforeZoom;
     double m_panRemainder = 0; // samples of a pan not yet moved

@@ -6,6 +6,7 @@
 #include "SampleHistory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace HistoryTexts {
@@ -24,6 +25,56 @@ std::string valueText(const ValueRange &span)
         return std::to_string(span.least);
     return std::to_string(span.least) + WindowTexts::Through + std::to_string(span.greatest);
 }
+}
+
+namespace {
+// value with decimals decimals, its point written as symbols write it.
+std::string decimalText(double value, int decimals, const NumberSymbols &symbols)
+{
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc())
+        return {};
+    std::string text;
+    for (const char *c = buffer; c < written.ptr; ++c) {
+        if (*c == '.')
+            text += symbols.decimalPoint;
+        else if (*c == '-')
+            text += symbols.minusSign;
+        else
+            text += *c;
+    }
+    return text;
+}
+
+// To three significant digits, and no more than six decimals.
+std::string significantText(double value, const NumberSymbols &symbols)
+{
+    constexpr int Digits = 3;
+    constexpr int MostDecimals = 6;
+    const int magnitude = value > 0 ? int(std::floor(std::log10(value))) : 0;
+    return decimalText(value, std::clamp(Digits - 1 - magnitude, 0, MostDecimals), symbols);
+}
+}
+
+std::string measurementLine(const std::string &label, const Measurement &measurement, std::optional<double> hertz,
+                            const NumberSymbols &symbols)
+{
+    std::string line = label + ": ";
+    if (measurement.count == 0)
+        return line + WindowTexts::NoSample;
+    using namespace WindowTexts;
+    line += MeasuredLeast + std::to_string(measurement.range.least) + MeasurementGap;
+    line += MeasuredGreatest + std::to_string(measurement.range.greatest) + MeasurementGap;
+    line += MeasuredPeakToPeak + std::to_string(measurement.peakToPeak()) + MeasurementGap;
+    line += MeasuredMean + decimalText(measurement.mean, 1, symbols) + MeasurementGap;
+    line += MeasuredRms + decimalText(measurement.rms, 1, symbols) + MeasurementGap;
+    line += MeasuredFrequency;
+    if (hertz)
+        return line + significantText(*hertz, symbols) + Hertz;
+    if (measurement.periods > 0)
+        return line + significantText(measurement.cyclesPerSample(), symbols) + CyclesPerSample;
+    return line + NoFrequency;
 }
 
 std::string leftOutLine(int64_t lines, int64_t oldestIndex, int64_t newestIndex)

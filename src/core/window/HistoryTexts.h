@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AxisNumbers.h"
 #include "HistoryView.h"
+#include "Measurements.h"
 #include "WindowTexts.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,15 @@ RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber);
 // labels are those of channel 1 and channel 2.
 std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, int column,
                                       const std::array<std::string, 2> &labels);
+
+// A channel's line in the box of measurements: "Kanal 1: min 3  max 120
+// p-p 117  prumer 61,5  RMS 70,2  f 12,3 Hz" (the words of WindowTexts),
+// the mean and RMS to a tenth, the frequency to three significant digits,
+// each with the decimal point of symbols; in hertz when given, else in
+// cycles a sample; "f -" without one, "Kanal 1: bez vzorku" when nothing
+// was measured.
+std::string measurementLine(const std::string &label, const Measurement &measurement, std::optional<double> hertz,
+                            const NumberSymbols &symbols);
 
 // The samples in view as text: a line "x", then the names of channel 1 and
 // channel 2; then a line for each position that holds a sample of either

@@ -168,6 +168,9 @@ WindowModel::MenuEntry WindowModel::menuEntry(Command command) const
         return {command, WindowTexts::OpenRecording, {true, 'O'}, acceptsDrop()};
     case Command::SaveCsv:
         return {command, WindowTexts::SaveCsv, {true, 'S'}, acceptsDrop()};
+    case Command::Measurements:
+        return {command, m_chartOptions.measurements ? WindowTexts::HideMeasurements : WindowTexts::ShowMeasurements,
+                {true, 'M'}, true, true};
     case Command::OriginalScale:
         break;
     }
@@ -178,7 +181,7 @@ std::vector<WindowModel::MenuEntry> WindowModel::menu() const
 {
     std::vector<MenuEntry> entries;
     for (Command command : {Command::Freeze, Command::Copy, Command::OriginalScale, Command::Record,
-                            Command::OpenRecording, Command::SaveCsv})
+                            Command::OpenRecording, Command::SaveCsv, Command::Measurements})
         entries.push_back(menuEntry(command));
     return entries;
 }
@@ -201,6 +204,11 @@ bool WindowModel::runCommand(Command command)
         return m_fileWork.chooseRecordingToOpen();
     case Command::SaveCsv:
         return m_fileWork.chooseCsvFile();
+    case Command::Measurements:
+        m_chartOptions.measurements = !m_chartOptions.measurements;
+        m_observer.menuChanged();
+        m_observer.pointsChanged();
+        return true;
     case Command::Copy:
     case Command::OriginalScale:
         break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ChartGeometry.h"
+#include "ChartOptions.h"
 #include "CsvSaving.h"
 #include "FileWork.h"
 #include "HistoryView.h"
@@ -102,7 +103,7 @@ public:
     static constexpr Rgb LinkWaitingColor = 0xFFFF00;
 
     // The chart's commands, in the order of its menu.
-    enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv };
+    enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv, Measurements };
     // A command's key: Control with an ASCII capital letter, or Escape alone.
     struct Shortcut
     {
@@ -221,13 +222,18 @@ public:
     // (frozenChanged()).
     void setChartZoomed(bool zoomed);
     bool isChartZoomed() const { return m_chartZoomed; }
+    // What the chart shows beyond its traces, which it follows
+    // (ChartModel::followOptions); the chart's commands change it.
+    const ChartOptions &chartOptions() const { return m_chartOptions; }
     // The chart's menu: freeze (or release), copy, and the original scale
     // while a zoom is in force; then record (or stop recording), open a
-    // recording (not while one loads) and save as CSV.
+    // recording (not while one loads) and save as CSV; then show (or hide)
+    // the measurements.
     std::vector<MenuEntry> menu() const;
     MenuEntry menuEntry(Command command) const;
     // Runs Freeze, Record (it asks for the file, or stops the recording),
-    // OpenRecording and SaveCsv (each after its dialog), when enabled; Copy
+    // OpenRecording and SaveCsv (each after its dialog) and Measurements
+    // (which tells pointsChanged()), when enabled; Copy
     // and OriginalScale are the front-end's (its chart and clipboard):
     // false for those, and for a command not enabled now.
     bool runCommand(Command command);
@@ -341,6 +347,7 @@ private:
     std::string m_newestSampleName;
     bool m_frozen = false;
     bool m_chartZoomed = false;
+    ChartOptions m_chartOptions;
     std::unique_ptr<RecordingLoader> m_loader;
     std::string m_loadError;
     std::string m_recordingFileText;

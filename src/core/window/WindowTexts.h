@@ -97,6 +97,22 @@ inline constexpr const char *Record = "Zaznamenat...";
 inline constexpr const char *StopRecording = "Zastavit zaznam";
 inline constexpr const char *OpenRecording = "Otevrit zaznam...";
 inline constexpr const char *SaveCsv = "Ulozit CSV...";
+inline constexpr const char *ShowMeasurements = "Mereni";
+inline constexpr const char *HideMeasurements = "Skryt mereni";
+// The box of measurements, a line a channel: its label, then each of
+// these before its number ("Kanal 1: min 3  max 120  p-p 117  prumer 61,5
+// RMS 70,2  f 12,3 Hz"); the frequency in hertz when the samples' times are
+// known, else in cycles a sample; NoFrequency where there is none.
+inline constexpr const char *MeasuredLeast = "min ";
+inline constexpr const char *MeasuredGreatest = "max ";
+inline constexpr const char *MeasuredPeakToPeak = "p-p ";
+inline constexpr const char *MeasuredMean = "prumer ";
+inline constexpr const char *MeasuredRms = "RMS ";
+inline constexpr const char *MeasuredFrequency = "f ";
+inline constexpr const char *Hertz = " Hz";
+inline constexpr const char *CyclesPerSample = " na vzorek";
+inline constexpr const char *NoFrequency = "-";
+inline constexpr const char *MeasurementGap = "  ";
 // The keys in the menu's shortcuts, as in "Ctrl+C" and "Esc".
 inline constexpr const char *ControlKey = "Ctrl+";
 inline constexpr const char *EscapeKey = "Esc";

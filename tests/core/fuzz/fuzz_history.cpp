@@ -51,7 +51,8 @@ SampleHistory throughSession(const uint8_t *data, size_t size)
 // byte says, fed with one channel's samples of the data next to a queue of
 // the same samples; then columns over ranges that the data's bytes pick,
 // in and around the kept samples, each against the plain least and
-// greatest of the queue's samples in it.
+// greatest of the queue's samples in it, and the sums of those ranges
+// against the plain sums.
 void checkSmallRing(const uint8_t *data, size_t size, bool channel1)
 {
     if (size == 0)
@@ -95,6 +96,16 @@ void checkSmallRing(const uint8_t *data, size_t size, bool channel1)
             if (!(columns[size_t(c)] == expected))
                 std::abort();
         }
+        SampleSums expectedSums;
+        for (int64_t i = std::max(first, oldest); i < std::min(last, ring.count()); ++i) {
+            const uint8_t value = queue[size_t(i - oldest)];
+            ++expectedSums.count;
+            expectedSums.sum += value;
+            expectedSums.sumSquares += value * value;
+        }
+        const SampleSums sums = ring.sums(first, last);
+        if (sums.count != expectedSums.count || sums.sum != expectedSums.sum || sums.sumSquares != expectedSums.sumSquares)
+            std::abort();
     }
 }
 }
