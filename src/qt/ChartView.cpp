@@ -39,10 +39,11 @@ PointerButton toPointerButton(Qt::MouseButton button)
     }
 }
 
-ButtonsHeld toButtonsHeld(Qt::MouseButtons buttons)
+ButtonsHeld toButtonsHeld(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     return {buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton),
-            bool(buttons & ~(Qt::LeftButton | Qt::RightButton))};
+            bool(buttons & ~(Qt::LeftButton | Qt::RightButton)), modifiers.testFlag(Qt::ControlModifier),
+            modifiers.testFlag(Qt::ShiftModifier)};
 }
 
 // A buffer of the core over the pixels of image (32 bits each).
@@ -235,8 +236,31 @@ bool ChartView::isHistoryKey(const QKeyEvent &event)
     return historyMoveOf(event).has_value();
 }
 
+std::optional<ChartModel::CursorKey> ChartView::cursorKeyOf(const QKeyEvent &event)
+{
+    using Key = ChartModel::CursorKey;
+    if (event.modifiers() != Qt::NoModifier && event.modifiers() != Qt::KeypadModifier)
+        return std::nullopt;
+    switch (event.key()) {
+    case Qt::Key_1:
+        return Key::PlaceFirst;
+    case Qt::Key_2:
+        return Key::PlaceSecond;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return Key::Remove;
+    default:
+        return std::nullopt;
+    }
+}
+
 void ChartView::keyPressEvent(QKeyEvent *event)
 {
+    if (const std::optional<ChartModel::CursorKey> key = cursorKeyOf(*event)) {
+        if (m_model.cursorKey(*key))
+            update(m_plotArea);
+        return;
+    }
     const std::optional<ChartModel::HistoryMove> move = historyMoveOf(*event);
     if (!move) {
         QWidget::keyPressEvent(event);
@@ -314,7 +338,7 @@ void ChartView::setTriggerMarks(const ChartModel::TriggerMarks &marks)
 void ChartView::mousePressEvent(QMouseEvent *event)
 {
     const PointerResponse response = m_pointer.press(toPointerButton(event->button()), toPixelPoint(event->position()),
-                                                     toButtonsHeld(event->buttons()));
+                                                     toButtonsHeld(event->buttons(), event->modifiers()));
     respond(response);
     if (response.accepted)
         event->accept();
@@ -324,7 +348,7 @@ void ChartView::mousePressEvent(QMouseEvent *event)
 
 void ChartView::mouseMoveEvent(QMouseEvent *event)
 {
-    const PointerResponse response = m_pointer.move(toPixelPoint(event->position()), toButtonsHeld(event->buttons()));
+    const PointerResponse response = m_pointer.move(toPixelPoint(event->position()), toButtonsHeld(event->buttons(), event->modifiers()));
     respond(response);
     if (response.accepted)
         event->accept();
@@ -335,7 +359,7 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
 void ChartView::mouseReleaseEvent(QMouseEvent *event)
 {
     const PointerResponse response = m_pointer.release(toPointerButton(event->button()), toPixelPoint(event->position()),
-                                                       toButtonsHeld(event->buttons()));
+                                                       toButtonsHeld(event->buttons(), event->modifiers()));
     respond(response, event->globalPosition().toPoint());
     if (response.accepted)
         event->accept();

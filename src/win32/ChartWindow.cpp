@@ -25,7 +25,8 @@ RECT rectOf(const PixelRect &rect)
 
 ButtonsHeld buttonsOf(WPARAM keys)
 {
-    return {(keys & MK_LBUTTON) != 0, (keys & MK_RBUTTON) != 0, (keys & (MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)) != 0};
+    return {(keys & MK_LBUTTON) != 0, (keys & MK_RBUTTON) != 0, (keys & (MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)) != 0,
+            (keys & MK_CONTROL) != 0, (keys & MK_SHIFT) != 0};
 }
 
 }
@@ -363,8 +364,40 @@ bool ChartWindow::isHistoryKey(WPARAM key)
     return historyMove(key, move);
 }
 
+namespace {
+// The cursors' keys, with neither Ctrl nor Shift held: 1 and 2 (on the
+// keyboard's row or its number pad), Delete and Backspace.
+bool cursorKey(WPARAM key, ChartModel::CursorKey &cursor)
+{
+    using Key = ChartModel::CursorKey;
+    switch (key) {
+    case '1':
+    case VK_NUMPAD1:
+        cursor = Key::PlaceFirst;
+        break;
+    case '2':
+    case VK_NUMPAD2:
+        cursor = Key::PlaceSecond;
+        break;
+    case VK_DELETE:
+    case VK_BACK:
+        cursor = Key::Remove;
+        break;
+    default:
+        return false;
+    }
+    return GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
+}
+}
+
 bool ChartWindow::onKeyDown(WPARAM key)
 {
+    ChartModel::CursorKey cursor;
+    if (cursorKey(key, cursor)) {
+        if (m_model.cursorKey(cursor))
+            invalidatePlotArea();
+        return true;
+    }
     ChartModel::HistoryMove move;
     if (!historyMove(key, move))
         return false;

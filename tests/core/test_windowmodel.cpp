@@ -169,7 +169,7 @@ TEST_SUITE("window model")
             f.model->setFrozen(c.frozen);
             f.model->setChartZoomed(c.zoomed);
             const std::vector<WindowModel::MenuEntry> menu = f.model->menu();
-            REQUIRE(menu.size() == 6); // the recording's entries follow
+            REQUIRE(menu.size() == 7); // the recording's entries and the time axis follow
             CHECK(menu[0].command == Command::Freeze);
             CHECK(menu[0].text == c.freezeText);
             CHECK(menu[0].shortcut.text() == "Ctrl+P");

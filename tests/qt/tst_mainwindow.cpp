@@ -359,7 +359,7 @@ private slots:
                                             : action->text() + QLatin1Char('|') + action->shortcut().toString() + QLatin1Char('|')
                           + QString::number(action->isEnabled()));
         QCOMPARE(items, (QStringList{"Zmrazit|Ctrl+P|1", "Kopirovat|Ctrl+C|1", "Puvodni meritko|Esc|0", "-", "Zaznamenat...|Ctrl+R|1",
-                                     "Otevrit zaznam...|Ctrl+O|1", "Ulozit CSV...|Ctrl+S|1"}));
+                                     "Otevrit zaznam...|Ctrl+O|1", "Ulozit CSV...|Ctrl+S|1", "-", "Casova osa|Ctrl+T|1"}));
         menu->actions().at(0)->trigger();
         menu->close();
         QVERIFY(f->window->isFrozen());

@@ -960,15 +960,15 @@ TEST_SUITE("chart in the main window")
         CHECK(menu.texts
               == std::vector<std::wstring>{L"Zmrazit\tCtrl+P", L"Kopirovat\tCtrl+C", L"Puvodni meritko\tEsc", L"-",
                                            L"Zaznamenat...\tCtrl+R", L"Otevrit zaznam...\tCtrl+O",
-                                           L"Ulozit CSV...\tCtrl+S"});
-        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, true, true});
+                                           L"Ulozit CSV...\tCtrl+S", L"-", L"Casova osa\tCtrl+T"});
+        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, true, true, false, true});
 
         SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
         SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));
         REQUIRE(chart.model().isZoomed());
         menu = rightClick(chart.handle(), g.at(0.5, 0.5), 0); // freezes
         REQUIRE(menu.seen);
-        CHECK(menu.enabled == std::vector<bool>{true, true, true, false, true, true, true});
+        CHECK(menu.enabled == std::vector<bool>{true, true, true, false, true, true, true, false, true});
         f.pumpWaiting();
         CHECK(chart.isFrozen());
         menu = rightClick(chart.handle(), g.at(0.5, 0.5), 2); // the original scale

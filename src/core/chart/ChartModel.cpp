@@ -35,6 +35,8 @@ constexpr Rgb FocusColor = 0x0000FF; // the focus mark's dots, apart from both t
 constexpr int FocusDotPitch = 2;     // a dot, then a gap, as a focus frame is drawn
 constexpr Rgb TriggerColor = 0xFF8000; // the trigger's marks, apart from both traces and the focus
 constexpr int TriggerDash = 4;         // line widths of a dash of the level line, and of its gap
+constexpr Rgb CursorColor = 0xA000C0;  // the cursors' lines and numbers, apart from the traces and the other marks
+constexpr int CursorNumberInset = 2;   // between a cursor's line and its number
 
 // A pixel coordinate, kept within what a painter takes however far a zoom or
 // pan has gone.
@@ -504,6 +506,16 @@ Rgb ChartModel::readoutColor(size_t line) const
 
 std::string ChartModel::copyText() const
 {
+    std::string text = copyOfPoints();
+    if (!text.empty() && m_history && m_cursors.any()
+        && !Allocation::attempt(Allocation::Site::CopyText,
+                                [&] { text += CursorTexts::copyLines(*m_history, m_cursors, cursorTimes(), m_symbols); }))
+        return {};
+    return text;
+}
+
+std::string ChartModel::copyOfPoints() const
+{
     if (showsHistory())
         return HistoryTexts::copyText(*m_history, {channelTrace(1).name, channelTrace(2).name});
     std::string text;
@@ -520,6 +532,147 @@ std::string ChartModel::copyText() const
         }
     });
     return made ? text : std::string();
+}
+
+int ChartModel::plotColumnAt(int x) const
+{
+    return std::clamp(roundToPixel((x - m_plot.left) * m_ratio), 0, traceColumns() - 1);
+}
+
+// In the default view on the point the read-out shows there, as the traces
+// draw it; outside it on the samples of the device column.
+bool ChartModel::placeCursor(int cursor, PixelPoint at)
+{
+    if (!m_history)
+        return false;
+    if (showsHistory())
+        return m_cursors.set(cursor, ChartCursors::placeAt(*m_history, traceColumns(), plotColumnAt(at.x)));
+    const int point = pointAt(std::clamp(at.x, m_plot.left, m_plot.right()));
+    if (point < 0)
+        return false;
+    const int64_t offset = point - m_pointCount + m_history->width();
+    return m_cursors.set(cursor, {m_history->first(1) + offset, m_history->first(2) + offset});
+}
+
+bool ChartModel::removeCursors()
+{
+    return m_cursors.clear();
+}
+
+bool ChartModel::cursorKey(CursorKey key)
+{
+    if (key == CursorKey::Remove)
+        return removeCursors();
+    // The read-out is shown while the pointer is over the plot area.
+    const PixelPoint at = m_readoutPoint >= 0 ? m_pointer : PixelPoint{(m_plot.left + m_plot.right()) / 2, m_plot.top};
+    return placeCursor(key == CursorKey::PlaceFirst ? 1 : 2, at);
+}
+
+std::optional<int> ChartModel::cursorColumn(int cursor) const
+{
+    const std::optional<ChartCursors::Place> &place = m_cursors.place(cursor);
+    if (!m_history || !place)
+        return std::nullopt;
+    if (!showsHistory()) {
+        const int channel = m_history->labelChannel();
+        const int64_t point = (*place)[size_t(channel - 1)] - m_history->first(channel) + m_pointCount - m_history->width();
+        if (point < 0 || point >= m_pointCount)
+            return std::nullopt;
+        return columnOf(double(point));
+    }
+    const std::optional<int> column = ChartCursors::columnOf(*m_history, traceColumns(), *place);
+    if (!column)
+        return std::nullopt;
+    return devicePlotArea().left + *column;
+}
+
+int ChartModel::cursorAt(PixelPoint at) const
+{
+    if (!m_plot.contains(at))
+        return 0;
+    int nearest = 0;
+    double nearestDistance = CursorGrab + 1;
+    for (int cursor : {1, 2}) {
+        const std::optional<int> column = cursorColumn(cursor);
+        if (!column)
+            continue;
+        const double distance = std::fabs(at.x - *column / m_ratio);
+        if (distance <= CursorGrab && distance < nearestDistance) {
+            nearest = cursor;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+CursorTexts::CursorTimes ChartModel::cursorTimes() const
+{
+    return {};
+}
+
+std::vector<CursorTexts::Line> ChartModel::cursorLines() const
+{
+    if (!m_history || !m_cursors.any())
+        return {};
+    return CursorTexts::boxLines(*m_history, m_cursors, cursorTimes(), {channelTrace(1).label, channelTrace(2).label},
+                                 m_symbols);
+}
+
+std::string ChartModel::cursorText() const
+{
+    std::string text;
+    for (const CursorTexts::Line &line : cursorLines())
+        text += (text.empty() ? "" : "\n") + line.text;
+    return text;
+}
+
+// In the plot area's top right corner, below the pause mark's place.
+PixelRect ChartModel::cursorBox(const std::vector<CursorTexts::Line> &lines) const
+{
+    int width = 0;
+    for (const CursorTexts::Line &line : lines)
+        width = std::max(width, m_measure.textWidth(line.text));
+    PixelRect box{0, m_plot.top + 2 * PauseInset + PauseBarHeight, width + 2 * ReadoutPadding,
+                  int(lines.size()) * m_measure.lineHeight() + 2 * ReadoutPadding};
+    box.left = std::max(m_plot.left + 1, m_plot.right() - PauseInset - box.width);
+    return box;
+}
+
+void ChartModel::drawCursors(DisplayList &list) const
+{
+    const int w = lineWidth();
+    const PixelRect plot = devicePlotArea();
+    const int textHeight = m_measure.lineHeight();
+    for (int cursor : {1, 2}) {
+        const std::optional<int> column = cursorColumn(cursor);
+        if (!column)
+            continue;
+        fill(list, {*column, plot.top + w, w, plot.height - 2 * w}, CursorColor);
+        const std::string number = std::to_string(cursor);
+        const int x = floorDiv(*column, m_ratio) + CursorNumberInset;
+        const int numberWidth = m_measure.textWidth(number);
+        // Left of the line where the plot area ends right of it.
+        const int left = x + numberWidth < m_plot.right() ? x : x - 2 * CursorNumberInset - numberWidth;
+        const PixelRect label{left, m_plot.top + CursorNumberInset, numberWidth, textHeight};
+        list.texts.push_back({label, toDeviceRect(label), TextAlign::Left, CursorColor, number});
+    }
+    std::vector<CursorTexts::Line> lines = cursorLines();
+    if (lines.empty())
+        return;
+    const PixelRect box = cursorBox(lines);
+    const PixelRect deviceBox = toDeviceRect(box);
+    fill(list, deviceBox, White);
+    fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, w}, CursorColor);
+    fill(list, {deviceBox.left, deviceBox.bottom() + 1 - w, deviceBox.width, w}, CursorColor);
+    fill(list, {deviceBox.left, deviceBox.top, w, deviceBox.height}, CursorColor);
+    fill(list, {deviceBox.right() + 1 - w, deviceBox.top, w, deviceBox.height}, CursorColor);
+    int y = box.top + ReadoutPadding;
+    for (CursorTexts::Line &line : lines) {
+        const PixelRect at{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
+        const Rgb color = line.channel == 0 ? Black : channelTrace(line.channel).color;
+        list.texts.push_back({at, toDeviceRect(at), TextAlign::Left, color, std::move(line.text)});
+        y += textHeight;
+    }
 }
 
 void ChartModel::fill(DisplayList &list, const PixelRect &rect, Rgb color) const
@@ -729,6 +882,7 @@ const DisplayList &ChartModel::overlays()
             fill(list, toDeviceRect(mark), MarkGrey);
         }
     }
+    drawCursors(list);
     if (m_readoutPoint < 0)
         return list;
     const int w = lineWidth();

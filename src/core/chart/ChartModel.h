@@ -3,8 +3,10 @@
 
 #include "AxisNumbers.h"
 #include "AxisSteps.h"
+#include "ChartCursors.h"
 #include "ChartGeometry.h"
 #include "ChartScale.h"
+#include "CursorTexts.h"
 #include "DisplayList.h"
 #include "HistoryView.h"
 #include "Raster.h"
@@ -175,6 +177,32 @@ public:
     static constexpr int TriggerGrab = 3;
     static constexpr int TriggerTriangle = 5; // its half width and height
 
+    // The two cursors (ChartCursors), on a chart that follows a history:
+    // each a vertical line at its sample's column among the overlays, with
+    // its number at the top, and while either is placed the cursors' box in
+    // the plot area's top right corner, below the pause mark (cursorLines).
+    // The keys: cursor 1 or 2 placed at the sample under the pointer (at the
+    // view's middle while the pointer is not over the plot area), or both
+    // removed. Each returns whether the cursors changed: the plot area is
+    // to be painted again.
+    enum class CursorKey { PlaceFirst, PlaceSecond, Remove };
+    bool cursorKey(CursorKey key);
+    // cursor (1 or 2) placed at the sample under at (logical pixels), or
+    // dragged there: kept within the plot area's columns.
+    bool placeCursor(int cursor, PixelPoint at);
+    bool removeCursors();
+    // The cursor whose line is within CursorGrab pixels of at, the one
+    // nearer first: 1 or 2; 0 for none.
+    int cursorAt(PixelPoint at) const;
+    const ChartCursors &cursors() const { return m_cursors; }
+    // The device column of cursor's line; none while it is not placed or
+    // its sample is out of view.
+    std::optional<int> cursorColumn(int cursor) const;
+    // The lines of the cursors' box (see CursorTexts), joined by "\n";
+    // empty while no cursor is placed.
+    std::string cursorText() const;
+    static constexpr int CursorGrab = 3;
+
     // The read-out for a pointer at pointer (logical pixels): shown while
     // it is over the plot area and a point is near its column, hidden
     // otherwise. Both return the logical rectangle to paint again (empty:
@@ -191,7 +219,8 @@ public:
 
     // The points as text: a line "x", then the trace names, the one on top
     // first; then a line for each point, its number and its values; tabs
-    // between the columns, and every line ends in "\n"; empty when its
+    // between the columns, and every line ends in "\n"; then the cursors'
+    // lines while either is placed (CursorTexts::copyLines). Empty when its
     // memory cannot be had.
     std::string copyText() const;
 
@@ -259,8 +288,17 @@ private:
     void composeHistory(const PixelBuffer &frame);
     // The trace that shows channel (1 or 2) of the history.
     const Trace &channelTrace(int channel) const;
+    // copyText without the cursors' lines.
+    std::string copyOfPoints() const;
     // The colour of line of the read-out.
     Rgb readoutColor(size_t line) const;
+    // The cursors' box, in logical pixels, and its lines.
+    PixelRect cursorBox(const std::vector<CursorTexts::Line> &lines) const;
+    std::vector<CursorTexts::Line> cursorLines() const;
+    CursorTexts::CursorTimes cursorTimes() const;
+    // The device column of the plot (from 0) under x, logical.
+    int plotColumnAt(int x) const;
+    void drawCursors(DisplayList &list) const;
 
     const TextMeasure &m_measure;
     const NumberSymbols m_symbols;
@@ -287,4 +325,5 @@ private:
     std::optional<HistoryView> m_viewBeforeZoom;
     double m_panRemainder = 0; // samples of a pan not yet moved
     TraceShape m_shape;        // of one trace in the frame, reused
+    ChartCursors m_cursors;
 };

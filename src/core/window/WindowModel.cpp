@@ -166,6 +166,9 @@ WindowModel::MenuEntry WindowModel::menuEntry(Command command) const
         return {command, WindowTexts::OpenRecording, {true, 'O'}, acceptsDrop()};
     case Command::SaveCsv:
         return {command, WindowTexts::SaveCsv, {true, 'S'}, acceptsDrop()};
+    case Command::TimeAxis:
+        return {command, m_chartOptions.timeAxis ? WindowTexts::SampleAxis : WindowTexts::TimeAxis, {true, 'T'}, true,
+                true};
     case Command::OriginalScale:
         break;
     }
@@ -176,7 +179,7 @@ std::vector<WindowModel::MenuEntry> WindowModel::menu() const
 {
     std::vector<MenuEntry> entries;
     for (Command command : {Command::Freeze, Command::Copy, Command::OriginalScale, Command::Record,
-                            Command::OpenRecording, Command::SaveCsv})
+                            Command::OpenRecording, Command::SaveCsv, Command::TimeAxis})
         entries.push_back(menuEntry(command));
     return entries;
 }
@@ -199,11 +202,24 @@ bool WindowModel::runCommand(Command command)
         return m_fileWork.chooseRecordingToOpen();
     case Command::SaveCsv:
         return m_fileWork.chooseCsvFile();
+    case Command::TimeAxis:
+        m_chartOptions.timeAxis = !m_chartOptions.timeAxis;
+        updateRangeTexts();
+        m_observer.menuChanged();
+        m_observer.pointsChanged();
+        return true;
     case Command::Copy:
     case Command::OriginalScale:
         break;
     }
     return false;
+}
+
+void WindowModel::setNumberSymbols(NumberSymbols symbols)
+{
+    m_symbols = std::move(symbols);
+    if (updateRangeTexts())
+        m_observer.pointsChanged();
 }
 
 bool WindowModel::acceptsDrop() const

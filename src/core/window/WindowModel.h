@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AxisNumbers.h"
 #include "ChartGeometry.h"
+#include "ChartOptions.h"
 #include "CsvSaving.h"
 #include "FileWork.h"
 #include "HistoryView.h"
@@ -100,7 +102,7 @@ public:
     static constexpr Rgb LinkWaitingColor = 0xFFFF00;
 
     // The chart's commands, in the order of its menu.
-    enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv };
+    enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv, TimeAxis };
     // A command's key: Control with an ASCII capital letter, or Escape alone.
     struct Shortcut
     {
@@ -178,6 +180,12 @@ public:
     // The texts the range labels are made wide enough for.
     static std::vector<std::string> widestSampleTexts();
 
+    // How the chart is shown, as the user chose it from the menu; the chart
+    // follows it (ChartModel::followOptions).
+    const ChartOptions &chartOptions() const { return m_chartOptions; }
+    // The symbols the range labels write times with: the chart's.
+    void setNumberSymbols(NumberSymbols symbols);
+
     // The link indicator and the connect button: open, closed, or waiting
     // for its lost port (the button then cancels the wait).
     bool isLinkOpen() const { return m_session.isLinkOpen(); }
@@ -215,11 +223,13 @@ public:
     bool isChartZoomed() const { return m_chartZoomed; }
     // The chart's menu: freeze (or release), copy, and the original scale
     // while a zoom is in force; then record (or stop recording), open a
-    // recording (not while one loads) and save as CSV.
+    // recording (not while one loads) and save as CSV; then the time axis
+    // (or back to samples).
     std::vector<MenuEntry> menu() const;
     MenuEntry menuEntry(Command command) const;
     // Runs Freeze, Record (it asks for the file, or stops the recording),
-    // OpenRecording and SaveCsv (each after its dialog), when enabled; Copy
+    // OpenRecording and SaveCsv (each after its dialog), and TimeAxis (the
+    // chart's options, then pointsChanged()), when enabled; Copy
     // and OriginalScale are the front-end's (its chart and clipboard):
     // false for those, and for a command not enabled now.
     bool runCommand(Command command);
@@ -330,6 +340,8 @@ private:
     std::string m_newestSampleName;
     bool m_frozen = false;
     bool m_chartZoomed = false;
+    ChartOptions m_chartOptions;
+    NumberSymbols m_symbols;
     std::unique_ptr<RecordingLoader> m_loader;
     std::string m_loadError;
     std::string m_recordingFileText;
