@@ -155,6 +155,10 @@ int ChartView::addTrace(const QString &name, const QColor &color, const QString 
 void ChartView::setPoints(int trace, const int32_t *values)
 {
     m_model.setPoints(trace, values);
+    if (m_backgroundPainted && m_backgroundVersion != m_model.backgroundVersion()) {
+        update(); // the time axis's numbers moved on with the points
+        return;
+    }
     // One paint shows every trace: asked once, however many change before it.
     if (!m_plotUpdateAsked) {
         m_plotUpdateAsked = true;
@@ -192,6 +196,18 @@ void ChartView::followHistory(HistoryView *view, std::vector<int> traceChannels)
     PointerResponse response;
     response.rangeChanged = true;
     respond(response);
+}
+
+void ChartView::followOptions(const ChartOptions *options)
+{
+    m_model.followOptions(options);
+    update();
+}
+
+void ChartView::followTimes(const SampleTimes *times)
+{
+    m_model.followTimes(times);
+    update();
 }
 
 void ChartView::wheelEvent(QWheelEvent *event)

@@ -83,6 +83,10 @@ public:
     // focuses it, and its focus mark shows it) Left, Right, PageUp,
     // PageDown, Home and End move through it.
     void followHistory(HistoryView *view, std::vector<int> traceChannels);
+    // The chart's options and the samples' times, which must outlive the
+    // chart (see ChartModel::followOptions, followTimes).
+    void followOptions(const ChartOptions *options);
+    void followTimes(const SampleTimes *times);
     // The view's mark ("Zive", "Historie"); empty in the default view.
     QString historyMark() const { return QString::fromStdString(m_model.historyMark()); }
 

@@ -252,6 +252,9 @@ void MainWindow::buildWindow()
         m_traces[trace] = m_chart->addTrace(text(shown.name), colorOf(shown.color), text(shown.label));
     }
     m_chart->followHistory(&m_driver->historyView(), WindowModel::traceChannels());
+    m_chart->followOptions(&m_driver->model().chartOptions());
+    m_chart->followTimes(&m_driver->model().session().history().times());
+    m_driver->setNumberSymbols(ChartView::numberSymbols(QLocale()));
     m_chart->setAccessibleName(text(m_driver->model().chartName()));
     m_chart->setAccessibleDescription(text(WindowTexts::chartDescription(SampleHistory::Length)));
     rows->addWidget(m_chart, 1);

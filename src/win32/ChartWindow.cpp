@@ -213,7 +213,24 @@ int ChartWindow::addTrace(std::string name, Rgb color, std::string label)
 void ChartWindow::setPoints(int trace, const int32_t *values)
 {
     m_model.setPoints(trace, values);
-    invalidatePlotArea();
+    if (m_backgroundPainted && m_backgroundVersion != m_model.backgroundVersion() && m_window)
+        InvalidateRect(m_window, nullptr, FALSE); // the time axis's numbers moved on with the points
+    else
+        invalidatePlotArea();
+}
+
+void ChartWindow::followOptions(const ChartOptions *options)
+{
+    m_model.followOptions(options);
+    if (m_window)
+        InvalidateRect(m_window, nullptr, FALSE);
+}
+
+void ChartWindow::followTimes(const SampleTimes *times)
+{
+    m_model.followTimes(times);
+    if (m_window)
+        InvalidateRect(m_window, nullptr, FALSE);
 }
 
 void ChartWindow::setFrozen(bool frozen)

@@ -74,6 +74,10 @@ public:
     // ChartModel::followHistory); view must outlive the chart, or be
     // followed no more (nullptr).
     void followHistory(HistoryView *view, std::vector<int> traceChannels);
+    // The chart's options and the samples' times, which must outlive the
+    // chart (see ChartModel::followOptions, followTimes).
+    void followOptions(const ChartOptions *options);
+    void followTimes(const SampleTimes *times);
     // Undoes every zoom and pan, and shows the default view of the history.
     void showOriginalScale();
     // The scale of the monitor, in dots per inch: the whole chart is laid

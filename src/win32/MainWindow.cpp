@@ -81,6 +81,9 @@ MainWindow::MainWindow(Session::Environment environment)
         m_traces[trace] = m_chart.addTrace(shown.name, shown.color, shown.label);
     }
     m_chart.followHistory(&m_model.historyView(), WindowModel::traceChannels());
+    m_chart.followOptions(&m_model.chartOptions());
+    m_chart.followTimes(&m_model.session().history().times());
+    m_model.setNumberSymbols(m_chart.model().numberSymbols());
     showChartName();
 }
 

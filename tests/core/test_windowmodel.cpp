@@ -92,8 +92,11 @@ TEST_SUITE("window model")
             CHECK(f.model->newestSampleName() == std::string("Vzorek vpravo: ") + c.newest);
         }
         // The labels are made wide enough for the widest number, for the
-        // text before any, and for the oldest position a full history keeps.
-        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A", "9999999999"});
+        // text before any, for the oldest position a full history keeps, and
+        // on the time axis for a time of more than a day to the microsecond
+        // and for a position without a time.
+        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A", "9999999999", "99,999.999999 s",
+                                                                           "9999999999 (bez casu)"});
     }
 
     TEST_CASE("the link indicator and the connect button follow the link")

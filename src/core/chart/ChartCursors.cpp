@@ -42,8 +42,11 @@ ChartCursors::Place ChartCursors::placeAt(const HistoryView &view, int columnCou
 std::optional<int> ChartCursors::columnOf(const HistoryView &view, int columnCount, const Place &place)
 {
     const int channel = view.labelChannel();
-    const int64_t offset = place[size_t(channel - 1)] - view.first(channel);
-    const int64_t width = view.width();
+    return columnOfOffset(view.width(), columnCount, place[size_t(channel - 1)] - view.first(channel));
+}
+
+std::optional<int> ChartCursors::columnOfOffset(int64_t width, int columnCount, int64_t offset)
+{
     if (columnCount <= 0 || offset < 0 || offset >= width)
         return std::nullopt;
     if (width > columnCount) // the column c whose samples, from c * width / columnCount on, hold it

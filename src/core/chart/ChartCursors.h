@@ -37,6 +37,9 @@ public:
     // The device column (from 0) of place in that plot, by the view's label
     // channel; none when its sample is out of view.
     static std::optional<int> columnOf(const HistoryView &view, int columnCount, const Place &place);
+    // The device column of the sample offset samples from the left end of
+    // a view width samples wide; none out of it.
+    static std::optional<int> columnOfOffset(int64_t width, int columnCount, int64_t offset);
 
 private:
     static size_t index(int cursor) { return cursor == 2 ? 1 : 0; }

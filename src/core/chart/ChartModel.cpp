@@ -3,9 +3,12 @@
 
 #include "Allocation.h"
 #include "HistoryTexts.h"
+#include "SampleTimes.h"
+#include "TimeTexts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 constexpr double MarginX = 0.03; // of the chart's width, left and right
@@ -37,6 +40,7 @@ constexpr Rgb TriggerColor = 0xFF8000; // the trigger's marks, apart from both t
 constexpr int TriggerDash = 4;         // line widths of a dash of the level line, and of its gap
 constexpr Rgb CursorColor = 0xA000C0;  // the cursors' lines and numbers, apart from the traces and the other marks
 constexpr int CursorNumberInset = 2;   // between a cursor's line and its number
+constexpr int MicrosExponentLimit = 15; // the time axis's steps, up to 5 times ten to it microseconds
 
 // A pixel coordinate, kept within what a painter takes however far a zoom or
 // pan has gone.
@@ -66,6 +70,135 @@ int ChartModel::addTrace(std::string name, Rgb color, std::string label)
 {
     m_traces.push_back({std::move(name), color, std::move(label), std::vector<int32_t>(size_t(m_pointCount), 0)});
     return int(m_traces.size()) - 1;
+}
+
+void ChartModel::setPoints(int trace, const int32_t *values)
+{
+    std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
+    updateTimeTicks(); // the view's samples may have moved on with them
+}
+
+void ChartModel::followOptions(const ChartOptions *options)
+{
+    m_options = options;
+    updateTimeTicks();
+}
+
+void ChartModel::followTimes(const SampleTimes *times)
+{
+    m_times = times;
+    updateTimeTicks();
+}
+
+std::optional<int64_t> ChartModel::sampleTime(int channel, int64_t index) const
+{
+    if (!m_times || !m_times->origin())
+        return std::nullopt;
+    const std::optional<int64_t> time = m_times->timeOf(channel, index);
+    if (!time)
+        return std::nullopt;
+    return *time - *m_times->origin();
+}
+
+std::optional<int> ChartModel::sampleColumn(int channel, int64_t index) const
+{
+    if (!m_history)
+        return std::nullopt;
+    if (!showsHistory()) {
+        const int64_t point = index - m_history->first(channel) + m_pointCount - m_history->width();
+        if (point < 0 || point >= m_pointCount)
+            return std::nullopt;
+        return columnOf(double(point));
+    }
+    const std::optional<int> column =
+        ChartCursors::columnOfOffset(m_history->width(), traceColumns(), index - m_history->first(channel));
+    if (!column)
+        return std::nullopt;
+    return devicePlotArea().left + *column;
+}
+
+namespace {
+// The kept samples of the view on channel: first and last; first > last
+// for none.
+std::pair<int64_t, int64_t> keptInView(const HistoryView &view, int channel)
+{
+    const SampleRing &ring = channel == 2 ? view.channel2() : view.channel1();
+    return {std::max(view.first(channel), ring.oldest()), std::min(view.last(channel), ring.count()) - 1};
+}
+}
+
+int ChartModel::timeDecimals() const
+{
+    constexpr int Unknown = 4;
+    if (!m_history)
+        return Unknown;
+    const int channel = m_history->labelChannel();
+    const auto [first, last] = keptInView(*m_history, channel);
+    const std::optional<int64_t> from = sampleTime(channel, first);
+    const std::optional<int64_t> to = sampleTime(channel, last);
+    if (first > last || !from || !to)
+        return Unknown;
+    return std::min(TimeTexts::decimalsFor(*to - *from) + 1, TimeTexts::decimalsFor(0));
+}
+
+std::vector<ChartModel::TimeTick> ChartModel::makeTimeTicks() const
+{
+    std::vector<TimeTick> ticks;
+    if (!showsTimeAxis() || !m_history || !m_times)
+        return ticks;
+    const int channel = m_history->labelChannel();
+    const auto [first, last] = keptInView(*m_history, channel);
+    const std::optional<int64_t> from = sampleTime(channel, first);
+    const std::optional<int64_t> to = sampleTime(channel, last);
+    if (first > last || !from || !to || *to <= *from)
+        return ticks;
+    // The smallest step of 1, 2 or 5 times a power of ten microseconds whose
+    // numbers, each with its room, stand side by side; written with the
+    // decimals of the step.
+    const double across = m_plot.right() - m_plot.left;
+    const int64_t span = *to - *from;
+    int64_t step = 0;
+    int decimals = 0;
+    int64_t power = 1;
+    for (int exponent = 0; step == 0 && exponent <= MicrosExponentLimit; ++exponent, power *= 10) {
+        decimals = std::max(0, TimeTexts::decimalsFor(0) - exponent);
+        const double labelWidth =
+            m_measure.textWidth(fixedNumber(double(*to) / 1e6, decimals, m_symbols)) * AxisSteps::BlankLabelFactor;
+        for (int64_t mantissa : {1, 2, 5}) {
+            if (double(span) / double(mantissa * power) * labelWidth <= across) {
+                step = mantissa * power;
+                break;
+            }
+        }
+    }
+    if (step == 0)
+        return ticks;
+    // Each at the first sample at or after its time.
+    for (int64_t time = (*from + step - 1) / step * step; time <= *to; time += step) {
+        int64_t low = first;
+        int64_t high = last;
+        while (low < high) {
+            const int64_t middle = low + (high - low) / 2;
+            const std::optional<int64_t> at = sampleTime(channel, middle);
+            if (at && *at >= time)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        if (const std::optional<int> column = sampleColumn(channel, low))
+            ticks.push_back({*column, fixedNumber(double(time) / 1e6, decimals, m_symbols)});
+    }
+    return ticks;
+}
+
+bool ChartModel::updateTimeTicks()
+{
+    std::vector<TimeTick> ticks = makeTimeTicks();
+    if (ticks == m_timeTicks)
+        return false;
+    m_timeTicks = std::move(ticks);
+    ++m_backgroundVersion;
+    return true;
 }
 
 void ChartModel::setSize(int width, int height)
@@ -118,6 +251,7 @@ void ChartModel::layOut()
     m_plot = PixelRect::fromCorners(left, top, std::max(left + 1, right), std::max(top + 1, bottom));
     m_scale.setPlotArea(m_plot, textHeight);
     ++m_backgroundVersion;
+    m_timeTicks = makeTimeTicks();
 }
 
 PixelRect ChartModel::devicePlotArea() const
@@ -432,12 +566,39 @@ std::vector<std::string> ChartModel::readoutLines() const
     std::vector<std::string> lines;
     if (m_readoutPoint < 0)
         return lines;
-    if (showsHistory())
-        return HistoryTexts::readoutLines(*m_history, traceColumns(), m_readoutPoint, {channelTrace(1).label, channelTrace(2).label});
-    lines.push_back("x: " + std::to_string(pointNumber(m_readoutPoint)));
-    for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
-        lines.push_back(trace->label + ": " + std::to_string(trace->values[size_t(m_readoutPoint)]));
+    if (showsHistory()) {
+        lines = HistoryTexts::readoutLines(*m_history, traceColumns(), m_readoutPoint, {channelTrace(1).label, channelTrace(2).label});
+    } else {
+        lines.push_back("x: " + std::to_string(pointNumber(m_readoutPoint)));
+        for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
+            lines.push_back(trace->label + ": " + std::to_string(trace->values[size_t(m_readoutPoint)]));
+    }
+    if (std::optional<std::string> time = readoutTime())
+        lines.insert(lines.begin() + 1, std::move(*time));
     return lines;
+}
+
+// On the time axis, the times of the samples the read-out shows: "t: " and
+// the time, or the first and the last time of a column of many.
+std::optional<std::string> ChartModel::readoutTime() const
+{
+    if (!showsTimeAxis() || !m_history || m_readoutPoint < 0)
+        return std::nullopt;
+    const int channel = m_history->labelChannel();
+    int64_t from = m_history->width() - m_pointCount + m_readoutPoint;
+    int64_t to = from + 1;
+    if (showsHistory())
+        std::tie(from, to) = HistoryTexts::columnSamples(*m_history, traceColumns(), m_readoutPoint);
+    const int64_t first = m_history->first(channel);
+    const std::optional<int64_t> start = sampleTime(channel, first + from);
+    const std::optional<int64_t> end = sampleTime(channel, first + to - 1);
+    if (!start || !end)
+        return std::nullopt;
+    const int decimals = timeDecimals();
+    std::string text = WindowTexts::TimeLine + TimeTexts::secondsText(*start, decimals, m_symbols);
+    if (to - from > 1)
+        text += WindowTexts::Through + TimeTexts::secondsText(*end, decimals, m_symbols);
+    return text;
 }
 
 std::string ChartModel::readoutText() const
@@ -495,10 +656,12 @@ const ChartModel::Trace &ChartModel::channelTrace(int channel) const
     return m_traces.back();
 }
 
-Rgb ChartModel::readoutColor(size_t line) const
+Rgb ChartModel::readoutColor(size_t line, bool timed) const
 {
-    if (line == 0)
+    if (line == 0 || (timed && line == 1))
         return Black;
+    if (timed)
+        --line;
     if (showsHistory())
         return channelTrace(int(line)).color; // channel 1, then channel 2
     return m_traces[m_traces.size() - line].color;
@@ -573,17 +736,8 @@ std::optional<int> ChartModel::cursorColumn(int cursor) const
     const std::optional<ChartCursors::Place> &place = m_cursors.place(cursor);
     if (!m_history || !place)
         return std::nullopt;
-    if (!showsHistory()) {
-        const int channel = m_history->labelChannel();
-        const int64_t point = (*place)[size_t(channel - 1)] - m_history->first(channel) + m_pointCount - m_history->width();
-        if (point < 0 || point >= m_pointCount)
-            return std::nullopt;
-        return columnOf(double(point));
-    }
-    const std::optional<int> column = ChartCursors::columnOf(*m_history, traceColumns(), *place);
-    if (!column)
-        return std::nullopt;
-    return devicePlotArea().left + *column;
+    const int channel = m_history->labelChannel();
+    return sampleColumn(channel, (*place)[size_t(channel - 1)]);
 }
 
 int ChartModel::cursorAt(PixelPoint at) const
@@ -607,7 +761,15 @@ int ChartModel::cursorAt(PixelPoint at) const
 
 CursorTexts::CursorTimes ChartModel::cursorTimes() const
 {
-    return {};
+    CursorTexts::CursorTimes times;
+    if (!m_history)
+        return times;
+    const int channel = m_history->labelChannel();
+    for (int cursor : {1, 2})
+        if (const std::optional<ChartCursors::Place> &place = m_cursors.place(cursor))
+            times.at[size_t(cursor - 1)] = sampleTime(channel, (*place)[size_t(channel - 1)]);
+    times.decimals = timeDecimals();
+    return times;
 }
 
 std::vector<CursorTexts::Line> ChartModel::cursorLines() const
@@ -740,13 +902,24 @@ void ChartModel::paintBackground()
         }
     }
 
-    // Bottom axis: no numbers, ticks and grid lines as far apart as labels
+    // Bottom axis on the time axis: a number, a tick and a grid line at
+    // each step of time, under the first sample at or after it.
+    const int numberTop = m_plot.bottom() + AxisLineWidth + MajorTickLength; // logical
+    for (const TimeTick &tick : m_timeTicks) {
+        gridColumn(tick.column);
+        fill(list, {tick.column, axisBelow, w, deviceLength(MajorTickLength)}, TickGrey);
+        const int width = m_measure.textWidth(tick.text);
+        const int left = std::clamp(roundToPixel(tick.column / m_ratio) - width / 2, 0, std::max(0, m_width - width));
+        const PixelRect label{left, numberTop, width, textHeight};
+        list.texts.push_back({label, toDeviceRect(label), TextAlign::Left, Black, tick.text});
+    }
+    // Otherwise no numbers, ticks and grid lines as far apart as labels
     // of five blanks would stand, on the columns where the traces draw their
     // points.
     const double pixelsPerPoint = (m_plot.right() - m_plot.left) / (m_scale.range().xMax - m_scale.range().xMin);
     const int interval = AxisSteps::bottomTickInterval(pixelsPerPoint, m_measure.textWidth(std::string(BlankLabelLength, ' ')));
     const auto [firstX, lastX] = AxisSteps::multiplesWithin(m_scale.range().xMin, m_scale.range().xMax, interval);
-    for (long long k = firstX; k <= lastX; ++k) {
+    for (long long k = firstX; k <= lastX && m_timeTicks.empty(); ++k) {
         const int x = columnOf(double(k * interval));
         gridColumn(x);
         fill(list, {x, axisBelow, w, deviceLength(MajorTickLength)}, TickGrey);
@@ -898,10 +1071,11 @@ const DisplayList &ChartModel::overlays()
     // x in black, then each trace's value in its colour, the top one first
     const int textHeight = m_measure.lineHeight();
     std::vector<std::string> lines = readoutLines();
+    const bool timed = readoutTime().has_value();
     int y = box.top + ReadoutPadding;
     for (size_t i = 0; i < lines.size(); ++i) {
         const PixelRect line{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
-        const Rgb color = readoutColor(i);
+        const Rgb color = readoutColor(i, timed);
         list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, color, std::move(lines[i])});
         y += textHeight;
     }

@@ -5,6 +5,7 @@
 #include "AxisSteps.h"
 #include "ChartCursors.h"
 #include "ChartGeometry.h"
+#include "ChartOptions.h"
 #include "ChartScale.h"
 #include "CursorTexts.h"
 #include "DisplayList.h"
@@ -48,6 +49,8 @@
 // zoom and of a pan; the scales move vertically only. The same moves work
 // while the picture runs and while it stands (HistoryView); a key that looks
 // back stops it first.
+class SampleTimes;
+
 class ChartModel
 {
 public:
@@ -70,10 +73,9 @@ public:
     int pointCount() const { return m_pointCount; }
     // Replaces all points of trace: point i is (i, values[i]). The plot
     // area is to be painted again.
-    void setPoints(int trace, const int32_t *values)
-    {
-        std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
-    }
+    // On the time axis the bottom axis's numbers may have moved with them:
+    // backgroundVersion() then changed, and the whole chart is to be painted.
+    void setPoints(int trace, const int32_t *values);
     // The pointCount values of trace.
     const int32_t *points(int trace) const { return m_traces[size_t(trace)].values.data(); }
 
@@ -122,6 +124,27 @@ public:
     // traceChannels[t] (1 or 2) to trace t; its rings are to have taken in
     // what setPoints shows.
     void followHistory(HistoryView *view, std::vector<int> traceChannels = {});
+    // The options the chart follows (the window's model owns them; none:
+    // the defaults), and when each sample came (none: not known). Either
+    // must outlive the model, or be followed no more. With
+    // ChartOptions::timeAxis the read-out gives the time of the samples
+    // under the pointer ("t: 12,3456 s", seconds since the history's first
+    // sample), and the bottom axis has the times at steps of 1, 2 or 5
+    // times a power of ten seconds, where they are known.
+    void followOptions(const ChartOptions *options);
+    void followTimes(const SampleTimes *times);
+    bool showsTimeAxis() const { return m_options && m_options->timeAxis; }
+    // The bottom axis's numbers on the time axis: each at its device column;
+    // none while the axis is not shown or the view's times are not known.
+    struct TimeTick
+    {
+        int column;
+        std::string text;
+        bool operator==(const TimeTick &other) const { return column == other.column && text == other.text; }
+    };
+    const std::vector<TimeTick> &timeTicks() const { return m_timeTicks; }
+    // The symbols the chart writes numbers with.
+    const NumberSymbols &numberSymbols() const { return m_symbols; }
     // Whether the chart shows a view of the history other than the default.
     bool showsHistory() const { return m_history && !m_history->isDefault(); }
     // The wheel turned by notches (positive: away from the user, zoom in)
@@ -290,13 +313,26 @@ private:
     const Trace &channelTrace(int channel) const;
     // copyText without the cursors' lines.
     std::string copyOfPoints() const;
-    // The colour of line of the read-out.
-    Rgb readoutColor(size_t line) const;
+    // The colour of line of the read-out; timed: with readoutTime's line.
+    Rgb readoutColor(size_t line, bool timed) const;
+    std::optional<std::string> readoutTime() const;
     // The cursors' box, in logical pixels, and its lines.
     PixelRect cursorBox(const std::vector<CursorTexts::Line> &lines) const;
     std::vector<CursorTexts::Line> cursorLines() const;
     CursorTexts::CursorTimes cursorTimes() const;
-    // The device column of the plot (from 0) under x, logical.
+    // The time of channel's sample at index, since the history's first
+    // sample; none when not known.
+    std::optional<int64_t> sampleTime(int channel, int64_t index) const;
+    // The decimals the read-out and the cursors write times with, for the
+    // view's span.
+    int timeDecimals() const;
+    // The device column of the sample at index of channel as the traces
+    // draw it; none when it is out of view.
+    std::optional<int> sampleColumn(int channel, int64_t index) const;
+    // Works the time axis's numbers out again; whether they changed.
+    bool updateTimeTicks();
+    std::vector<TimeTick> makeTimeTicks() const;
+    // The device column (from 0) under x, logical.
     int plotColumnAt(int x) const;
     void drawCursors(DisplayList &list) const;
 
@@ -326,4 +362,7 @@ private:
     double m_panRemainder = 0; // samples of a pan not yet moved
     TraceShape m_shape;        // of one trace in the frame, reused
     ChartCursors m_cursors;
+    const ChartOptions *m_options = nullptr;
+    const SampleTimes *m_times = nullptr;
+    std::vector<TimeTick> m_timeTicks;
 };

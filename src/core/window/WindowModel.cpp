@@ -2,6 +2,7 @@
 #include "WindowModel.h"
 
 #include "HistoryTexts.h"
+#include "TimeTexts.h"
 #include "WindowTexts.h"
 
 #include <algorithm>
@@ -71,7 +72,9 @@ std::vector<std::string> WindowModel::widestSampleTexts()
 {
     // and a sample's number after more than a day at a megabaud
     return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber,
-            HistoryTexts::positionText(WidestSampleIndex)};
+            HistoryTexts::positionText(WidestSampleIndex),
+            TimeTexts::secondsText(WidestTimeMicros, TimeTexts::decimalsFor(0), NumberSymbols{}),
+            HistoryTexts::positionText(WidestSampleIndex) + WindowTexts::NoTimeMark};
 }
 
 Rgb WindowModel::linkColor() const
@@ -500,7 +503,9 @@ void WindowModel::showHistory()
 
 bool WindowModel::updateRangeTexts()
 {
-    HistoryTexts::RangeTexts texts = HistoryTexts::rangeTexts(m_view, m_pictureSampleNumber);
+    HistoryTexts::RangeTexts texts = m_chartOptions.timeAxis
+                                         ? HistoryTexts::timeRangeTexts(m_view, m_session.history().times(), m_symbols)
+                                         : HistoryTexts::rangeTexts(m_view, m_pictureSampleNumber);
     if (texts.left == m_oldestSampleText && texts.right == m_newestSampleText && texts.mark == m_historyMark)
         return false;
     // Made in place: a redraw allocates nothing once they have their room.

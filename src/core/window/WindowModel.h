@@ -334,6 +334,8 @@ private:
     int32_t m_pictureSampleNumber = 0;
     // The widest number the range labels are made for: 9999999999.
     static constexpr int64_t WidestSampleIndex = 9999999998;
+    // and the widest time: more than a day, to the microsecond.
+    static constexpr int64_t WidestTimeMicros = 99999999999;
     std::string m_oldestSampleText;
     std::string m_newestSampleText;
     std::string m_oldestSampleName;
