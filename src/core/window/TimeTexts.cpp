@@ -14,21 +14,21 @@ constexpr double MicrosPerSecond = 1e6;
 constexpr int MaximumDecimals = 6; // a microsecond
 constexpr int Digits = 4;
 
-// value in the largest of units (each a thousand times the one before,
-// starting at 1) that keeps it at 1 or more, to Digits digits.
+// value to Digits digits, in the largest of units (each a thousand times the
+// one before, starting at 1) that keeps it at 1 or more.
 std::string inUnit(double value, const char *const (&units)[3], const NumberSymbols &symbols)
 {
+    const auto magnitude = [](double v) { return v == 0 ? 0 : int(std::floor(std::log10(std::fabs(v)))); };
+    if (value != 0) {
+        const double scale = std::pow(10.0, Digits - 1 - magnitude(value));
+        value = std::round(value * scale) / scale;
+    }
     size_t unit = 0;
     while (unit + 1 < 3 && std::fabs(value) >= 1000) {
         value /= 1000;
         ++unit;
     }
-    // The decimals that leave Digits digits, after the rounding.
-    int decimals = Digits - 1;
-    for (double magnitude = 10; decimals > 0 && std::fabs(value) >= magnitude - 0.5 * std::pow(10.0, -decimals);
-         magnitude *= 10)
-        --decimals;
-    return fixedNumber(value, decimals, symbols) + units[unit];
+    return fixedNumber(value, std::clamp(Digits - 1 - magnitude(value), 0, MaximumFixedDecimals), symbols) + units[unit];
 }
 }
 
