@@ -11,6 +11,8 @@
 namespace {
 constexpr const char *TriggerSection = "Chart";
 constexpr const char *TriggerKey = "Trigger";
+// A byte on the line: a start bit, 8 data bits, a stop bit.
+constexpr int64_t BitsPerByte = 10;
 }
 
 Session::Session(Environment environment, SessionObserver &observer)
@@ -52,12 +54,14 @@ bool Session::saveTriggerSettings(const Trigger::Settings &settings)
 std::unique_ptr<RecordingLoader> Session::loadRecording(RecordingSource &source, int64_t fileSize)
 {
     forgetRedraw();
+    m_breakDue = true;
     return std::make_unique<RecordingLoader>(m_history, source, fileSize);
 }
 
 std::unique_ptr<RecordingLoader> Session::loadRecording(int64_t fileSize)
 {
     forgetRedraw();
+    m_breakDue = true;
     return std::make_unique<RecordingLoader>(m_history, fileSize);
 }
 
@@ -236,7 +240,10 @@ bool Session::feedTestSample()
 void Session::takeTestSample()
 {
     const uint8_t byte = uint8_t(m_testSignal.nextByte());
+    if (m_breakDue)
+        m_history.markBreak();
     m_history.addSample(byte);
+    markArrival(0);
     record(&byte, 1);
     redraw();
 }
@@ -273,11 +280,47 @@ void Session::record(const uint8_t *data, size_t size)
     }
 }
 
+int64_t Session::microseconds() const
+{
+    return m_environment.microseconds ? m_environment.microseconds() : m_environment.now() * 1000;
+}
+
+int64_t Session::byteMicros() const
+{
+    if (m_link.baudRate() == BaudRate::Custom)
+        return 0;
+    const int64_t bits = baudRateBits(m_link.baudRate(), SerialLink::CustomBaudRate);
+    return bits > 0 ? (BitsPerByte * 1000000 + bits / 2) / bits : 0;
+}
+
+double Session::rate(int channel) const
+{
+    return m_history.times().rate(channel, microseconds());
+}
+
+void Session::setRatesShown(bool shown)
+{
+    m_ratesShown = shown;
+    if (!shown)
+        m_rateAt.reset();
+    deadlineMayHaveChanged();
+}
+
+void Session::markArrival(int64_t byteMicros)
+{
+    m_history.markArrival(microseconds(), byteMicros);
+    m_breakDue = false;
+    if (m_ratesShown && !m_rateAt) {
+        m_rateAt = m_environment.now() + RateRefreshMs;
+        deadlineMayHaveChanged();
+    }
+}
+
 std::optional<int64_t> Session::nextDeadline() const
 {
     std::optional<int64_t> deadline = m_receivedRedrawAt;
     for (const std::optional<int64_t> &other : {m_testSignalRunning ? std::optional<int64_t>(m_nextTick) : std::nullopt,
-                                                m_handOverAt, m_retryAt}) {
+                                                m_handOverAt, m_retryAt, m_rateAt}) {
         if (other && (!deadline || *other < *deadline))
             deadline = other;
     }
@@ -310,6 +353,14 @@ std::optional<int64_t> Session::advance()
     }
     if (m_retryAt && now >= *m_retryAt)
         tryReconnect();
+    if (m_rateAt && now >= *m_rateAt) {
+        // Once more after the samples stopped, showing that they did.
+        const std::optional<int64_t> newest = m_history.times().newest();
+        m_rateAt.reset();
+        if (newest && microseconds() - *newest < SampleTimes::RateSpanMicros)
+            m_rateAt = now + RateRefreshMs;
+        m_observer.rateChanged();
+    }
     // The caller sets its timer from what this returns.
     m_deadlineTold = nextDeadline();
     return timeToDeadline();
@@ -326,6 +377,7 @@ void Session::deadlineMayHaveChanged()
 
 void Session::linkOpened()
 {
+    m_breakDue = true;
     const ListedPort *listed = findListedPort(m_ports, port());
     m_openListed = listed != nullptr;
     m_openIdentity = listed ? PortIdentity::of(*listed) : PortIdentity::ofName(port());
@@ -346,7 +398,10 @@ void Session::linkClosed()
 
 void Session::bytesReceived(const uint8_t *data, size_t size)
 {
+    if (m_breakDue)
+        m_history.markBreak();
     m_history.addSamples(data, size);
+    markArrival(byteMicros());
     record(data, size);
     // While the test signal runs its tick draws; otherwise received bytes
     // are drawn at once after a quiet spell, and ReceivedRedrawMs after the
