@@ -14,14 +14,38 @@ constexpr double MicrosPerSecond = 1e6;
 constexpr int MaximumDecimals = 6; // a microsecond
 constexpr int Digits = 4;
 
+// Ten to power, exactly as far as a double holds it.
+double tenTo(int power)
+{
+    double value = 1;
+    for (int i = 0; i < power; ++i)
+        value *= 10;
+    return value;
+}
+
+// The power of ten of value's first digit.
+int magnitude(double value)
+{
+    value = std::fabs(value);
+    if (value == 0)
+        return 0;
+    int power = int(std::floor(std::log10(value)));
+    // exactly, whatever log10 gave at a power of ten
+    if (power >= 0 ? value >= tenTo(power + 1) : value * tenTo(-power - 1) >= 1)
+        ++power;
+    else if (power >= 0 ? value < tenTo(power) : value * tenTo(-power) < 1)
+        --power;
+    return power;
+}
+
 // value to Digits digits, in the largest of units (each a thousand times the
 // one before, starting at 1) that keeps it at 1 or more.
 std::string inUnit(double value, const char *const (&units)[3], const NumberSymbols &symbols)
 {
-    const auto magnitude = [](double v) { return v == 0 ? 0 : int(std::floor(std::log10(std::fabs(v)))); };
     if (value != 0) {
-        const double scale = std::pow(10.0, Digits - 1 - magnitude(value));
-        value = std::round(value * scale) / scale;
+        const int decimals = Digits - 1 - magnitude(value);
+        value = decimals >= 0 ? std::round(value * tenTo(decimals)) / tenTo(decimals)
+                              : std::round(value / tenTo(-decimals)) * tenTo(-decimals);
     }
     size_t unit = 0;
     while (unit + 1 < 3 && std::fabs(value) >= 1000) {
