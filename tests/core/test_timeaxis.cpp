@@ -170,6 +170,15 @@ TEST_SUITE("time axis")
         }
     }
 
+    TEST_CASE("a history younger than the default view is labelled from its first sample")
+    {
+        TimedChart young(1, 2); // 201 samples a channel, 0,2 s
+        REQUIRE(young.view.first(1) < 0);
+        CHECK(young.labels().left == young.timeText(0, 4));
+        CHECK(young.labels().left.rfind("0,00", 0) == 0);
+        CHECK(young.labels().right == young.timeText(200, 4));
+    }
+
     TEST_CASE("without times the labels give the positions, and say so once")
     {
         TimedChart t(1, 40, false);
@@ -344,5 +353,43 @@ TEST_SUITE("time axis")
         CHECK(copied[copied.size() - 2] == "1/dt\t" + TimeTexts::frequencyText(dt, czech()));
         CHECK(copied[copied.size() - 6].rfind("Kurzor 1\t" + std::to_string(one[0] + 1) + "\t", 0) == 0);
         CHECK(copied[copied.size() - 6].substr(copied[copied.size() - 6].rfind('\t') + 1) == t.timeText(one[0], 6));
+    }
+}
+
+#include "RangeLabels.h"
+#include "WindowModelFixture.h"
+
+TEST_SUITE("time axis")
+{
+    TEST_CASE("the time axis command switches the range labels to seconds and back to the numbers as they were")
+    {
+        WindowModelFixture f;
+        REQUIRE(f.session().choosePort("A"));
+        REQUIRE(f.session().toggleLink());
+        for (int i = 0; i < 6; ++i) {
+            f.receive(std::vector<uint8_t>(100, uint8_t(i)));
+            f.clock += 1000;
+        }
+        const std::string left = f.model->oldestSampleText();
+        const std::string right = f.model->newestSampleText();
+        CHECK(right == RangeLabels::rightText(f.session().history().sampleNumber()));
+        using Command = WindowModel::Command;
+        CHECK(f.model->menuEntry(Command::TimeAxis).text == "Casova osa");
+        CHECK(f.model->menuEntry(Command::TimeAxis).shortcut.text() == "Ctrl+T");
+        f.takeTold();
+
+        CHECK(f.model->runCommand(Command::TimeAxis));
+        CHECK(f.takeTold() == std::vector<std::string>{"menu", "points"});
+        CHECK(f.model->chartOptions().timeAxis);
+        CHECK(f.model->menuEntry(Command::TimeAxis).text == "Osa ve vzorcich");
+        const SampleTimes &times = f.session().history().times();
+        const HistoryView &view = f.model->historyView();
+        const int64_t newest = *times.timeOf(1, view.last(1) - 1) - *times.origin();
+        CHECK(f.model->newestSampleText() == TimeTexts::secondsText(newest, TimeTexts::decimalsFor(newest), NumberSymbols{}));
+        CHECK(f.model->newestSampleName() == "Vzorek vpravo: " + f.model->newestSampleText());
+
+        CHECK(f.model->runCommand(Command::TimeAxis));
+        CHECK(f.model->oldestSampleText() == left);
+        CHECK(f.model->newestSampleText() == right);
     }
 }
