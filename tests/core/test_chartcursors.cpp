@@ -231,6 +231,14 @@ TEST_SUITE("chart cursors")
         c.add(5000, 5000);
         CHECK(c.lines() == std::vector<std::string>{"Kurzor 1: " + std::to_string(place[0] + 1), "Kanal 1: bez vzorku",
                                                     "Kanal 2: bez vzorku"});
+
+        // a history begun anew (a recording opened) takes the cursors away at its first redraw
+        c.one.clear();
+        c.two.clear();
+        c.add(100, 100);
+        const std::vector<int32_t> none(ChartPoints, 0);
+        c.chart.model.setPoints(0, none.data());
+        CHECK_FALSE(c.chart.model.cursors().any());
     }
 
     TEST_CASE("a cursor is drawn across the plot area at its column, and a left drag on it moves it")

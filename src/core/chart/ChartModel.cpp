@@ -75,6 +75,13 @@ int ChartModel::addTrace(std::string name, Rgb color, std::string label)
 void ChartModel::setPoints(int trace, const int32_t *values)
 {
     std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
+    if (m_history) {
+        // A history begun anew (a recording opened): the cursors' samples are gone.
+        const std::array<int64_t, 2> counts{m_history->channel1().count(), m_history->channel2().count()};
+        if (counts[0] < m_historyCounts[0] || counts[1] < m_historyCounts[1])
+            m_cursors.clear();
+        m_historyCounts = counts;
+    }
     updateTimeTicks(); // the view's samples may have moved on with them
 }
 
@@ -708,6 +715,7 @@ bool ChartModel::placeCursor(int cursor, PixelPoint at)
 {
     if (!m_history)
         return false;
+    m_historyCounts = {m_history->channel1().count(), m_history->channel2().count()};
     if (showsHistory())
         return m_cursors.set(cursor, ChartCursors::placeAt(*m_history, traceColumns(), plotColumnAt(at.x)));
     const int point = pointAt(std::clamp(at.x, m_plot.left, m_plot.right()));

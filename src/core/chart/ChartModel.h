@@ -200,7 +200,8 @@ public:
     static constexpr int TriggerGrab = 3;
     static constexpr int TriggerTriangle = 5; // its half width and height
 
-    // The two cursors (ChartCursors), on a chart that follows a history:
+    // The two cursors (ChartCursors), on a chart that follows a history
+    // (gone when it begins anew, as when a recording opens):
     // each a vertical line at its sample's column among the overlays, with
     // its number at the top, and while either is placed the cursors' box in
     // the plot area's top right corner, below the pause mark (cursorLines).
@@ -362,6 +363,7 @@ private:
     double m_panRemainder = 0; // samples of a pan not yet moved
     TraceShape m_shape;        // of one trace in the frame, reused
     ChartCursors m_cursors;
+    std::array<int64_t, 2> m_historyCounts{}; // the rings' counts at the last setPoints
     const ChartOptions *m_options = nullptr;
     const SampleTimes *m_times = nullptr;
     std::vector<TimeTick> m_timeTicks;
