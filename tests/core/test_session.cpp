@@ -544,10 +544,19 @@ TEST_SUITE("session")
         }
         CHECK(f.session->rate(1) == doctest::Approx(8000));
         CHECK(f.session->rate(2) == doctest::Approx(3500));
-        CHECK(f.rateChanges == 2); // at 2000 and 3000
+        CHECK(f.rateChanges == 3); // at 1500, 2500 and 3500
         f.runUntil(at + 5000);
-        CHECK(f.rateChanges == 4); // at 4000, with the rate, and at 5000 without it
+        CHECK(f.rateChanges == 4); // at 4500, a second after the last read: none
         CHECK(f.session->rate(1) == 0);
         CHECK(f.session->nextDeadline() == Deadline());
+
+        // A burst counts whole, half a second after it came.
+        f.device.deliver(read);
+        f.runUntil(f.clock + Session::RateRefreshMs / 2 - 1);
+        CHECK(f.rateChanges == 4);
+        f.runUntil(f.clock + 1);
+        CHECK(f.rateChanges == 5);
+        CHECK(f.session->rate(1) == doctest::Approx(160));
+        CHECK(f.session->rate(2) == doctest::Approx(70));
     }
 }

@@ -225,7 +225,8 @@ TEST_SUITE("window model")
 
         WindowModelFixture f;
         CHECK(f.model->rateText().empty());
-        REQUIRE(f.session().chooseBaudRate(BaudRate::Baud115200));
+        // The custom speed: the byte time unknown, the first read at once.
+        REQUIRE(f.session().chooseBaudRate(BaudRate::Custom));
         REQUIRE(f.session().toggleLink());
         CHECK(f.model->rateText() == "Kanal 1: 0 vz/s   Kanal 2: 0 vz/s");
         CHECK(f.rateChanges == 1);
@@ -233,7 +234,7 @@ TEST_SUITE("window model")
         for (int i = 0; i < 25; ++i)
             f.receive(std::vector<uint8_t>(1152, 7));
         CHECK(f.model->rateText() == "Kanal 1: 11 520 vz/s   Kanal 2: 0 vz/s");
-        CHECK(f.rateChanges == 2);
+        CHECK(f.rateChanges == 3); // the link opened; half a second of samples; all of them
         REQUIRE(f.session().toggleLink());
         CHECK(f.model->rateText() == "Kanal 1: 11 520 vz/s   Kanal 2: 0 vz/s"); // came within a second
         f.passTime(1000);

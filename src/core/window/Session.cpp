@@ -311,7 +311,8 @@ void Session::markArrival(int64_t byteMicros)
     m_history.markArrival(microseconds(), byteMicros);
     m_breakDue = false;
     if (m_ratesShown && !m_rateAt) {
-        m_rateAt = m_environment.now() + RateRefreshMs;
+        // Soon after the first samples, while they lie in the last second.
+        m_rateAt = m_environment.now() + RateRefreshMs / 2;
         deadlineMayHaveChanged();
     }
 }

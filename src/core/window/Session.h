@@ -105,8 +105,9 @@ public:
     // the first of them was taken in: a write and a wake of the writer a
     // second, while a crash loses at most a second of them.
     static constexpr int RecordingHandOverMs = 1000;
-    // The rates are shown again this long after samples came, and as long
-    // as some came in the second before.
+    // The rates are shown again half this long after samples came that
+    // found none due, then this long after, as long as samples came in the
+    // second before.
     static constexpr int RateRefreshMs = 1000;
 
     // What the session takes from its front-end. The device and the store
@@ -174,10 +175,10 @@ public:
     // What one byte takes on the line at the speed in force, in
     // microseconds (10 bits a byte); 0 at the custom speed.
     int64_t byteMicros() const;
-    // Whether the rates are shown: then rateChanged() comes RateRefreshMs
+    // Whether the rates are shown: then rateChanged() comes RateRefreshMs / 2
     // after samples came, and again every RateRefreshMs as long as some
-    // came within a second (one of the deadlines). Off at the start: a
-    // session that shows no rate never wakes for it.
+    // came within a second, once more after (one of the deadlines). Off at
+    // the start: a session that shows no rate never wakes for it.
     void setRatesShown(bool shown);
     // How the lines of a new text file end on this system (the store's).
     const char *newLineEnd() const { return m_environment.files.newLineEnd(); }
