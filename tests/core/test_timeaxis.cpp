@@ -199,6 +199,15 @@ TEST_SUITE("time axis")
         const int64_t index = std::stoll(shown[0].substr(3)) - 1;
         CHECK(shown[1] == "t: " + zoomedIn.timeText(index, 6)); // 86 ms wide: six decimals
         CHECK(shown[2].rfind("Kanal 1: ", 0) == 0);
+        // the time in black, each channel's value in its colour
+        for (const TextItem &item : zoomedIn.model.overlays().texts) {
+            if (item.text == shown[1])
+                CHECK(item.color == Black);
+            if (item.text == shown[2])
+                CHECK(item.color == Red);
+            if (item.text == shown[3])
+                CHECK(item.color == Green);
+        }
 
         TimedChart whole;
         REQUIRE(whole.model.wheel(whole.at(0.5), -20)); // many samples a column
