@@ -1031,7 +1031,7 @@ TEST_SUITE("chart in the main window")
         CHECK(f.errors.shown.empty());
     }
 
-    TEST_CASE("Ctrl+T shows the range labels in seconds since the first sample; again the sample numbers as before")
+    TEST_CASE("Ctrl+T shows the range labels in seconds since the first sample; again the sample numbers as before; 1, 2 and Delete reach the chart")
     {
         MainWindowFixture f;
         const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
@@ -1053,6 +1053,20 @@ TEST_SUITE("chart in the main window")
         CHECK(textOf(oldest) == left);
         CHECK(textOf(newest) == right);
         CHECK(f.chart().model().timeTicks().empty());
+
+        // the cursors' keys reach the focused chart through the window's loop
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.5, 0.5));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.5, 0.5));
+        REQUIRE(GetFocus() == chart.handle());
+        SendMessageW(chart.handle(), WM_MOUSEMOVE, 0, g.at(0.4, 0.5));
+        f.press('1');
+        CHECK(chart.model().cursors().isSet(1));
+        f.press('2');
+        CHECK(chart.model().cursors().both());
+        f.press(VK_DELETE);
+        CHECK_FALSE(chart.model().cursors().any());
         CHECK(f.errors.shown.empty());
     }
 
