@@ -1041,7 +1041,22 @@ TEST_SUITE("chart in the main window")
         const std::wstring left = textOf(oldest);
         const std::wstring right = textOf(newest);
         const unsigned background = f.chart().model().backgroundVersion();
+        // dark pixels of text under the bottom axis
+        const auto numbersBelow = [&] {
+            ChartWindow &shown = f.chart();
+            const Picture picture(shown.picture(true));
+            const int r = int(shown.dpi() / USER_DEFAULT_SCREEN_DPI);
+            int dark = 0;
+            for (int y = r * (shown.model().plotArea().bottom() + 4); y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    const Rgb c = picture.at(x, y);
+                    dark += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 0x60;
+                }
+            return dark;
+        };
+        CHECK(numbersBelow() == 0);
         f.press('T', true);
+        CHECK(numbersBelow() > 20);
         const auto inSeconds = [](const std::wstring &text) {
             return text.size() > 2 && text.compare(text.size() - 2, 2, L" s") == 0 && text.find_first_of(L".,") != std::wstring::npos;
         };
@@ -1053,6 +1068,7 @@ TEST_SUITE("chart in the main window")
         CHECK(textOf(oldest) == left);
         CHECK(textOf(newest) == right);
         CHECK(f.chart().model().timeTicks().empty());
+        CHECK(numbersBelow() == 0);
 
         // the cursors' keys reach the focused chart through the window's loop
         ChartWindow &chart = f.chart();
