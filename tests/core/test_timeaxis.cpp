@@ -296,17 +296,25 @@ TEST_SUITE("time axis")
             CHECK(t.model.timeTicks().empty());
             Chart plain(ratio);
             plain.model.followHistory(&t.view, {2, 1});
-            ChartPicture mine;
-            mine.width = t.model.deviceWidth();
-            mine.height = t.model.deviceHeight();
-            mine.pixels.assign(size_t(mine.width * mine.height), 0);
-            paintFills({mine.pixels.data(), mine.width, mine.height, mine.width}, t.model.background(), 0, 0);
-            ChartPicture theirs;
-            theirs.width = plain.model.deviceWidth();
-            theirs.height = plain.model.deviceHeight();
-            theirs.pixels.assign(size_t(theirs.width * theirs.height), 0);
-            paintFills({theirs.pixels.data(), theirs.width, theirs.height, theirs.width}, plain.model.background(), 0, 0);
-            CHECK(mine.pixels == theirs.pixels);
+            // the whole picture: background, traces and overlays
+            const auto paint = [](ChartModel &model) {
+                std::vector<uint32_t> pixels(size_t(model.deviceWidth() * model.deviceHeight()));
+                const PixelBuffer whole{pixels.data(), model.deviceWidth(), model.deviceHeight(), model.deviceWidth()};
+                paintFills(whole, model.background(), 0, 0);
+                const PixelRect area = model.devicePlotArea();
+                std::vector<uint32_t> framePixels(size_t(area.width * area.height));
+                const PixelBuffer frame{framePixels.data(), area.width, area.height, area.width};
+                model.composeFrame({pixels.data(), whole.width, whole.height, whole.width}, frame);
+                paintFills(frame, model.overlays(), area.left, area.top);
+                for (int y = 0; y < area.height; ++y)
+                    std::copy_n(frame.row(y), area.width, whole.row(area.top + y) + area.left);
+                return pixels;
+            };
+            CHECK(paint(t.model) == paint(plain.model));
+            t.pointer.move(t.at(0.4), {});
+            plain.pointer.move(t.at(0.4), {});
+            CHECK(paint(t.model) == paint(plain.model));
+            CHECK(t.model.readoutText() == plain.model.readoutText());
             CHECK(t.model.background().texts.size() == plain.model.background().texts.size());
 
             // on, a running picture's numbers move on at each redraw
