@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class SampleTimes;
+
 // A flat chart of line traces over one pair of axes (ChartScale), worked
 // out to the pixel and drawn as display lists: a vertical scale from AxisMinimum to AxisMaximum and a horizontal
 // scale over the pointCount sample positions, with numbers on the left axis
@@ -49,8 +51,6 @@
 // zoom and of a pan; the scales move vertically only. The same moves work
 // while the picture runs and while it stands (HistoryView); a key that looks
 // back stops it first.
-class SampleTimes;
-
 class ChartModel
 {
 public:
