@@ -194,7 +194,8 @@ BENCHMARK(BM_ReceiveBatchFullHistory)->Arg(4096);
 // with the wheel at the chart's right end, so that the view stays live and
 // each redraw draws the newest samples. Each batch of received bytes is
 // 4096 bytes from batchOf(number of bytes before it).
-void timeRedrawAndPaintHistory(benchmark::State &state, const std::function<std::vector<uint8_t>(int64_t)> &batchOf)
+void timeRedrawAndPaintHistory(benchmark::State &state, const std::function<std::vector<uint8_t>(int64_t)> &batchOf,
+                               bool timeAxis = false)
 {
     Window w;
     w.session->toggleLink();
@@ -210,7 +211,20 @@ void timeRedrawAndPaintHistory(benchmark::State &state, const std::function<std:
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w.chart, &wheel);
     }
-    timeRedrawAndPaint(state, w);
+    if (timeAxis) {
+        // The bottom axis's numbers move on with a running picture: each
+        // redraw paints the whole chart, its background included.
+        w.session->runCommand(WindowModel::Command::TimeAxis);
+        w.chart->repaint();
+        const long long before = Allocations.load();
+        for (auto _ : state) {
+            w.session->feedTestSample();
+            w.chart->repaint();
+        }
+        reportAllocations(state, before);
+    } else {
+        timeRedrawAndPaint(state, w);
+    }
     state.counters["inView"] = double(view.width());
 }
 
@@ -226,6 +240,21 @@ void BM_RedrawAndPaintHistory(benchmark::State &state)
     });
 }
 BENCHMARK(BM_RedrawAndPaintHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+
+// The same on the time axis, the whole chart painted at each redraw.
+void BM_RedrawAndPaintTimeAxis(benchmark::State &state)
+{
+    timeRedrawAndPaintHistory(
+        state,
+        [](int64_t) {
+            std::vector<uint8_t> batch(4096);
+            for (size_t i = 0; i < batch.size(); ++i)
+                batch[i] = uint8_t(i & 0xFF);
+            return batch;
+        },
+        true);
+}
+BENCHMARK(BM_RedrawAndPaintTimeAxis)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 // The same with both channels rising and falling slowly, a step a 4096
 // samples, 0 to 127 and back: most columns of many samples hold their least

@@ -39,10 +39,11 @@ PointerButton toPointerButton(Qt::MouseButton button)
     }
 }
 
-ButtonsHeld toButtonsHeld(Qt::MouseButtons buttons)
+ButtonsHeld toButtonsHeld(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     return {buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton),
-            bool(buttons & ~(Qt::LeftButton | Qt::RightButton))};
+            bool(buttons & ~(Qt::LeftButton | Qt::RightButton)), modifiers.testFlag(Qt::ControlModifier),
+            modifiers.testFlag(Qt::ShiftModifier)};
 }
 
 // A buffer of the core over the pixels of image (32 bits each).
@@ -154,6 +155,10 @@ int ChartView::addTrace(const QString &name, const QColor &color, const QString 
 void ChartView::setPoints(int trace, const int32_t *values)
 {
     m_model.setPoints(trace, values);
+    if (m_backgroundPainted && m_backgroundVersion != m_model.backgroundVersion()) {
+        update(); // the time axis's numbers moved on with the points
+        return;
+    }
     // One paint shows every trace: asked once, however many change before it.
     if (!m_plotUpdateAsked) {
         m_plotUpdateAsked = true;
@@ -255,8 +260,31 @@ bool ChartView::isHistoryKey(const QKeyEvent &event)
     return historyMoveOf(event).has_value();
 }
 
+std::optional<ChartModel::CursorKey> ChartView::cursorKeyOf(const QKeyEvent &event)
+{
+    using Key = ChartModel::CursorKey;
+    if (event.modifiers() != Qt::NoModifier && event.modifiers() != Qt::KeypadModifier)
+        return std::nullopt;
+    switch (event.key()) {
+    case Qt::Key_1:
+        return Key::PlaceFirst;
+    case Qt::Key_2:
+        return Key::PlaceSecond;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return Key::Remove;
+    default:
+        return std::nullopt;
+    }
+}
+
 void ChartView::keyPressEvent(QKeyEvent *event)
 {
+    if (const std::optional<ChartModel::CursorKey> key = cursorKeyOf(*event)) {
+        if (m_model.cursorKey(*key))
+            update(m_plotArea);
+        return;
+    }
     const std::optional<ChartModel::HistoryMove> move = historyMoveOf(*event);
     if (!move) {
         QWidget::keyPressEvent(event);
@@ -334,7 +362,7 @@ void ChartView::setTriggerMarks(const ChartModel::TriggerMarks &marks)
 void ChartView::mousePressEvent(QMouseEvent *event)
 {
     const PointerResponse response = m_pointer.press(toPointerButton(event->button()), toPixelPoint(event->position()),
-                                                     toButtonsHeld(event->buttons()));
+                                                     toButtonsHeld(event->buttons(), event->modifiers()));
     respond(response);
     if (response.accepted)
         event->accept();
@@ -344,7 +372,7 @@ void ChartView::mousePressEvent(QMouseEvent *event)
 
 void ChartView::mouseMoveEvent(QMouseEvent *event)
 {
-    const PointerResponse response = m_pointer.move(toPixelPoint(event->position()), toButtonsHeld(event->buttons()));
+    const PointerResponse response = m_pointer.move(toPixelPoint(event->position()), toButtonsHeld(event->buttons(), event->modifiers()));
     respond(response);
     if (response.accepted)
         event->accept();
@@ -355,7 +383,7 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
 void ChartView::mouseReleaseEvent(QMouseEvent *event)
 {
     const PointerResponse response = m_pointer.release(toPointerButton(event->button()), toPixelPoint(event->position()),
-                                                       toButtonsHeld(event->buttons()));
+                                                       toButtonsHeld(event->buttons(), event->modifiers()));
     respond(response, event->globalPosition().toPoint());
     if (response.accepted)
         event->accept();

@@ -103,6 +103,12 @@ public:
     void setFrozen(bool frozen);
     bool isFrozen() const { return m_model.isFrozen(); }
 
+    // The cursors' box as shown (ChartModel::cursorText); with the chart
+    // focused, 1 and 2 place a cursor at the pointer, Delete or Backspace
+    // removes both; Control or Shift with a left click places one.
+    QString cursorText() const { return QString::fromStdString(m_model.cursorText()); }
+    const ChartCursors &cursors() const { return m_model.cursors(); }
+
     // The read-out's lines as shown ("x: 12", then a line "label: value"
     // for each trace, the one on top first); empty while none is shown.
     QString readoutText() const { return QString::fromStdString(m_model.readoutText()); }
@@ -155,6 +161,7 @@ private:
     };
 
     static std::optional<ChartModel::HistoryMove> historyMoveOf(const QKeyEvent &event);
+    static std::optional<ChartModel::CursorKey> cursorKeyOf(const QKeyEvent &event);
     void respond(const PointerResponse &response, const QPoint &globalPosition = QPoint());
     void layOut();
     void paintBackground();

@@ -254,6 +254,7 @@ void MainWindow::buildWindow()
     m_chart->followHistory(&m_driver->historyView(), WindowModel::traceChannels());
     m_chart->followOptions(&m_driver->model().chartOptions());
     m_chart->followTimes(&m_driver->model().session().history().times());
+    m_driver->setNumberSymbols(ChartView::numberSymbols(QLocale()));
     m_chart->setAccessibleName(text(m_driver->model().chartName()));
     m_chart->setAccessibleDescription(text(WindowTexts::chartDescription(SampleHistory::Length)));
     rows->addWidget(m_chart, 1);

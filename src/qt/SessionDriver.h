@@ -83,6 +83,8 @@ public:
     bool isFrozen() const { return m_model->isFrozen(); }
     void setChartZoomed(bool zoomed) { m_model->setChartZoomed(zoomed); }
     bool runCommand(WindowModel::Command command) { return m_model->runCommand(command); }
+    // The symbols the range labels write times with (WindowModel::setNumberSymbols).
+    void setNumberSymbols(NumberSymbols symbols) { m_model->setNumberSymbols(std::move(symbols)); }
     bool setTriggerSettings(const Trigger::Settings &settings) { return m_model->setTriggerSettings(settings); }
     bool stepTrigger(bool forward) { return m_model->stepTrigger(forward); }
     bool acceptsDrop() const { return m_model->acceptsDrop(); }

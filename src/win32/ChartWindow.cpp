@@ -25,7 +25,8 @@ RECT rectOf(const PixelRect &rect)
 
 ButtonsHeld buttonsOf(WPARAM keys)
 {
-    return {(keys & MK_LBUTTON) != 0, (keys & MK_RBUTTON) != 0, (keys & (MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)) != 0};
+    return {(keys & MK_LBUTTON) != 0, (keys & MK_RBUTTON) != 0, (keys & (MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2)) != 0,
+            (keys & MK_CONTROL) != 0, (keys & MK_SHIFT) != 0};
 }
 
 }
@@ -212,7 +213,24 @@ int ChartWindow::addTrace(std::string name, Rgb color, std::string label)
 void ChartWindow::setPoints(int trace, const int32_t *values)
 {
     m_model.setPoints(trace, values);
-    invalidatePlotArea();
+    if (m_backgroundPainted && m_backgroundVersion != m_model.backgroundVersion() && m_window)
+        InvalidateRect(m_window, nullptr, FALSE); // the time axis's numbers moved on with the points
+    else
+        invalidatePlotArea();
+}
+
+void ChartWindow::followOptions(const ChartOptions *options)
+{
+    m_model.followOptions(options);
+    if (m_window)
+        InvalidateRect(m_window, nullptr, FALSE);
+}
+
+void ChartWindow::followTimes(const SampleTimes *times)
+{
+    m_model.followTimes(times);
+    if (m_window)
+        InvalidateRect(m_window, nullptr, FALSE);
 }
 
 void ChartWindow::setFrozen(bool frozen)
@@ -377,8 +395,40 @@ bool ChartWindow::isHistoryKey(WPARAM key)
     return historyMove(key, move);
 }
 
+namespace {
+// The cursors' keys, with neither Ctrl nor Shift held: 1 and 2 (on the
+// keyboard's row or its number pad), Delete and Backspace.
+bool cursorKey(WPARAM key, ChartModel::CursorKey &cursor)
+{
+    using Key = ChartModel::CursorKey;
+    switch (key) {
+    case '1':
+    case VK_NUMPAD1:
+        cursor = Key::PlaceFirst;
+        break;
+    case '2':
+    case VK_NUMPAD2:
+        cursor = Key::PlaceSecond;
+        break;
+    case VK_DELETE:
+    case VK_BACK:
+        cursor = Key::Remove;
+        break;
+    default:
+        return false;
+    }
+    return GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0;
+}
+}
+
 bool ChartWindow::onKeyDown(WPARAM key)
 {
+    ChartModel::CursorKey cursor;
+    if (cursorKey(key, cursor)) {
+        if (m_model.cursorKey(cursor))
+            invalidatePlotArea();
+        return true;
+    }
     ChartModel::HistoryMove move;
     if (!historyMove(key, move))
         return false;

@@ -104,6 +104,7 @@ MainWindow::MainWindow(Session::Environment environment)
     m_chart.followHistory(&m_model.historyView(), WindowModel::traceChannels());
     m_chart.followOptions(&m_model.chartOptions());
     m_chart.followTimes(&m_model.session().history().times());
+    m_model.setNumberSymbols(m_chart.model().numberSymbols());
     showChartName();
 }
 

@@ -92,8 +92,11 @@ TEST_SUITE("window model")
             CHECK(f.model->newestSampleName() == std::string("Vzorek vpravo: ") + c.newest);
         }
         // The labels are made wide enough for the widest number, for the
-        // text before any, and for the oldest position a full history keeps.
-        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A", "9999999999"});
+        // text before any, for the oldest position a full history keeps, and
+        // on the time axis for a time of more than a day to the microsecond
+        // and for a position without a time.
+        CHECK(WindowModel::widestSampleTexts() == std::vector<std::string>{"9999", "N/A", "9999999999", "99,999.999999 s",
+                                                                           "9999999999 (bez casu)"});
     }
 
     TEST_CASE("the link indicator and the connect button follow the link")
@@ -169,7 +172,7 @@ TEST_SUITE("window model")
             f.model->setFrozen(c.frozen);
             f.model->setChartZoomed(c.zoomed);
             const std::vector<WindowModel::MenuEntry> menu = f.model->menu();
-            REQUIRE(menu.size() == 7); // the recording's entries follow, then the measurements
+            REQUIRE(menu.size() == 8); // the recording's entries follow, then the time axis and the measurements
             CHECK(menu[0].command == Command::Freeze);
             CHECK(menu[0].text == c.freezeText);
             CHECK(menu[0].shortcut.text() == "Ctrl+P");
@@ -184,11 +187,13 @@ TEST_SUITE("window model")
             CHECK(menu[2].shortcut.key == WindowModel::Shortcut::Escape);
             CHECK_FALSE(menu[2].shortcut.control);
             CHECK(menu[2].enabled == c.zoomed);
-            CHECK(menu[6].command == Command::Measurements);
-            CHECK(menu[6].text == "Mereni");
-            CHECK(menu[6].shortcut.text() == "Ctrl+M");
+            CHECK(menu[6].command == Command::TimeAxis);
             CHECK(menu[6].separatorBefore);
-            CHECK(menu[6].enabled);
+            CHECK(menu[7].command == Command::Measurements);
+            CHECK(menu[7].text == "Mereni");
+            CHECK(menu[7].shortcut.text() == "Ctrl+M");
+            CHECK_FALSE(menu[7].separatorBefore);
+            CHECK(menu[7].enabled);
         }
 
         Fixture f;

@@ -94,7 +94,7 @@ TEST_SUITE("window recording")
         using Command = WindowModel::Command;
         Fixture f;
         std::vector<WindowModel::MenuEntry> menu = f.model->menu();
-        REQUIRE(menu.size() == 7);
+        REQUIRE(menu.size() == 8);
         struct Expected
         {
             Command command;

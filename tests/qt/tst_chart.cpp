@@ -639,6 +639,97 @@ private slots:
         QCOMPARE(dotsOnFrame(f.picture()), 0);
     }
 
+    // The cursors over a kept history: 1 and 2 place one under the pointer,
+    // Control and Shift with a click place one, a left drag on a line moves
+    // it, Delete takes both away; drawn at their samples' columns, with
+    // their box.
+    void cursorsArePlacedByKeysAndClicks()
+    {
+        Fixture f;
+        auto history = std::make_unique<SampleHistory>();
+        for (int i = 0; i < 3000; ++i) {
+            history->addSample(uint8_t(i % 128));
+            history->addSample(uint8_t(SampleHistory::Channel2Flag + (3 * i) % 100));
+        }
+        HistoryView view(history->ring(1), history->ring(2));
+        view.samplesAdded();
+        f.chart.followHistory(&view, {2, 1});
+        QTest::mouseClick(&f.chart, Qt::LeftButton, {}, f.plotPoint(0.5, 0.5)); // the keys are the chart's
+        QVERIFY(f.chart.hasFocus());
+        const QColor cursorColor(0xA0, 0x00, 0xC0);
+
+        // the position the read-out gives under the pointer
+        const auto positionAt = [&](const QPoint &at) {
+            hover(&f.chart, at);
+            return f.chart.readoutText().split(QLatin1Char('\n')).first().mid(3);
+        };
+        const QPoint first = f.plotPoint(0.3, 0.5);
+        const QString firstPosition = positionAt(first);
+        QTest::keyClick(&f.chart, Qt::Key_1);
+        QVERIFY(f.chart.cursors().isSet(1));
+        QStringList box = f.chart.cursorText().split(QLatin1Char('\n'));
+        QCOMPARE(box.size(), 3);
+        QCOMPARE(box[0], QStringLiteral("Kurzor 1: ") + firstPosition);
+        const int64_t index = firstPosition.toLongLong() - 1;
+        QCOMPARE(box[1], QStringLiteral("Kanal 1: %1").arg(index % 128));
+
+        const QPoint second = f.plotPoint(0.7, 0.5);
+        const QString secondPosition = positionAt(second);
+        QTest::mouseClick(&f.chart, Qt::LeftButton, Qt::ShiftModifier, second);
+        box = f.chart.cursorText().split(QLatin1Char('\n'));
+        QCOMPARE(box.size(), 9);
+        QCOMPARE(box[3], QStringLiteral("Kurzor 2: ") + secondPosition);
+        QCOMPARE(box[6], QStringLiteral("dx: %1 vz").arg(secondPosition.toLongLong() - firstPosition.toLongLong()));
+        QCOMPARE(view.width(), HistoryView::DefaultWidth); // no zoom
+
+        // drawn at its column, in its colour, with the box at the top right
+        hover(&f.chart, QPoint(f.chart.plotArea().left() - 3, f.chart.plotArea().center().y())); // the read-out goes
+        QImage image = f.picture();
+        const int mid = f.area().center().y();
+        QList<int> lines;
+        for (int x = f.area().left(); x <= f.area().right(); ++x)
+            if (image.pixelColor(x, mid) == cursorColor && (lines.isEmpty() || x > lines.last() + f.w - 1))
+                lines << x;
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(qAbs(lines[0] - f.dev(first.x())) <= f.w + 1);
+        QVERIFY(qAbs(lines[1] - f.dev(second.x())) <= f.w + 1);
+        // (below the pause mark's place: 6 pixels, its 11, 6 more; then a line of frame)
+        const int boxTop = f.dev(f.chart.plotArea().top() + 6 + 11 + 6);
+        QCOMPARE(image.pixelColor(f.dev(f.chart.plotArea().right() - 10), boxTop), cursorColor);
+        QCOMPARE(image.pixelColor(f.dev(f.chart.plotArea().right() - 10), boxTop + f.w), QColor(Qt::white));
+
+        // Control with a click moves cursor 1; a drag from cursor 2's line moves it
+        const QPoint third = f.plotPoint(0.5, 0.5);
+        const QString thirdPosition = positionAt(third);
+        QTest::mouseClick(&f.chart, Qt::LeftButton, Qt::ControlModifier, third);
+        QCOMPARE(f.chart.cursorText().split(QLatin1Char('\n'))[0], QStringLiteral("Kurzor 1: ") + thirdPosition);
+        const QPoint grab(int(lines[1] / f.r), second.y());
+        const QPoint fourth = f.plotPoint(0.9, 0.5);
+        const QString fourthPosition = positionAt(fourth);
+        QTest::mousePress(&f.chart, Qt::LeftButton, {}, grab);
+        hover(&f.chart, f.plotPoint(0.8, 0.5), Qt::LeftButton);
+        hover(&f.chart, fourth, Qt::LeftButton);
+        QTest::mouseRelease(&f.chart, Qt::LeftButton, {}, fourth);
+        QCOMPARE(f.chart.cursorText().split(QLatin1Char('\n'))[3], QStringLiteral("Kurzor 2: ") + fourthPosition);
+        QCOMPARE(view.width(), HistoryView::DefaultWidth);
+
+        // Delete takes both away; 2 with the pointer off the plot area goes
+        // to the middle
+        QTest::keyClick(&f.chart, Qt::Key_Delete);
+        QVERIFY(!f.chart.cursors().any());
+        QCOMPARE(f.chart.cursorText(), QString());
+        hover(&f.chart, QPoint(f.chart.plotArea().left() - 3, f.chart.plotArea().center().y()));
+        QTest::keyClick(&f.chart, Qt::Key_2);
+        QVERIFY(f.chart.cursors().isSet(2));
+        QVERIFY(!f.chart.cursors().isSet(1));
+        QTest::keyClick(&f.chart, Qt::Key_Backspace);
+        QVERIFY(!f.chart.cursors().any());
+        image = f.picture();
+        for (int x = f.area().left(); x <= f.area().right(); ++x)
+            QVERIFY(image.pixelColor(x, mid) != cursorColor);
+        f.chart.followHistory(nullptr, {});
+    }
+
     // The chart over a kept history of a million channel 1 samples: the
     // wheel and the keys move its view, and the whole history shows a lone
     // spike among them.

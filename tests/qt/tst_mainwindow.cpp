@@ -356,6 +356,28 @@ private slots:
         QCOMPARE(f->newestSampleLabel->text(), QString::number(f->session->history().sampleNumber()));
     }
 
+    // Ctrl+T (Casova osa) shows the range labels as the times of the view's
+    // ends, in seconds since the first sample; again (Osa ve vzorcich), the
+    // sample numbers as before.
+    void timeAxisShowsTheRangeLabelsInSeconds()
+    {
+        for (int i = 0; i < 5; ++i)
+            f->session->feedTestSample();
+        const QString left = f->oldestSampleLabel->text();
+        const QString right = f->newestSampleLabel->text();
+        QCOMPARE(right, QStringLiteral("4"));
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_T));
+        const QRegularExpression seconds(QStringLiteral("^[0-9]+[.,][0-9]+ s$"));
+        QVERIFY2(seconds.match(f->oldestSampleLabel->text()).hasMatch(), qPrintable(f->oldestSampleLabel->text()));
+        QVERIFY2(seconds.match(f->newestSampleLabel->text()).hasMatch(), qPrintable(f->newestSampleLabel->text()));
+        QVERIFY(f->oldestSampleLabel->text().startsWith(QLatin1Char('0'))); // the first sample's time
+        QCOMPARE(QString::fromStdString(f->session->model().menuEntry(WindowModel::Command::TimeAxis).text),
+                 QStringLiteral("Osa ve vzorcich"));
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_T));
+        QCOMPARE(f->oldestSampleLabel->text(), left);
+        QCOMPARE(f->newestSampleLabel->text(), right);
+    }
+
     // One clipboard entry: the chart's picture as PNG, and its points as
     // text, a header line and a line a point; while frozen, the frozen ones.
     void copyPutsThePictureAndThePointsOnTheClipboard()
@@ -398,7 +420,8 @@ private slots:
                                             : action->text() + QLatin1Char('|') + action->shortcut().toString() + QLatin1Char('|')
                           + QString::number(action->isEnabled()));
         QCOMPARE(items, (QStringList{"Zmrazit|Ctrl+P|1", "Kopirovat|Ctrl+C|1", "Puvodni meritko|Esc|0", "-", "Zaznamenat...|Ctrl+R|1",
-                                     "Otevrit zaznam...|Ctrl+O|1", "Ulozit CSV...|Ctrl+S|1", "-", "Mereni|Ctrl+M|1"}));
+                                     "Otevrit zaznam...|Ctrl+O|1", "Ulozit CSV...|Ctrl+S|1", "-", "Casova osa|Ctrl+T|1",
+                                     "Mereni|Ctrl+M|1"}));
         menu->actions().at(0)->trigger();
         menu->close();
         QVERIFY(f->window->isFrozen());

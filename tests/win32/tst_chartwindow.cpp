@@ -640,6 +640,87 @@ TEST_SUITE("chart window")
         CHECK(printed(host.handle()) == plain);
     }
 
+    TEST_CASE("the cursors: 1 and 2 under the pointer, Ctrl and Shift with a click, a drag on a line, Delete; at 100 % and 200 %")
+    {
+        constexpr Rgb CursorColor = 0xA000C0;
+        for (UINT dpi : {USER_DEFAULT_SCREEN_DPI, 2 * USER_DEFAULT_SCREEN_DPI}) {
+            CAPTURE(dpi);
+            ChartHost host(dpi);
+            const ChartGeometry &g = host.geometry;
+            SampleHistory history;
+            for (int i = 0; i < 3000; ++i) {
+                history.addSample(i % 128);
+                history.addSample(SampleHistory::Channel2Flag + (3 * i) % 100);
+            }
+            HistoryView view(history.ring(1), history.ring(2));
+            view.samplesAdded();
+            host.chart.followHistory(&view, WindowModel::traceChannels());
+            const ChartModel &model = host.chart.model();
+            // the position the read-out gives under the pointer
+            const auto positionAt = [&](LPARAM at) {
+                host.send(WM_MOUSEMOVE, 0, at);
+                const std::string text = model.readoutText();
+                return text.substr(3, text.find('\n') - 3);
+            };
+            const auto boxLine = [&](size_t line) {
+                const std::string text = model.cursorText() + "\n";
+                size_t from = 0;
+                for (size_t i = 0; i < line; ++i)
+                    from = text.find('\n', from) + 1;
+                return text.substr(from, text.find('\n', from) - from);
+            };
+
+            const std::string first = positionAt(g.at(0.3, 0.5));
+            host.send(WM_KEYDOWN, '1', 1);
+            REQUIRE(model.cursors().isSet(1));
+            CHECK(boxLine(0) == "Kurzor 1: " + first);
+            CHECK(boxLine(1) == "Kanal 1: " + std::to_string((std::stoll(first) - 1) % 128));
+
+            const std::string second = positionAt(g.at(0.7, 0.5));
+            host.send(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, g.at(0.7, 0.5));
+            host.send(WM_LBUTTONUP, MK_SHIFT, g.at(0.7, 0.5));
+            REQUIRE(model.cursors().isSet(2));
+            CHECK(boxLine(3) == "Kurzor 2: " + second);
+            CHECK(boxLine(6) == "dx: " + std::to_string(std::stoll(second) - std::stoll(first)) + " vz");
+            CHECK(view.width() == HistoryView::DefaultWidth); // no zoom
+
+            // drawn across the plot area at their columns
+            SendMessageW(host.handle(), WM_MOUSELEAVE, 0, 0);
+            const PixelRect area = model.devicePlotArea();
+            Picture shown = printed(host.handle());
+            for (int cursor : {1, 2}) {
+                const int column = *model.cursorColumn(cursor);
+                CHECK(shown.count(CursorColor, {column, area.top, g.w(), area.height}) > area.height * g.w() * 3 / 4);
+            }
+
+            // Ctrl with a click moves cursor 1; a left drag from cursor 2's line moves it
+            const std::string third = positionAt(g.at(0.5, 0.5));
+            host.send(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, g.at(0.5, 0.5));
+            host.send(WM_LBUTTONUP, MK_CONTROL, g.at(0.5, 0.5));
+            CHECK(boxLine(0) == "Kurzor 1: " + third);
+            const std::string fourth = positionAt(g.at(0.9, 0.5));
+            const LPARAM grab = MAKELPARAM(*model.cursorColumn(2), HIWORD(g.at(0.7, 0.5)));
+            host.send(WM_LBUTTONDOWN, MK_LBUTTON, grab);
+            host.send(WM_MOUSEMOVE, MK_LBUTTON, g.at(0.8, 0.5));
+            host.send(WM_MOUSEMOVE, MK_LBUTTON, g.at(0.9, 0.5));
+            host.send(WM_LBUTTONUP, 0, g.at(0.9, 0.5));
+            CHECK(boxLine(3) == "Kurzor 2: " + fourth);
+            CHECK(view.width() == HistoryView::DefaultWidth);
+
+            // Delete takes both away, and their lines with them
+            host.send(WM_KEYDOWN, VK_DELETE, 1);
+            CHECK_FALSE(model.cursors().any());
+            SendMessageW(host.handle(), WM_MOUSELEAVE, 0, 0);
+            shown = printed(host.handle());
+            CHECK(shown.count(CursorColor, area) == 0);
+            host.send(WM_KEYDOWN, '2', 1); // the pointer away: at the middle
+            CHECK(model.cursors().isSet(2));
+            host.send(WM_KEYDOWN, VK_BACK, 1);
+            CHECK_FALSE(model.cursors().any());
+            host.chart.followHistory(nullptr, {});
+        }
+    }
+
     TEST_CASE("the chart's name is its window text; a new one is announced to assistive technology, once")
     {
         static std::vector<HWND> nameChanges;
@@ -953,6 +1034,61 @@ TEST_SUITE("chart in the main window")
         CHECK(f.errors.shown.empty());
     }
 
+    TEST_CASE("Ctrl+T shows the range labels in seconds since the first sample; again the sample numbers as before; 1, 2 and Delete reach the chart")
+    {
+        MainWindowFixture f;
+        const HWND oldest = f.control(MainWindow::OldestSampleLabelId);
+        const HWND newest = f.control(MainWindow::NewestSampleLabelId);
+        SetFocus(f.control(MainWindow::ConnectButtonId));
+        f.feedTestSamples(600);
+        const std::wstring left = textOf(oldest);
+        const std::wstring right = textOf(newest);
+        const unsigned background = f.chart().model().backgroundVersion();
+        // dark pixels of text under the bottom axis
+        const auto numbersBelow = [&] {
+            ChartWindow &shown = f.chart();
+            const Picture picture(shown.picture(true));
+            const int r = int(shown.dpi() / USER_DEFAULT_SCREEN_DPI);
+            int dark = 0;
+            for (int y = r * (shown.model().plotArea().bottom() + 4); y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    const Rgb c = picture.at(x, y);
+                    dark += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 0x60;
+                }
+            return dark;
+        };
+        CHECK(numbersBelow() == 0);
+        f.press('T', true);
+        CHECK(numbersBelow() > 20);
+        const auto inSeconds = [](const std::wstring &text) {
+            return text.size() > 2 && text.compare(text.size() - 2, 2, L" s") == 0 && text.find_first_of(L".,") != std::wstring::npos;
+        };
+        CHECK(inSeconds(textOf(oldest)));
+        CHECK(inSeconds(textOf(newest)));
+        CHECK(f.window->model().menuEntry(WindowModel::Command::TimeAxis).text == "Osa ve vzorcich");
+        CHECK(f.chart().model().backgroundVersion() != background); // the bottom axis's numbers
+        f.press('T', true);
+        CHECK(textOf(oldest) == left);
+        CHECK(textOf(newest) == right);
+        CHECK(f.chart().model().timeTicks().empty());
+        CHECK(numbersBelow() == 0);
+
+        // the cursors' keys reach the focused chart through the window's loop
+        ChartWindow &chart = f.chart();
+        const ChartGeometry g{chart};
+        SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.5, 0.5));
+        SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.5, 0.5));
+        REQUIRE(GetFocus() == chart.handle());
+        SendMessageW(chart.handle(), WM_MOUSEMOVE, 0, g.at(0.4, 0.5));
+        f.press('1');
+        CHECK(chart.model().cursors().isSet(1));
+        f.press('2');
+        CHECK(chart.model().cursors().both());
+        f.press(VK_DELETE);
+        CHECK_FALSE(chart.model().cursors().any());
+        CHECK(f.errors.shown.empty());
+    }
+
     TEST_CASE("a right click on the chart opens the window's menu; the original scale only when zoomed")
     {
         MainWindowFixture f;
@@ -963,8 +1099,8 @@ TEST_SUITE("chart in the main window")
         CHECK(menu.texts
               == std::vector<std::wstring>{L"Zmrazit\tCtrl+P", L"Kopirovat\tCtrl+C", L"Puvodni meritko\tEsc", L"-",
                                            L"Zaznamenat...\tCtrl+R", L"Otevrit zaznam...\tCtrl+O",
-                                           L"Ulozit CSV...\tCtrl+S", L"-", L"Mereni\tCtrl+M"});
-        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, true, true, false, true});
+                                           L"Ulozit CSV...\tCtrl+S", L"-", L"Casova osa\tCtrl+T", L"Mereni\tCtrl+M"});
+        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, true, true, false, true, true});
 
         SendMessageW(chart.handle(), WM_LBUTTONDOWN, MK_LBUTTON, g.at(0.2, 0.2));
         SendMessageW(chart.handle(), WM_LBUTTONUP, 0, g.at(0.6, 0.6));

@@ -4,6 +4,7 @@
 #include "AxisSteps.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -25,12 +26,15 @@ char32_t firstCodePoint(std::string_view text)
 }
 }
 
-std::string axisNumber(double value, const NumberSymbols &symbols)
+namespace {
+// value with decimals decimals, grouped; the trailing zeros of its fraction
+// dropped when trimmed.
+std::string decimalNumber(double value, int decimals, bool trimmed, const NumberSymbols &symbols)
 {
     // Longest: the 309 digits of the largest double, a point and the decimals.
     std::array<char, 330> buffer{};
     const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value), std::chars_format::fixed,
-                                       AxisSteps::LeftAxisDecimals);
+                                       decimals);
     if (written.ec != std::errc())
         return {};
     const std::string_view plain(buffer.data(), size_t(written.ptr - buffer.data()));
@@ -39,9 +43,9 @@ std::string axisNumber(double value, const NumberSymbols &symbols)
     const size_t point = plain.find('.');
     const std::string_view whole = plain.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : plain.substr(point + 1);
-    while (!fraction.empty() && fraction.back() == '0')
+    while (trimmed && !fraction.empty() && fraction.back() == '0')
         fraction.remove_suffix(1);
-    const bool isZero = whole == "0" && fraction.empty();
+    const bool isZero = whole == "0" && fraction.find_first_not_of('0') == std::string_view::npos;
 
     const char32_t zero = firstCodePoint(symbols.zeroDigit);
     const auto appendDigit = [&](std::string &text, char digit) {
@@ -69,4 +73,15 @@ std::string axisNumber(double value, const NumberSymbols &symbols)
             appendDigit(text, digit);
     }
     return text;
+}
+}
+
+std::string axisNumber(double value, const NumberSymbols &symbols)
+{
+    return decimalNumber(value, AxisSteps::LeftAxisDecimals, true, symbols);
+}
+
+std::string fixedNumber(double value, int decimals, const NumberSymbols &symbols)
+{
+    return decimalNumber(value, std::clamp(decimals, 0, MaximumFixedDecimals), false, symbols);
 }

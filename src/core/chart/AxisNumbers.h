@@ -22,3 +22,9 @@ struct NumberSymbols
 // AxisSteps::LeftAxisDecimals decimals, no trailing zeros, and no sign on a
 // value that rounds to 0.
 std::string axisNumber(double value, const NumberSymbols &symbols);
+
+// value written "#,##0.00" with decimals decimals (0 to
+// MaximumFixedDecimals), the zeros kept: "12,50"; the same symbols and
+// grouping, and no sign on a value that rounds to 0.
+constexpr int MaximumFixedDecimals = 9;
+std::string fixedNumber(double value, int decimals, const NumberSymbols &symbols);

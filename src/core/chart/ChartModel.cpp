@@ -5,9 +5,12 @@
 #include "HistoryTexts.h"
 #include "Measurements.h"
 #include "SampleTimes.h"
+#include "SampleTimes.h"
+#include "TimeTexts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 constexpr double MarginX = 0.03; // of the chart's width, left and right
@@ -38,6 +41,9 @@ constexpr Rgb FocusColor = 0x0000FF; // the focus mark's dots, apart from both t
 constexpr int FocusDotPitch = 2;     // a dot, then a gap, as a focus frame is drawn
 constexpr Rgb TriggerColor = 0xFF8000; // the trigger's marks, apart from both traces and the focus
 constexpr int TriggerDash = 4;         // line widths of a dash of the level line, and of its gap
+constexpr Rgb CursorColor = 0xA000C0;  // the cursors' lines and numbers, apart from the traces and the other marks
+constexpr int CursorNumberInset = 2;   // between a cursor's line and its number
+constexpr int MicrosExponentLimit = 15; // the time axis's steps, up to 5 times ten to it microseconds
 
 // A pixel coordinate, kept within what a painter takes however far a zoom or
 // pan has gone.
@@ -67,6 +73,142 @@ int ChartModel::addTrace(std::string name, Rgb color, std::string label)
 {
     m_traces.push_back({std::move(name), color, std::move(label), std::vector<int32_t>(size_t(m_pointCount), 0)});
     return int(m_traces.size()) - 1;
+}
+
+void ChartModel::setPoints(int trace, const int32_t *values)
+{
+    std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
+    if (m_history) {
+        // A history begun anew (a recording opened): the cursors' samples are gone.
+        const std::array<int64_t, 2> counts{m_history->channel1().count(), m_history->channel2().count()};
+        if (counts[0] < m_historyCounts[0] || counts[1] < m_historyCounts[1])
+            m_cursors.clear();
+        m_historyCounts = counts;
+    }
+    updateTimeTicks(); // the view's samples may have moved on with them
+}
+
+void ChartModel::followOptions(const ChartOptions *options)
+{
+    m_options = options;
+    updateTimeTicks();
+}
+
+void ChartModel::followTimes(const SampleTimes *times)
+{
+    m_times = times;
+    updateTimeTicks();
+}
+
+std::optional<int64_t> ChartModel::sampleTime(int channel, int64_t index) const
+{
+    if (!m_times || !m_times->origin())
+        return std::nullopt;
+    const std::optional<int64_t> time = m_times->timeOf(channel, index);
+    if (!time)
+        return std::nullopt;
+    return *time - *m_times->origin();
+}
+
+std::optional<int> ChartModel::sampleColumn(int channel, int64_t index) const
+{
+    if (!m_history)
+        return std::nullopt;
+    if (!showsHistory()) {
+        const int64_t point = index - m_history->first(channel) + m_pointCount - m_history->width();
+        if (point < 0 || point >= m_pointCount)
+            return std::nullopt;
+        return columnOf(double(point));
+    }
+    const std::optional<int> column =
+        ChartCursors::columnOfOffset(m_history->width(), traceColumns(), index - m_history->first(channel));
+    if (!column)
+        return std::nullopt;
+    return devicePlotArea().left + *column;
+}
+
+namespace {
+// The kept samples of the view on channel: first and last; first > last
+// for none.
+std::pair<int64_t, int64_t> keptInView(const HistoryView &view, int channel)
+{
+    const SampleRing &ring = channel == 2 ? view.channel2() : view.channel1();
+    return {std::max(view.first(channel), ring.oldest()), std::min(view.last(channel), ring.count()) - 1};
+}
+}
+
+int ChartModel::timeDecimals() const
+{
+    constexpr int Unknown = 4;
+    if (!m_history)
+        return Unknown;
+    const int channel = m_history->labelChannel();
+    const auto [first, last] = keptInView(*m_history, channel);
+    const std::optional<int64_t> from = sampleTime(channel, first);
+    const std::optional<int64_t> to = sampleTime(channel, last);
+    if (first > last || !from || !to)
+        return Unknown;
+    return std::min(TimeTexts::decimalsFor(*to - *from) + 1, TimeTexts::decimalsFor(0));
+}
+
+std::vector<ChartModel::TimeTick> ChartModel::makeTimeTicks() const
+{
+    std::vector<TimeTick> ticks;
+    if (!showsTimeAxis() || !m_history || !m_times)
+        return ticks;
+    const int channel = m_history->labelChannel();
+    const auto [first, last] = keptInView(*m_history, channel);
+    const std::optional<int64_t> from = sampleTime(channel, first);
+    const std::optional<int64_t> to = sampleTime(channel, last);
+    if (first > last || !from || !to || *to <= *from)
+        return ticks;
+    // The smallest step of 1, 2 or 5 times a power of ten microseconds whose
+    // numbers, each with its room, stand side by side; written with the
+    // decimals of the step.
+    const double across = m_plot.right() - m_plot.left;
+    const int64_t span = *to - *from;
+    int64_t step = 0;
+    int decimals = 0;
+    int64_t power = 1;
+    for (int exponent = 0; step == 0 && exponent <= MicrosExponentLimit; ++exponent, power *= 10) {
+        decimals = std::max(0, TimeTexts::decimalsFor(0) - exponent);
+        const double labelWidth =
+            m_measure.textWidth(fixedNumber(double(*to) / 1e6, decimals, m_symbols)) * AxisSteps::BlankLabelFactor;
+        for (int64_t mantissa : {1, 2, 5}) {
+            if (double(span) / double(mantissa * power) * labelWidth <= across) {
+                step = mantissa * power;
+                break;
+            }
+        }
+    }
+    if (step == 0)
+        return ticks;
+    // Each at the first sample at or after its time.
+    for (int64_t time = (*from + step - 1) / step * step; time <= *to; time += step) {
+        int64_t low = first;
+        int64_t high = last;
+        while (low < high) {
+            const int64_t middle = low + (high - low) / 2;
+            const std::optional<int64_t> at = sampleTime(channel, middle);
+            if (at && *at >= time)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        if (const std::optional<int> column = sampleColumn(channel, low))
+            ticks.push_back({*column, fixedNumber(double(time) / 1e6, decimals, m_symbols)});
+    }
+    return ticks;
+}
+
+bool ChartModel::updateTimeTicks()
+{
+    std::vector<TimeTick> ticks = makeTimeTicks();
+    if (ticks == m_timeTicks)
+        return false;
+    m_timeTicks = std::move(ticks);
+    ++m_backgroundVersion;
+    return true;
 }
 
 void ChartModel::setSize(int width, int height)
@@ -119,6 +261,7 @@ void ChartModel::layOut()
     m_plot = PixelRect::fromCorners(left, top, std::max(left + 1, right), std::max(top + 1, bottom));
     m_scale.setPlotArea(m_plot, textHeight);
     ++m_backgroundVersion;
+    m_timeTicks = makeTimeTicks();
 }
 
 PixelRect ChartModel::devicePlotArea() const
@@ -433,12 +576,39 @@ std::vector<std::string> ChartModel::readoutLines() const
     std::vector<std::string> lines;
     if (m_readoutPoint < 0)
         return lines;
-    if (showsHistory())
-        return HistoryTexts::readoutLines(*m_history, traceColumns(), m_readoutPoint, {channelTrace(1).label, channelTrace(2).label});
-    lines.push_back("x: " + std::to_string(pointNumber(m_readoutPoint)));
-    for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
-        lines.push_back(trace->label + ": " + std::to_string(trace->values[size_t(m_readoutPoint)]));
+    if (showsHistory()) {
+        lines = HistoryTexts::readoutLines(*m_history, traceColumns(), m_readoutPoint, {channelTrace(1).label, channelTrace(2).label});
+    } else {
+        lines.push_back("x: " + std::to_string(pointNumber(m_readoutPoint)));
+        for (auto trace = m_traces.crbegin(); trace != m_traces.crend(); ++trace)
+            lines.push_back(trace->label + ": " + std::to_string(trace->values[size_t(m_readoutPoint)]));
+    }
+    if (std::optional<std::string> time = readoutTime())
+        lines.insert(lines.begin() + 1, std::move(*time));
     return lines;
+}
+
+// On the time axis, the times of the samples the read-out shows: "t: " and
+// the time, or the first and the last time of a column of many.
+std::optional<std::string> ChartModel::readoutTime() const
+{
+    if (!showsTimeAxis() || !m_history || m_readoutPoint < 0)
+        return std::nullopt;
+    const int channel = m_history->labelChannel();
+    int64_t from = m_history->width() - m_pointCount + m_readoutPoint;
+    int64_t to = from + 1;
+    if (showsHistory())
+        std::tie(from, to) = HistoryTexts::columnSamples(*m_history, traceColumns(), m_readoutPoint);
+    const int64_t first = m_history->first(channel);
+    const std::optional<int64_t> start = sampleTime(channel, first + from);
+    const std::optional<int64_t> end = sampleTime(channel, first + to - 1);
+    if (!start || !end)
+        return std::nullopt;
+    const int decimals = timeDecimals();
+    std::string text = WindowTexts::TimeLine + TimeTexts::secondsText(*start, decimals, m_symbols);
+    if (to - from > 1)
+        text += WindowTexts::Through + TimeTexts::secondsText(*end, decimals, m_symbols);
+    return text;
 }
 
 std::string ChartModel::readoutText() const
@@ -496,10 +666,12 @@ const ChartModel::Trace &ChartModel::channelTrace(int channel) const
     return m_traces.back();
 }
 
-Rgb ChartModel::readoutColor(size_t line) const
+Rgb ChartModel::readoutColor(size_t line, bool timed) const
 {
-    if (line == 0)
+    if (line == 0 || (timed && line == 1))
         return Black;
+    if (timed)
+        --line;
     if (showsHistory())
         return channelTrace(int(line)).color; // channel 1, then channel 2
     return m_traces[m_traces.size() - line].color;
@@ -563,6 +735,16 @@ void ChartModel::drawMeasurements(DisplayList &list) const
 
 std::string ChartModel::copyText() const
 {
+    std::string text = copyOfPoints();
+    if (!text.empty() && m_history && m_cursors.any()
+        && !Allocation::attempt(Allocation::Site::CopyText,
+                                [&] { text += CursorTexts::copyLines(*m_history, m_cursors, cursorTimes(), m_symbols); }))
+        return {};
+    return text;
+}
+
+std::string ChartModel::copyOfPoints() const
+{
     if (showsHistory())
         return HistoryTexts::copyText(*m_history, {channelTrace(1).name, channelTrace(2).name});
     std::string text;
@@ -579,6 +761,147 @@ std::string ChartModel::copyText() const
         }
     });
     return made ? text : std::string();
+}
+
+int ChartModel::plotColumnAt(int x) const
+{
+    return std::clamp(roundToPixel((x - m_plot.left) * m_ratio), 0, traceColumns() - 1);
+}
+
+// In the default view on the point the read-out shows there, as the traces
+// draw it; outside it on the samples of the device column.
+bool ChartModel::placeCursor(int cursor, PixelPoint at)
+{
+    if (!m_history)
+        return false;
+    m_historyCounts = {m_history->channel1().count(), m_history->channel2().count()};
+    if (showsHistory())
+        return m_cursors.set(cursor, ChartCursors::placeAt(*m_history, traceColumns(), plotColumnAt(at.x)));
+    const int point = pointAt(std::clamp(at.x, m_plot.left, m_plot.right()));
+    if (point < 0)
+        return false;
+    const int64_t offset = point - m_pointCount + m_history->width();
+    return m_cursors.set(cursor, {m_history->first(1) + offset, m_history->first(2) + offset});
+}
+
+bool ChartModel::removeCursors()
+{
+    return m_cursors.clear();
+}
+
+bool ChartModel::cursorKey(CursorKey key)
+{
+    if (key == CursorKey::Remove)
+        return removeCursors();
+    // The read-out is shown while the pointer is over the plot area.
+    const PixelPoint at = m_readoutPoint >= 0 ? m_pointer : PixelPoint{(m_plot.left + m_plot.right()) / 2, m_plot.top};
+    return placeCursor(key == CursorKey::PlaceFirst ? 1 : 2, at);
+}
+
+std::optional<int> ChartModel::cursorColumn(int cursor) const
+{
+    const std::optional<ChartCursors::Place> &place = m_cursors.place(cursor);
+    if (!m_history || !place)
+        return std::nullopt;
+    const int channel = m_history->labelChannel();
+    return sampleColumn(channel, (*place)[size_t(channel - 1)]);
+}
+
+int ChartModel::cursorAt(PixelPoint at) const
+{
+    if (!m_plot.contains(at))
+        return 0;
+    int nearest = 0;
+    double nearestDistance = CursorGrab + 1;
+    for (int cursor : {1, 2}) {
+        const std::optional<int> column = cursorColumn(cursor);
+        if (!column)
+            continue;
+        const double distance = std::fabs(at.x - *column / m_ratio);
+        if (distance <= CursorGrab && distance < nearestDistance) {
+            nearest = cursor;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+CursorTexts::CursorTimes ChartModel::cursorTimes() const
+{
+    CursorTexts::CursorTimes times;
+    if (!m_history)
+        return times;
+    const int channel = m_history->labelChannel();
+    for (int cursor : {1, 2})
+        if (const std::optional<ChartCursors::Place> &place = m_cursors.place(cursor))
+            times.at[size_t(cursor - 1)] = sampleTime(channel, (*place)[size_t(channel - 1)]);
+    times.decimals = timeDecimals();
+    return times;
+}
+
+std::vector<CursorTexts::Line> ChartModel::cursorLines() const
+{
+    if (!m_history || !m_cursors.any())
+        return {};
+    return CursorTexts::boxLines(*m_history, m_cursors, cursorTimes(), {channelTrace(1).label, channelTrace(2).label},
+                                 m_symbols);
+}
+
+std::string ChartModel::cursorText() const
+{
+    std::string text;
+    for (const CursorTexts::Line &line : cursorLines())
+        text += (text.empty() ? "" : "\n") + line.text;
+    return text;
+}
+
+// In the plot area's top right corner, below the pause mark's place.
+PixelRect ChartModel::cursorBox(const std::vector<CursorTexts::Line> &lines) const
+{
+    int width = 0;
+    for (const CursorTexts::Line &line : lines)
+        width = std::max(width, m_measure.textWidth(line.text));
+    PixelRect box{0, m_plot.top + 2 * PauseInset + PauseBarHeight, width + 2 * ReadoutPadding,
+                  int(lines.size()) * m_measure.lineHeight() + 2 * ReadoutPadding};
+    box.left = std::max(m_plot.left + 1, m_plot.right() - PauseInset - box.width);
+    return box;
+}
+
+void ChartModel::drawCursors(DisplayList &list) const
+{
+    const int w = lineWidth();
+    const PixelRect plot = devicePlotArea();
+    const int textHeight = m_measure.lineHeight();
+    for (int cursor : {1, 2}) {
+        const std::optional<int> column = cursorColumn(cursor);
+        if (!column)
+            continue;
+        fill(list, {*column, plot.top + w, w, plot.height - 2 * w}, CursorColor);
+        const std::string number = std::to_string(cursor);
+        const int x = floorDiv(*column, m_ratio) + CursorNumberInset;
+        const int numberWidth = m_measure.textWidth(number);
+        // Left of the line where the plot area ends right of it.
+        const int left = x + numberWidth < m_plot.right() ? x : x - 2 * CursorNumberInset - numberWidth;
+        const PixelRect label{left, m_plot.top + CursorNumberInset, numberWidth, textHeight};
+        list.texts.push_back({label, toDeviceRect(label), TextAlign::Left, CursorColor, number});
+    }
+    std::vector<CursorTexts::Line> lines = cursorLines();
+    if (lines.empty())
+        return;
+    const PixelRect box = cursorBox(lines);
+    const PixelRect deviceBox = toDeviceRect(box);
+    fill(list, deviceBox, White);
+    fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, w}, CursorColor);
+    fill(list, {deviceBox.left, deviceBox.bottom() + 1 - w, deviceBox.width, w}, CursorColor);
+    fill(list, {deviceBox.left, deviceBox.top, w, deviceBox.height}, CursorColor);
+    fill(list, {deviceBox.right() + 1 - w, deviceBox.top, w, deviceBox.height}, CursorColor);
+    int y = box.top + ReadoutPadding;
+    for (CursorTexts::Line &line : lines) {
+        const PixelRect at{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
+        const Rgb color = line.channel == 0 ? Black : channelTrace(line.channel).color;
+        list.texts.push_back({at, toDeviceRect(at), TextAlign::Left, color, std::move(line.text)});
+        y += textHeight;
+    }
 }
 
 void ChartModel::fill(DisplayList &list, const PixelRect &rect, Rgb color) const
@@ -646,13 +969,24 @@ void ChartModel::paintBackground()
         }
     }
 
-    // Bottom axis: no numbers, ticks and grid lines as far apart as labels
+    // Bottom axis on the time axis: a number, a tick and a grid line at
+    // each step of time, under the first sample at or after it.
+    const int numberTop = m_plot.bottom() + AxisLineWidth + MajorTickLength; // logical
+    for (const TimeTick &tick : m_timeTicks) {
+        gridColumn(tick.column);
+        fill(list, {tick.column, axisBelow, w, deviceLength(MajorTickLength)}, TickGrey);
+        const int width = m_measure.textWidth(tick.text);
+        const int left = std::clamp(roundToPixel(tick.column / m_ratio) - width / 2, 0, std::max(0, m_width - width));
+        const PixelRect label{left, numberTop, width, textHeight};
+        list.texts.push_back({label, toDeviceRect(label), TextAlign::Left, Black, tick.text});
+    }
+    // Otherwise no numbers, ticks and grid lines as far apart as labels
     // of five blanks would stand, on the columns where the traces draw their
     // points.
     const double pixelsPerPoint = (m_plot.right() - m_plot.left) / (m_scale.range().xMax - m_scale.range().xMin);
     const int interval = AxisSteps::bottomTickInterval(pixelsPerPoint, m_measure.textWidth(std::string(BlankLabelLength, ' ')));
     const auto [firstX, lastX] = AxisSteps::multiplesWithin(m_scale.range().xMin, m_scale.range().xMax, interval);
-    for (long long k = firstX; k <= lastX; ++k) {
+    for (long long k = firstX; k <= lastX && m_timeTicks.empty(); ++k) {
         const int x = columnOf(double(k * interval));
         gridColumn(x);
         fill(list, {x, axisBelow, w, deviceLength(MajorTickLength)}, TickGrey);
@@ -788,7 +1122,8 @@ const DisplayList &ChartModel::overlays()
             fill(list, toDeviceRect(mark), MarkGrey);
         }
     }
-    // Over the marks, under the read-out.
+    drawCursors(list);
+    // Over the marks and the cursors, under the read-out.
     drawMeasurements(list);
     if (m_readoutPoint < 0)
         return list;
@@ -805,10 +1140,11 @@ const DisplayList &ChartModel::overlays()
     // x in black, then each trace's value in its colour, the top one first
     const int textHeight = m_measure.lineHeight();
     std::vector<std::string> lines = readoutLines();
+    const bool timed = readoutTime().has_value();
     int y = box.top + ReadoutPadding;
     for (size_t i = 0; i < lines.size(); ++i) {
         const PixelRect line{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
-        const Rgb color = readoutColor(i);
+        const Rgb color = readoutColor(i, timed);
         list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, color, std::move(lines[i])});
         y += textHeight;
     }

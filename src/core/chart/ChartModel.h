@@ -3,9 +3,11 @@
 
 #include "AxisNumbers.h"
 #include "AxisSteps.h"
+#include "ChartCursors.h"
 #include "ChartGeometry.h"
 #include "ChartOptions.h"
 #include "ChartScale.h"
+#include "CursorTexts.h"
 #include "DisplayList.h"
 #include "HistoryView.h"
 #include "Raster.h"
@@ -78,10 +80,9 @@ public:
     int pointCount() const { return m_pointCount; }
     // Replaces all points of trace: point i is (i, values[i]). The plot
     // area is to be painted again.
-    void setPoints(int trace, const int32_t *values)
-    {
-        std::copy(values, values + m_pointCount, m_traces[size_t(trace)].values.begin());
-    }
+    // On the time axis the bottom axis's numbers may have moved with them:
+    // backgroundVersion() then changed, and the whole chart is to be painted.
+    void setPoints(int trace, const int32_t *values);
     // The pointCount values of trace.
     const int32_t *points(int trace) const { return m_traces[size_t(trace)].values.data(); }
 
@@ -130,16 +131,32 @@ public:
     // traceChannels[t] (1 or 2) to trace t; its rings are to have taken in
     // what setPoints shows.
     void followHistory(HistoryView *view, std::vector<int> traceChannels = {});
-    // What the chart shows beyond its traces (which must outlive the model,
-    // or be followed no more: nullptr); the whole chart is to be painted
-    // again after a change.
-    void followOptions(const ChartOptions *options) { m_options = options; }
-    // When the history's samples came (outliving the model, or nullptr):
-    // the measurements' frequency in hertz where known.
-    void followTimes(const SampleTimes *times) { m_times = times; }
+    // The options the chart follows (the window's model owns them; none:
+    // the defaults), and when each sample came (none: not known). Either
+    // must outlive the model, or be followed no more. With
+    // ChartOptions::timeAxis the read-out gives the time of the samples
+    // under the pointer ("t: 12,3456 s", seconds since the history's first
+    // sample), and the bottom axis has the times at steps of 1, 2 or 5
+    // times a power of ten seconds, where they are known.
+    void followOptions(const ChartOptions *options);
+    void followTimes(const SampleTimes *times);
+    bool showsTimeAxis() const { return m_options && m_options->timeAxis; }
     // The box of measurements' lines (HistoryTexts::measurementLine), a
-    // line a channel, channel 1 first; empty while it is not shown.
+    // line a channel, channel 1 first, with ChartOptions::measurements
+    // (the frequency in hertz where the times are known); empty while it is
+    // not shown.
     std::vector<std::string> measurementLines() const;
+    // The bottom axis's numbers on the time axis: each at its device column;
+    // none while the axis is not shown or the view's times are not known.
+    struct TimeTick
+    {
+        int column;
+        std::string text;
+        bool operator==(const TimeTick &other) const { return column == other.column && text == other.text; }
+    };
+    const std::vector<TimeTick> &timeTicks() const { return m_timeTicks; }
+    // The symbols the chart writes numbers with.
+    const NumberSymbols &numberSymbols() const { return m_symbols; }
     // Whether the chart shows a view of the history other than the default.
     bool showsHistory() const { return m_history && !m_history->isDefault(); }
     // The wheel turned by notches (positive: away from the user, zoom in)
@@ -195,6 +212,33 @@ public:
     static constexpr int TriggerGrab = 3;
     static constexpr int TriggerTriangle = 5; // its half width and height
 
+    // The two cursors (ChartCursors), on a chart that follows a history
+    // (gone when it begins anew, as when a recording opens):
+    // each a vertical line at its sample's column among the overlays, with
+    // its number at the top, and while either is placed the cursors' box in
+    // the plot area's top right corner, below the pause mark (cursorLines).
+    // The keys: cursor 1 or 2 placed at the sample under the pointer (at the
+    // view's middle while the pointer is not over the plot area), or both
+    // removed. Each returns whether the cursors changed: the plot area is
+    // to be painted again.
+    enum class CursorKey { PlaceFirst, PlaceSecond, Remove };
+    bool cursorKey(CursorKey key);
+    // cursor (1 or 2) placed at the sample under at (logical pixels), or
+    // dragged there: kept within the plot area's columns.
+    bool placeCursor(int cursor, PixelPoint at);
+    bool removeCursors();
+    // The cursor whose line is within CursorGrab pixels of at, the one
+    // nearer first: 1 or 2; 0 for none.
+    int cursorAt(PixelPoint at) const;
+    const ChartCursors &cursors() const { return m_cursors; }
+    // The device column of cursor's line; none while it is not placed or
+    // its sample is out of view.
+    std::optional<int> cursorColumn(int cursor) const;
+    // The lines of the cursors' box (see CursorTexts), joined by "\n";
+    // empty while no cursor is placed.
+    std::string cursorText() const;
+    static constexpr int CursorGrab = 3;
+
     // The read-out for a pointer at pointer (logical pixels): shown while
     // it is over the plot area and a point is near its column, hidden
     // otherwise. Both return the logical rectangle to paint again (empty:
@@ -211,7 +255,8 @@ public:
 
     // The points as text: a line "x", then the trace names, the one on top
     // first; then a line for each point, its number and its values; tabs
-    // between the columns, and every line ends in "\n"; empty when its
+    // between the columns, and every line ends in "\n"; then the cursors'
+    // lines while either is placed (CursorTexts::copyLines). Empty when its
     // memory cannot be had.
     std::string copyText() const;
 
@@ -279,12 +324,34 @@ private:
     void composeHistory(const PixelBuffer &frame);
     // The trace that shows channel (1 or 2) of the history.
     const Trace &channelTrace(int channel) const;
-    // The colour of line of the read-out.
-    Rgb readoutColor(size_t line) const;
     // The absolute indexes [first, last) of each channel's ring that the
     // measurements are taken over: what is in view.
     std::array<std::pair<int64_t, int64_t>, 2> measuredSpans() const;
     void drawMeasurements(DisplayList &list) const;
+    // copyText without the cursors' lines.
+    std::string copyOfPoints() const;
+    // The colour of line of the read-out; timed: with readoutTime's line.
+    Rgb readoutColor(size_t line, bool timed) const;
+    std::optional<std::string> readoutTime() const;
+    // The cursors' box, in logical pixels, and its lines.
+    PixelRect cursorBox(const std::vector<CursorTexts::Line> &lines) const;
+    std::vector<CursorTexts::Line> cursorLines() const;
+    CursorTexts::CursorTimes cursorTimes() const;
+    // The time of channel's sample at index, since the history's first
+    // sample; none when not known.
+    std::optional<int64_t> sampleTime(int channel, int64_t index) const;
+    // The decimals the read-out and the cursors write times with, for the
+    // view's span.
+    int timeDecimals() const;
+    // The device column of the sample at index of channel as the traces
+    // draw it; none when it is out of view.
+    std::optional<int> sampleColumn(int channel, int64_t index) const;
+    // Works the time axis's numbers out again; whether they changed.
+    bool updateTimeTicks();
+    std::vector<TimeTick> makeTimeTicks() const;
+    // The device column (from 0) under x, logical.
+    int plotColumnAt(int x) const;
+    void drawCursors(DisplayList &list) const;
 
     const TextMeasure &m_measure;
     const NumberSymbols m_symbols;
@@ -307,10 +374,13 @@ private:
     DisplayList m_background;
     DisplayList m_overlays;
     HistoryView *m_history = nullptr;
-    const ChartOptions *m_options = nullptr;
-    const SampleTimes *m_times = nullptr;
     std::vector<int> m_traceChannels;
     std::optional<HistoryView> m_viewBeforeZoom;
     double m_panRemainder = 0; // samples of a pan not yet moved
     TraceShape m_shape;        // of one trace in the frame, reused
+    ChartCursors m_cursors;
+    std::array<int64_t, 2> m_historyCounts{}; // the rings' counts at the last setPoints
+    const ChartOptions *m_options = nullptr;
+    const SampleTimes *m_times = nullptr;
+    std::vector<TimeTick> m_timeTicks;
 };

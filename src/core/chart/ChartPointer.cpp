@@ -26,6 +26,7 @@ PointerResponse ChartPointer::cancelDrag()
     response.bandChanged = m_zooming;
     m_zooming = false;
     m_triggerDrag = ChartModel::TriggerMark::None;
+    m_cursorDrag = 0;
     m_panning = false;
     m_panStarted = false;
     return response;
@@ -34,7 +35,7 @@ PointerResponse ChartPointer::cancelDrag()
 // A drag whose button is no longer held lost its release on the way.
 void ChartPointer::endStaleDrag(ButtonsHeld held, PointerResponse &response)
 {
-    if (((m_zooming || m_triggerDrag != ChartModel::TriggerMark::None) && !held.left) || (m_panning && !held.right))
+    if (((m_zooming || m_triggerDrag != ChartModel::TriggerMark::None || m_cursorDrag != 0) && !held.left) || (m_panning && !held.right))
         response.bandChanged = cancelDrag().bandChanged;
 }
 
@@ -50,8 +51,15 @@ PointerResponse ChartPointer::press(PointerButton button, PixelPoint at, Buttons
         return response;
     response.accepted = true;
     response.repaint = m_model.hideReadout(); // a drag may start
-    if (button == PointerButton::Left && (m_triggerDrag = m_model.triggerMarkAt(at)) != ChartModel::TriggerMark::None) {
+    if (button == PointerButton::Left && (held.control || held.shift)) {
+        // Placed here, and it follows the pointer while the button is held.
+        m_cursorDrag = held.control ? 1 : 2;
+        if (m_model.placeCursor(m_cursorDrag, at))
+            response.repaint = m_model.plotArea();
+    } else if (button == PointerButton::Left && (m_triggerDrag = m_model.triggerMarkAt(at)) != ChartModel::TriggerMark::None) {
         // the mark follows the pointer from here
+    } else if (button == PointerButton::Left && (m_cursorDrag = m_model.cursorAt(at)) != 0) {
+        // the cursor follows the pointer from here
     } else if (button == PointerButton::Left) {
         m_zooming = true;
         m_dragOrigin = at;
@@ -76,6 +84,9 @@ PointerResponse ChartPointer::move(PixelPoint at, ButtonsHeld held)
             response.triggerMoved = true;
             response.repaint = m_model.plotArea();
         }
+    } else if (m_cursorDrag != 0) {
+        if (m_model.placeCursor(m_cursorDrag, at))
+            response.repaint = m_model.plotArea();
     } else if (m_zooming) {
         m_dragAt = at;
         response.bandChanged = true;
@@ -104,6 +115,10 @@ PointerResponse ChartPointer::release(PointerButton button, PixelPoint at, Butto
         response.triggerMoved = m_model.dragTriggerMark(m_triggerDrag, at);
         response.repaint = m_model.plotArea();
         m_triggerDrag = ChartModel::TriggerMark::None;
+    } else if (m_cursorDrag != 0 && button == PointerButton::Left) {
+        if (m_model.placeCursor(m_cursorDrag, at))
+            response.repaint = m_model.plotArea();
+        m_cursorDrag = 0;
     } else if (m_zooming && button == PointerButton::Left) {
         m_zooming = false;
         response.bandChanged = true;
@@ -127,7 +142,7 @@ PointerResponse ChartPointer::release(PointerButton button, PixelPoint at, Butto
     }
     response.accepted = true;
     if (!held.any())
-        response.repaint = m_model.showReadout(at);
+        response.repaint = response.repaint.united(m_model.showReadout(at));
     return response;
 }
 

@@ -9,12 +9,15 @@
 
 enum class PointerButton { Left, Right, Other };
 
-// The buttons held down at an event, after it.
+// The buttons held down at an event, after it, and the keys that change
+// what a press does.
 struct ButtonsHeld
 {
     bool left = false;
     bool right = false;
     bool other = false;
+    bool control = false;
+    bool shift = false;
     bool any() const { return left || right || other; }
 };
 
@@ -47,7 +50,10 @@ struct PointerResponse
 // A right drag pans, until the pointer leaves the plot area; a right click
 // (a press and release that moves no more than ClickSlack pixels) asks for
 // the menu. A drag starts within PressSlack pixels of the plot area. A left
-// drag that starts on a trigger's mark (ChartModel::triggerMarkAt) moves it. While
+// drag that starts on a trigger's mark (ChartModel::triggerMarkAt) moves it,
+// one that starts on a cursor's line (ChartModel::cursorAt) moves that
+// cursor; a left press with Control held places cursor 1 there, with Shift
+// cursor 2, which then follows the pointer until the release. While
 // no drag is under way and no button is held, the read-out follows the
 // pointer over the plot area.
 //
@@ -74,7 +80,10 @@ public:
     // begun, its rubber band goes, and a pan follows the pointer no more.
     PointerResponse cancelDrag();
 
-    bool isDragging() const { return m_zooming || m_panning || m_triggerDrag != ChartModel::TriggerMark::None; }
+    bool isDragging() const
+    {
+        return m_zooming || m_panning || m_triggerDrag != ChartModel::TriggerMark::None || m_cursorDrag != 0;
+    }
     // The zoom rectangle, in logical pixels, while a left drag is under way.
     std::optional<PixelRect> rubberBand() const;
 
@@ -90,4 +99,5 @@ private:
     bool m_panStarted = false; // and has moved further than a click
     // A left drag of one of the trigger's marks.
     ChartModel::TriggerMark m_triggerDrag = ChartModel::TriggerMark::None;
+    int m_cursorDrag = 0; // the cursor a left drag moves: 1 or 2; 0 for none
 };

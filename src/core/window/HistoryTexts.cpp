@@ -4,6 +4,8 @@
 #include "Allocation.h"
 #include "RangeLabels.h"
 #include "SampleHistory.h"
+#include "SampleTimes.h"
+#include "TimeTexts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -109,24 +111,42 @@ RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber)
     return {positionText(view.first(channel)), positionText(view.last(channel) - 1), mark(view)};
 }
 
+std::pair<int64_t, int64_t> columnSamples(const HistoryView &view, int columnCount, int column)
+{
+    column = std::clamp(column, 0, std::max(columnCount, 1) - 1);
+    const int64_t width = view.width();
+    // The same split as the drawing's (SampleRing::columns), or the nearest
+    // sample.
+    if (width > columnCount)
+        return {int64_t(column) * width / columnCount, int64_t(column + 1) * width / columnCount};
+    const int64_t from =
+        columnCount > 1 ? int64_t(std::llround(double(column) * double(width - 1) / double(columnCount - 1))) : width - 1;
+    return {from, from + 1};
+}
+
+RangeTexts timeRangeTexts(const HistoryView &view, const SampleTimes &times, const NumberSymbols &symbols)
+{
+    const int channel = view.labelChannel();
+    const SampleRing &ring = ringOf(view, channel);
+    // The oldest and the newest kept sample in view.
+    const int64_t first = std::max(view.first(channel), ring.oldest());
+    const int64_t last = std::min(view.last(channel), ring.count()) - 1;
+    const std::optional<int64_t> origin = times.origin();
+    const std::optional<int64_t> from = first <= last ? times.timeOf(channel, first) : std::nullopt;
+    const std::optional<int64_t> to = first <= last ? times.timeOf(channel, last) : std::nullopt;
+    if (!origin || !from || !to)
+        return {positionText(view.first(channel)) + WindowTexts::NoTimeMark, positionText(view.last(channel) - 1), mark(view)};
+    const int decimals = TimeTexts::decimalsFor(*to - *from);
+    return {TimeTexts::secondsText(*from - *origin, decimals, symbols), TimeTexts::secondsText(*to - *origin, decimals, symbols),
+            mark(view)};
+}
+
 std::vector<std::string> readoutLines(const HistoryView &view, int columnCount, int column,
                                       const std::array<std::string, 2> &labels)
 {
     if (columnCount <= 0)
         return {};
-    column = std::clamp(column, 0, columnCount - 1);
-    const int64_t width = view.width();
-    // The column's samples as offsets from the view's left end: the same
-    // split as the drawing's (SampleRing::columns), or the nearest sample.
-    int64_t from = 0;
-    int64_t to = 0;
-    if (width > columnCount) {
-        from = int64_t(column) * width / columnCount;
-        to = int64_t(column + 1) * width / columnCount;
-    } else {
-        from = columnCount > 1 ? int64_t(std::llround(double(column) * double(width - 1) / double(columnCount - 1))) : width - 1;
-        to = from + 1;
-    }
+    const auto [from, to] = columnSamples(view, columnCount, column);
     const int labelChannel = view.labelChannel();
     const int64_t labelFirst = view.first(labelChannel);
     std::string x = "x: " + positionText(labelFirst + from);

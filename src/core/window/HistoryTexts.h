@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the chart says about a view of the history (HistoryView): its range
@@ -27,6 +28,8 @@
 // modulo SampleHistory::SampleNumberModulus). A number names the same
 // sample for the user whatever the zoom, while the picture runs or stands,
 // in the read-out, the copy and the CSV file alike.
+class SampleTimes;
+
 namespace HistoryTexts {
 
 // A copy holds at most this many lines of samples. 100,000 lines are about
@@ -64,6 +67,17 @@ struct RangeTexts
 // and there is no mark. Outside it the labels give the positions of the
 // view's ends and the mark says whether it runs.
 RangeTexts rangeTexts(const HistoryView &view, int32_t sampleNumber);
+
+// The same on the time axis, at any view: the times of the oldest and the
+// newest kept sample in view, seconds since the history's first sample,
+// with the decimals their span needs ("12,345 s"); where either has no
+// time, the positions of the view's ends, the left one followed by
+// WindowTexts::NoTimeMark.
+RangeTexts timeRangeTexts(const HistoryView &view, const SampleTimes &times, const NumberSymbols &symbols);
+
+// The samples of device column column of a plot columnCount columns wide,
+// as offsets from the view's left end: [first, last).
+std::pair<int64_t, int64_t> columnSamples(const HistoryView &view, int columnCount, int column);
 
 // The read-out of device column column of a plot columnCount columns wide:
 // a line "x: " with the position, then a line for channel 1 and one for

@@ -2,6 +2,7 @@
 #include "WindowModel.h"
 
 #include "HistoryTexts.h"
+#include "TimeTexts.h"
 #include "WindowTexts.h"
 
 #include <algorithm>
@@ -73,7 +74,9 @@ std::vector<std::string> WindowModel::widestSampleTexts()
 {
     // and a sample's number after more than a day at a megabaud
     return {std::to_string(SampleHistory::SampleNumberModulus - 1), WindowTexts::NoSampleNumber,
-            HistoryTexts::positionText(WidestSampleIndex)};
+            HistoryTexts::positionText(WidestSampleIndex),
+            TimeTexts::secondsText(WidestTimeMicros, TimeTexts::decimalsFor(0), NumberSymbols{}),
+            HistoryTexts::positionText(WidestSampleIndex) + WindowTexts::NoTimeMark};
 }
 
 Rgb WindowModel::linkColor() const
@@ -170,7 +173,10 @@ WindowModel::MenuEntry WindowModel::menuEntry(Command command) const
         return {command, WindowTexts::SaveCsv, {true, 'S'}, acceptsDrop()};
     case Command::Measurements:
         return {command, m_chartOptions.measurements ? WindowTexts::HideMeasurements : WindowTexts::ShowMeasurements,
-                {true, 'M'}, true, true};
+                {true, 'M'}, true};
+    case Command::TimeAxis:
+        return {command, m_chartOptions.timeAxis ? WindowTexts::SampleAxis : WindowTexts::TimeAxis, {true, 'T'}, true,
+                true};
     case Command::OriginalScale:
         break;
     }
@@ -181,7 +187,7 @@ std::vector<WindowModel::MenuEntry> WindowModel::menu() const
 {
     std::vector<MenuEntry> entries;
     for (Command command : {Command::Freeze, Command::Copy, Command::OriginalScale, Command::Record,
-                            Command::OpenRecording, Command::SaveCsv, Command::Measurements})
+                            Command::OpenRecording, Command::SaveCsv, Command::TimeAxis, Command::Measurements})
         entries.push_back(menuEntry(command));
     return entries;
 }
@@ -204,8 +210,14 @@ bool WindowModel::runCommand(Command command)
         return m_fileWork.chooseRecordingToOpen();
     case Command::SaveCsv:
         return m_fileWork.chooseCsvFile();
+    case Command::TimeAxis:
     case Command::Measurements:
-        m_chartOptions.measurements = !m_chartOptions.measurements;
+        if (command == Command::TimeAxis) {
+            m_chartOptions.timeAxis = !m_chartOptions.timeAxis;
+            updateRangeTexts();
+        } else {
+            m_chartOptions.measurements = !m_chartOptions.measurements;
+        }
         m_observer.menuChanged();
         m_observer.pointsChanged();
         return true;
@@ -214,6 +226,13 @@ bool WindowModel::runCommand(Command command)
         break;
     }
     return false;
+}
+
+void WindowModel::setNumberSymbols(NumberSymbols symbols)
+{
+    m_symbols = std::move(symbols);
+    if (updateRangeTexts())
+        m_observer.pointsChanged();
 }
 
 bool WindowModel::acceptsDrop() const
@@ -495,7 +514,9 @@ void WindowModel::showHistory()
 
 bool WindowModel::updateRangeTexts()
 {
-    HistoryTexts::RangeTexts texts = HistoryTexts::rangeTexts(m_view, m_pictureSampleNumber);
+    HistoryTexts::RangeTexts texts = m_chartOptions.timeAxis
+                                         ? HistoryTexts::timeRangeTexts(m_view, m_session.history().times(), m_symbols)
+                                         : HistoryTexts::rangeTexts(m_view, m_pictureSampleNumber);
     if (texts.left == m_oldestSampleText && texts.right == m_newestSampleText && texts.mark == m_historyMark)
         return false;
     // Made in place: a redraw allocates nothing once they have their room.

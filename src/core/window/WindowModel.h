@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AxisNumbers.h"
 #include "ChartGeometry.h"
 #include "ChartOptions.h"
 #include "CsvSaving.h"
@@ -103,7 +104,7 @@ public:
     static constexpr Rgb LinkWaitingColor = 0xFFFF00;
 
     // The chart's commands, in the order of its menu.
-    enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv, Measurements };
+    enum class Command { Freeze, Copy, OriginalScale, Record, OpenRecording, SaveCsv, TimeAxis, Measurements };
     // A command's key: Control with an ASCII capital letter, or Escape alone.
     struct Shortcut
     {
@@ -181,6 +182,11 @@ public:
     // The texts the range labels are made wide enough for.
     static std::vector<std::string> widestSampleTexts();
 
+    // How the chart is shown, as the user chose it from the menu; the chart
+    // follows it (ChartModel::followOptions).
+    const ChartOptions &chartOptions() const { return m_chartOptions; }
+    // The symbols the range labels write times with: the chart's.
+    void setNumberSymbols(NumberSymbols symbols);
     // Each channel's samples a second, between the range labels
     // (WindowTexts::rateText): refreshed about once a second while samples
     // come, once more when they stopped; empty while nothing came for a
@@ -227,13 +233,14 @@ public:
     const ChartOptions &chartOptions() const { return m_chartOptions; }
     // The chart's menu: freeze (or release), copy, and the original scale
     // while a zoom is in force; then record (or stop recording), open a
-    // recording (not while one loads) and save as CSV; then show (or hide)
-    // the measurements.
+    // recording (not while one loads) and save as CSV; then the time axis
+    // (or back to samples) and show (or hide) the measurements.
     std::vector<MenuEntry> menu() const;
     MenuEntry menuEntry(Command command) const;
     // Runs Freeze, Record (it asks for the file, or stops the recording),
-    // OpenRecording and SaveCsv (each after its dialog) and Measurements
-    // (which tells pointsChanged()), when enabled; Copy
+    // OpenRecording and SaveCsv (each after its dialog), and TimeAxis and
+    // Measurements (the chart's options, then pointsChanged()), when
+    // enabled; Copy
     // and OriginalScale are the front-end's (its chart and clipboard):
     // false for those, and for a command not enabled now.
     bool runCommand(Command command);
@@ -341,6 +348,8 @@ private:
     int32_t m_pictureSampleNumber = 0;
     // The widest number the range labels are made for: 9999999999.
     static constexpr int64_t WidestSampleIndex = 9999999998;
+    // and the widest time: more than a day, to the microsecond.
+    static constexpr int64_t WidestTimeMicros = 99999999999;
     std::string m_oldestSampleText;
     std::string m_newestSampleText;
     std::string m_oldestSampleName;
@@ -348,6 +357,7 @@ private:
     bool m_frozen = false;
     bool m_chartZoomed = false;
     ChartOptions m_chartOptions;
+    NumberSymbols m_symbols;
     std::unique_ptr<RecordingLoader> m_loader;
     std::string m_loadError;
     std::string m_recordingFileText;

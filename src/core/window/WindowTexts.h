@@ -88,6 +88,34 @@ inline constexpr const char *LeftOutTo = " do ";
 // the history: this, then the mark.
 inline constexpr const char *HistoryMarkName = "Pohled do historie: ";
 
+// The chart's two cursors: a cursor's name is this and its number; in the
+// cursors' box the name, its position and the time of its sample, then each
+// channel's value there; with both placed, the differences from cursor 1
+// to cursor 2: samples (with their unit), time, one over the time, each
+// channel's value (this prefix, then the channel's label). The copy ends
+// with the same lines, tabs between the columns, the differences in a line
+// of their own name.
+inline constexpr const char *CursorName = "Kurzor ";
+inline constexpr const char *CursorDifferences = "Rozdil";
+inline constexpr const char *SampleDistance = "dx";
+inline constexpr const char *SamplesUnit = " vz";
+inline constexpr const char *TimeDistance = "dt";
+inline constexpr const char *Frequency = "1/dt";
+inline constexpr const char *ValueDifference = "d ";
+// A time, a duration and a frequency: the number, then one of these.
+inline constexpr const char *SecondsUnit = " s";
+inline constexpr const char *MillisecondsUnit = " ms";
+inline constexpr const char *MicrosecondsUnit = " us";
+inline constexpr const char *HertzUnit = " Hz";
+inline constexpr const char *KilohertzUnit = " kHz";
+inline constexpr const char *MegahertzUnit = " MHz";
+// The time of a sample in the read-out and in the cursors' box: this, then
+// the seconds since the history's first sample.
+inline constexpr const char *TimeLine = "t: ";
+// The range labels on the time axis where a sample's time is not known:
+// its position, then this.
+inline constexpr const char *NoTimeMark = " (bez casu)";
+
 // The chart's menu.
 inline constexpr const char *Freeze = "Zmrazit";
 inline constexpr const char *Unfreeze = "Rozmrazit";
@@ -113,6 +141,9 @@ inline constexpr const char *Hertz = " Hz";
 inline constexpr const char *CyclesPerSample = " na vzorek";
 inline constexpr const char *NoFrequency = "-";
 inline constexpr const char *MeasurementGap = "  ";
+// The horizontal axis in seconds, or back in samples.
+inline constexpr const char *TimeAxis = "Casova osa";
+inline constexpr const char *SampleAxis = "Osa ve vzorcich";
 // The keys in the menu's shortcuts, as in "Ctrl+C" and "Esc".
 inline constexpr const char *ControlKey = "Ctrl+";
 inline constexpr const char *EscapeKey = "Esc";
