@@ -538,6 +538,34 @@ TEST_SUITE("measurements box")
         CHECK(w.model->menuEntry(WindowModel::Command::Measurements).text == "Mereni");
     }
 
+    TEST_CASE("with both cursors set, the measurements are taken between their samples, both included")
+    {
+        Window w;
+        ChartModel &chart = w.chart.model;
+        chart.followOptions(&w.model->chartOptions());
+        REQUIRE(w.model->runCommand(WindowModel::Command::Measurements));
+        w.receive(squareAndFlat(3000, true));
+        const std::vector<std::string> inView = chart.measurementLines();
+        const PixelRect plot = chart.plotArea();
+        // Cursor 2 left of cursor 1: the span runs from the earlier one all the same.
+        REQUIRE(chart.placeCursor(1, {plot.left + plot.width * 3 / 4, plot.top + 10}));
+        CHECK(chart.measurementLines() == inView); // one cursor: still what is in view
+        REQUIRE(chart.placeCursor(2, {plot.left + plot.width / 4, plot.top + 10}));
+        const std::vector<std::string> between = chart.measurementLines();
+        REQUIRE(between.size() == 2);
+        CHECK(between != inView);
+        for (int channel : {1, 2}) {
+            const SampleRing &ring = w.model->session().history().ring(channel);
+            const int64_t a = (*chart.cursors().place(1))[size_t(channel - 1)];
+            const int64_t b = (*chart.cursors().place(2))[size_t(channel - 1)];
+            REQUIRE(b < a);
+            const Measurement m = Measurements::measure(ring, b, a + 1);
+            CHECK(m.count == a - b + 1);
+            CHECK(between[size_t(channel - 1)]
+                  == HistoryTexts::measurementLine(channel == 1 ? "Kanal 1" : "Kanal 2", m, std::nullopt, NumberSymbols{}));
+        }
+    }
+
     TEST_CASE("a channel without samples, and the frequency in hertz once the samples' times are known")
     {
         Window w;

@@ -679,6 +679,15 @@ Rgb ChartModel::readoutColor(size_t line, bool timed) const
 
 std::array<std::pair<int64_t, int64_t>, 2> ChartModel::measuredSpans() const
 {
+    if (m_cursors.both()) {
+        // From the earlier cursor's sample to the later one's, both included.
+        const ChartCursors::Place &one = *m_cursors.place(1);
+        const ChartCursors::Place &two = *m_cursors.place(2);
+        std::array<std::pair<int64_t, int64_t>, 2> spans;
+        for (size_t c = 0; c < 2; ++c)
+            spans[c] = {std::min(one[c], two[c]), std::max(one[c], two[c]) + 1};
+        return spans;
+    }
     return {{{m_history->first(1), m_history->last(1)}, {m_history->first(2), m_history->last(2)}}};
 }
 

@@ -325,7 +325,8 @@ private:
     // The trace that shows channel (1 or 2) of the history.
     const Trace &channelTrace(int channel) const;
     // The absolute indexes [first, last) of each channel's ring that the
-    // measurements are taken over: what is in view.
+    // measurements are taken over: between the cursors when both are set,
+    // what is in view otherwise.
     std::array<std::pair<int64_t, int64_t>, 2> measuredSpans() const;
     void drawMeasurements(DisplayList &list) const;
     // copyText without the cursors' lines.

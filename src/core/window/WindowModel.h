@@ -228,9 +228,6 @@ public:
     // (frozenChanged()).
     void setChartZoomed(bool zoomed);
     bool isChartZoomed() const { return m_chartZoomed; }
-    // What the chart shows beyond its traces, which it follows
-    // (ChartModel::followOptions); the chart's commands change it.
-    const ChartOptions &chartOptions() const { return m_chartOptions; }
     // The chart's menu: freeze (or release), copy, and the original scale
     // while a zoom is in force; then record (or stop recording), open a
     // recording (not while one loads) and save as CSV; then the time axis
