@@ -260,20 +260,6 @@ void ChartWindow::followHistory(HistoryView *view, std::vector<int> traceChannel
     respond(response);
 }
 
-void ChartWindow::followOptions(const ChartOptions *options)
-{
-    m_model.followOptions(options);
-    if (m_window)
-        InvalidateRect(m_window, nullptr, FALSE);
-}
-
-void ChartWindow::followTimes(const SampleTimes *times)
-{
-    m_model.followTimes(times);
-    if (m_window)
-        InvalidateRect(m_window, nullptr, FALSE);
-}
-
 void ChartWindow::showOriginalScale()
 {
     PointerResponse response;

@@ -1107,7 +1107,7 @@ TEST_SUITE("chart in the main window")
         REQUIRE(chart.model().isZoomed());
         menu = rightClick(chart.handle(), g.at(0.5, 0.5), 0); // freezes
         REQUIRE(menu.seen);
-        CHECK(menu.enabled == std::vector<bool>{true, true, true, false, true, true, true, false, true});
+        CHECK(menu.enabled == std::vector<bool>{true, true, true, false, true, true, true, false, true, true});
         f.pumpWaiting();
         CHECK(chart.isFrozen());
         menu = rightClick(chart.handle(), g.at(0.5, 0.5), 2); // the original scale
@@ -1175,7 +1175,7 @@ TEST_SUITE("chart in the main window")
         const PixelRect box{left, bottom - 20 * r, 200 * r, 20 * r};
         CHECK(Picture(chart.picture(false)).at(left + 2 * r, bottom - 2 * r) != White);
 
-        const MenuSeen menu = rightClick(chart.handle(), g.at(0.5, 0.5), 6);
+        const MenuSeen menu = rightClick(chart.handle(), g.at(0.5, 0.5), 7);
         REQUIRE(menu.seen);
         CHECK(menu.texts.back() == L"Mereni\tCtrl+M");
         f.pumpWaiting();

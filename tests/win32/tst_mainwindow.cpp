@@ -1463,7 +1463,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         WindowFixture fixture;
         const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
         plantFile(path, asText(PtyPeer::pattern(0, 3 << 20)));
-        const std::vector<bool> idle{true, true, false, false, true, true, true, false, true};
+        const std::vector<bool> idle{true, true, false, false, true, true, true, false, true, true};
         MenuSeen menu = fixture.chartMenu();
         REQUIRE(menu.seen);
         CHECK(menu.enabled == idle);
@@ -1471,7 +1471,7 @@ TEST_SUITE("main window: recording, opening and CSV")
         REQUIRE(fixture.work().openRecording(toUtf8(path)));
         menu = fixture.chartMenu();
         REQUIRE(menu.seen);
-        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, false, false, false, true});
+        CHECK(menu.enabled == std::vector<bool>{true, true, false, false, true, false, false, false, true, true});
         REQUIRE(pumpUntil([&] { return !fixture.window->model().isLoading(); }));
         menu = fixture.chartMenu();
         REQUIRE(menu.seen);
