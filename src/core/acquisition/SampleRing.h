@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Allocation.h"
+#include "ValueCounts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -137,7 +138,8 @@ struct ValueRange
 // oldest() .. newest(); the samples before are overwritten.
 //
 // Memory is taken in chunks as the ring fills: a byte a sample for the
-// samples and about a seventh of a byte a sample for the summary. When a
+// samples, about a seventh of a byte a sample for the summary, and 9/32 of a
+// byte for the counts of each value (ValueCounts). When a
 // chunk cannot be had, the ring stops growing (stopGrowing): it keeps what
 // it holds, its capacity() shrinking to the samples its chunks hold, and
 // from then on the newest samples overwrite the oldest within them, the
@@ -167,6 +169,7 @@ public:
             *slot = value;
         else
             addShort(index, value);
+        m_counts.add(value, m_count);
         if (m_levelCount == 0)
             return;
         m_levels[0].open.take(value);
@@ -214,7 +217,16 @@ public:
     // all when there are fewer samples than columns) is empty.
     void columns(int64_t first, int64_t last, ValueRange *out, int columnCount) const;
 
-    // Bytes held in allocated chunks, summary included.
+    // The counts of each value in the columns of [first, last), split as
+    // columns splits it (ValueCounts::columns: where the columns are wide,
+    // the edges between them are rounded to blocks of the counts). false
+    // when the counts it would need are off.
+    bool columnCounts(int64_t first, int64_t last, int columnCount, ColumnCounts &out) const
+    {
+        return m_counts.columns(m_samples, oldest(), m_count, first, last, columnCount, out);
+    }
+
+    // Bytes held in allocated chunks, summary and counts included.
     std::size_t allocatedBytes() const;
 
     // Takes no more memory: the samples keep the chunks they hold, and
@@ -285,4 +297,5 @@ private:
     // The levels in use: all of them, or those below the first that held
     // no chunk when the ring stopped growing.
     std::size_t m_levelCount = 0;
+    ValueCounts m_counts;
 };
