@@ -222,7 +222,7 @@ void BM_RedrawAndPaintHistory(benchmark::State &state)
         return batch;
     });
 }
-BENCHMARK(BM_RedrawAndPaintHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawAndPaintHistory)->Arg(512)->Arg(65536)->Arg(1 << 19)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 // The same with both channels rising and falling slowly, a step a 4096
 // samples, 0 to 127 and back: most columns of many samples hold their least
@@ -241,7 +241,7 @@ void BM_RedrawAndPaintSlowHistory(benchmark::State &state)
         return batch;
     });
 }
-BENCHMARK(BM_RedrawAndPaintSlowHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawAndPaintSlowHistory)->Arg(512)->Arg(65536)->Arg(1 << 19)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 // The least and greatest of each of 1000 columns over the newest range(0)
 // samples of a full ring of pseudo-random samples: the work of drawing a

@@ -398,13 +398,13 @@ TEST_SUITE("history chart")
             REQUIRE(w.view().width() == 1000000);
             const ChartPicture picture = w.chart.paint(false);
             const PixelRect area = chart.devicePlotArea();
-            // the spike's column reaches the row of 120; every other column
-            // stays at the row of 10
+            // the spike's column reaches the row of 120, shaded; every other
+            // column stays at the row of 10
             const double rowsPerUnit = (chart.plotArea().bottom() - chart.plotArea().top) * ratio / (ChartModel::AxisMaximum - ChartModel::AxisMinimum);
             const int row120 = area.top + int(std::lround((ChartModel::AxisMaximum - 120) * rowsPerUnit));
             std::vector<int> reaching;
             for (int x = area.left; x <= area.right(); ++x) {
-                const std::vector<int> rows = picture.rowsOf(x, Red);
+                const std::vector<int> rows = picture.rowsTinted(x, Red);
                 if (!rows.empty() && rows.front() <= row120 + w.chart.w)
                     reaching.push_back(x);
             }

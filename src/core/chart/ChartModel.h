@@ -286,5 +286,7 @@ private:
     std::vector<int> m_traceChannels;
     std::optional<HistoryView> m_viewBeforeZoom;
     double m_panRemainder = 0; // samples of a pan not yet moved
-    TraceShape m_shape;        // of one trace in the frame, reused
+    std::vector<TraceShape> m_shapes; // of each trace in the frame, reused
+    std::vector<Raster::ShadedTrace> m_shadedTraces;
+    Raster::ShadeScratch m_shadeScratch;
 };
