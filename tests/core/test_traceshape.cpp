@@ -319,6 +319,8 @@ TEST_CASE("shaded columns: each value's rows in its shade, joins at the least sh
          {{0, 70, RedInk}, {0, 71, RedInk}, {1, 70, RedInk}, {1, 71, RedInk}, {0, 72, Plain}, {2, 70, Plain}}},
         {"a step from the column before is joined at the least shade", 1, {{0, 10, 255}, {1, 20, 255}}, {},
          {{1, 40, RedInk}, {1, 41, faintRed}, {1, 70, faintRed}, {1, 71, Plain}, {0, 41, Plain}}},
+        {"and a step down", 1, {{0, 20, 255}, {1, 10, 255}}, {},
+         {{1, 39, Plain}, {1, 40, faintRed}, {1, 69, faintRed}, {1, 70, RedInk}, {1, 71, Plain}}},
         {"an empty column joins nothing", 1, {{0, 10, 255}, {2, 20, 255}}, {},
          {{2, 40, RedInk}, {2, 41, Plain}, {2, 70, Plain}, {1, 70, Plain}}},
         {"over green, red is held at the mixed shade", 1, {{0, 10, 255}, {1, 10, 255}}, {{0, 10, 255}},
