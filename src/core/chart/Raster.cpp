@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace Raster {
 
@@ -286,6 +287,21 @@ void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int trace
             }
         }
         for (int y = lowest; y < highest; ++y) {
+            // A row that no trace inks (most, where a thin trace climbs
+            // across the group) is passed over at the cost of a few loads.
+            uint64_t any = 0;
+            for (int t = 0; t < traceCount; ++t) {
+                const uint8_t *source = plane(t) + std::ptrdiff_t(y) * stride;
+                for (int k = 0; k + 8 <= stride; k += 8) {
+                    uint64_t word = 0;
+                    std::memcpy(&word, source + k, sizeof word);
+                    any |= word;
+                }
+                for (int k = stride & ~7; k < stride; ++k)
+                    any |= source[k];
+            }
+            if (!any)
+                continue;
             // The strongest step of the columns whose pixels cover each pixel.
             for (int t = 0; t < traceCount; ++t) {
                 const uint8_t *source = plane(t) + std::ptrdiff_t(y) * stride;

@@ -13,20 +13,21 @@ namespace {
 constexpr int LogBits = 11;
 constexpr uint32_t LogTableLength = 4096;
 
+const std::array<uint32_t, LogTableLength> LogTable = [] {
+    std::array<uint32_t, LogTableLength> made{};
+    for (uint32_t k = 1; k < LogTableLength; ++k)
+        made[k] = uint32_t(std::lround(std::log2(double(k)) * (1 << LogBits)));
+    return made;
+}();
+
 uint32_t log2Steps(uint32_t n)
 {
-    static const std::array<uint32_t, LogTableLength> table = [] {
-        std::array<uint32_t, LogTableLength> made{};
-        for (uint32_t k = 1; k < LogTableLength; ++k)
-            made[k] = uint32_t(std::lround(std::log2(double(k)) * (1 << LogBits)));
-        return made;
-    }();
     uint32_t shifted = 0;
     while (n >= LogTableLength) {
         n >>= 1;
         ++shifted;
     }
-    return table[n] + (shifted << LogBits);
+    return LogTable[n] + (shifted << LogBits);
 }
 }
 
@@ -40,31 +41,36 @@ void TraceShape::shade(const ValueScale &scale)
     for (int c = 0; c < columnCount; ++c) {
         const uint32_t *counts = m_counts.count(c);
         uint8_t *shade = shades.data() + size_t(c) * Raster::ShadedValues;
-        uint32_t most = 0;
-        int least = Raster::ShadedValues;
-        int greatest = -1;
-        for (int v = 0; v < Raster::ShadedValues; ++v) {
-            most = std::max(most, counts[v]);
-            least = counts[v] && v < least ? v : least;
-            greatest = counts[v] ? v : greatest;
-        }
         std::fill_n(shade, Raster::ShadedValues, uint8_t(0));
+        valueSpans[2 * size_t(c)] = uint8_t(Raster::ShadedValues);
+        valueSpans[2 * size_t(c) + 1] = 0;
+        int least = 0;
+        while (least < Raster::ShadedValues && !counts[least])
+            ++least;
+        if (least == Raster::ShadedValues)
+            continue; // no sample
+        int greatest = Raster::ShadedValues - 1;
+        while (!counts[greatest])
+            --greatest;
+        uint32_t most = 0;
+        for (int v = least; v <= greatest; ++v)
+            most = std::max(most, counts[v]);
         valueSpans[2 * size_t(c)] = uint8_t(least);
-        valueSpans[2 * size_t(c) + 1] = uint8_t(std::max(greatest, 0));
-        if (most == 0)
-            continue;
+        valueSpans[2 * size_t(c) + 1] = uint8_t(greatest);
         // log2(n + 1) from LeastShade at one sample to FullShade at the
         // most; all full where none is more frequent than another.
         const uint32_t above = log2Steps(most + 1) - One;
-        const uint32_t range = Raster::FullShade - Raster::LeastShade;
-        const uint32_t perStep = above ? (range << 16) / above : 0; // shade per step, 16 bits of fraction
-        for (int v = least; v <= greatest; ++v) {
-            const uint32_t n = counts[v];
-            const uint32_t strength = above ? Raster::LeastShade + (((log2Steps(n + 1) - One) * perStep + 0x8000) >> 16)
-                                            : Raster::FullShade;
-            shade[v] = n ? uint8_t(std::min<uint32_t>(strength, Raster::FullShade)) : uint8_t(0);
+        if (above == 0) {
+            for (int v = least; v <= greatest; ++v)
+                shade[v] = counts[v] ? Raster::FullShade : uint8_t(0);
+        } else {
+            const uint32_t perStep = (uint32_t(Raster::FullShade - Raster::LeastShade) << 16) / above; // 16 bits of fraction
+            for (int v = least; v <= greatest; ++v) {
+                const uint32_t n = counts[v];
+                const uint32_t strength = Raster::LeastShade + (((log2Steps(n + 1) - One) * perStep + 0x8000) >> 16);
+                shade[v] = n ? uint8_t(std::min<uint32_t>(strength, Raster::FullShade)) : uint8_t(0);
+            }
         }
-        shade[greatest] = counts[greatest] == most ? Raster::FullShade : shade[greatest];
         columns[size_t(c)] = {scale.row(greatest), scale.row(least)};
     }
 }
