@@ -262,14 +262,30 @@ void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int trace
                     continue;
                 uint8_t *column = plane(t) + j;
                 const uint8_t *own = traces[t].shades + size_t(c) * ShadedValues;
+                // Values next to each other of one shade are marked as one
+                // run of rows.
+                int runFrom = 0;
+                int runTo = 0;
+                uint8_t runShade = 0;
                 for (int v = greatest; v >= least; --v) {
                     if (!own[v])
                         continue;
-                    int end = valueTops[v] + width;
+                    const int from = valueTops[v];
+                    int end = from + width;
                     if (v > 0 && own[v - 1])
                         end = std::max(end, valueTops[v - 1]);
-                    raise(column, stride, height, valueTops[v], end, own[v]);
+                    if (own[v] == runShade && from >= runFrom && from <= runTo) {
+                        runTo = std::max(runTo, end);
+                        continue;
+                    }
+                    if (runShade)
+                        raise(column, stride, height, runFrom, runTo, runShade);
+                    runFrom = from;
+                    runTo = end;
+                    runShade = own[v];
                 }
+                if (runShade)
+                    raise(column, stride, height, runFrom, runTo, runShade);
                 int top = valueTops[greatest];
                 int bottom = valueTops[least] + width;
                 if (c > 0 && spans[2 * c - 2] <= spans[2 * c - 1]) {
