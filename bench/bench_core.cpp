@@ -239,7 +239,7 @@ void BM_RedrawAndPaintHistory(benchmark::State &state)
         return batch;
     });
 }
-BENCHMARK(BM_RedrawAndPaintHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawAndPaintHistory)->Arg(512)->Arg(65536)->Arg(1 << 19)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 // The same on the time axis, the whole chart painted at each redraw.
 void BM_RedrawAndPaintTimeAxis(benchmark::State &state)
@@ -273,7 +273,7 @@ void BM_RedrawAndPaintSlowHistory(benchmark::State &state)
         return batch;
     });
 }
-BENCHMARK(BM_RedrawAndPaintSlowHistory)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawAndPaintSlowHistory)->Arg(512)->Arg(65536)->Arg(1 << 19)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 // The least and greatest of each of 1000 columns over the newest range(0)
 // samples of a full ring of pseudo-random samples: the work of drawing a
@@ -568,8 +568,8 @@ BENCHMARK_CAPTURE(BM_SettingsReadAndSave, LinesWithoutKeys, linesWithoutKeys)
 
 // Both channels' traces of a view of range(0) samples over a plot 1000
 // device columns wide and 400 high, from two full rings of pseudo-random
-// samples: the spans of each column (or, at 512, the points of today's
-// polyline) worked out and drawn. The cost of a redraw of the plot at every
+// samples: the counts of each column shaded (or, at 512, the points of
+// today's polyline) worked out and drawn. The cost of a redraw of the plot at every
 // depth of the history.
 void BM_HistoryTraces(benchmark::State &state)
 {
@@ -590,23 +590,30 @@ void BM_HistoryTraces(benchmark::State &state)
     const ValueScale scale{-1, double(Rows - 1) / 129, double(Rows - 1)};
     const int64_t span = state.range(0);
     std::array<TraceShape, 2> shapes;
+    std::array<int, Raster::ShadedValues> valueTops{};
+    for (int v = 0; v < Raster::ShadedValues; ++v)
+        valueTops[size_t(v)] = roundToPixel(scale.row(v));
+    Raster::ShadeScratch scratch;
     const long long before = Allocations.load();
     for (auto _ : state) {
         std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
+        std::array<Raster::ShadedTrace, 2> shaded;
         for (size_t c = 0; c < 2; ++c) {
             const SampleRing &ring = (*rings)[c];
             TraceShape &shape = shapes[c];
             shape.build(ring, ring.count() - span, ring.count(), Columns, scale);
             const uint32_t ink = c == 0 ? 0xFF008000u : 0xFFFF0000u;
-            Raster::drawColumns(image, shape.columns.data(), int(shape.columns.size()), ink);
+            shaded[c] = {shape.shades.data(), shape.valueSpans.data(), ink};
             for (size_t i = 0; i + 1 < shape.points.size(); ++i)
                 Raster::drawLine(image, shape.points[i], shape.points[i + 1], ink);
         }
+        if (!shapes[0].shades.empty())
+            Raster::shadeColumns(image, shaded.data(), 2, Columns, valueTops.data(), 1, 0xFFFFFFFFu, scratch);
         benchmark::DoNotOptimize(pixels.data());
     }
     reportAllocations(state, before);
 }
-BENCHMARK(BM_HistoryTraces)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryTraces)->Arg(512)->Arg(65536)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
 
 // The marks of when samples came, alone: a read of 230 bytes of both
 // channels every 20 ms (115200 baud, 87 us a byte), on a clock the

@@ -5,8 +5,11 @@
 // --history, the picture of a look back through a full history instead: the
 // link open to a board that has sent each channel's last 16,777,216 samples
 // (a slowly varying signal and a few lone samples far off it), the chart
-// zoomed out with the wheel to all of them. The port list and settings are
-// staged, so the picture looks as it would beside a plugged-in board.
+// zoomed out with the wheel to all of them. With --shaded, the same look back
+// over a noisy sine on channel 1 and a slower, quieter wave on channel 2
+// that crosses its band, each column shaded by its samples' values
+// (docs/window-shaded.png). The port list and settings are staged, so the
+// picture looks as it would beside a plugged-in board.
 #include "ChartView.h"
 #include "LinkSettings.h"
 #include "MainWindow.h"
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -68,8 +72,25 @@ uint8_t boardSample(int channel, int64_t i, uint32_t &noise)
     return uint8_t(30 + (step % 3) * 6 + jitter / 2);
 }
 
-// Feeds a full history through the board, both channels in turn.
-void feedHistory(StagedBoard &board)
+// Sample i of a channel for --shaded: a sine of three periods with noise 50
+// wide on it, most often near its middle (channel 1), and a slower sine of
+// a period and a quarter with a little noise (channel 2).
+uint8_t noisySample(int channel, int64_t i, uint32_t &noise)
+{
+    constexpr int64_t Length = int64_t(1) << 24;
+    constexpr double Pi = 3.14159265358979323846;
+    noise = noise * 1103515245u + 12345u;
+    const double t = double(i) / double(Length);
+    if (channel == 1) {
+        const int spread = int((noise >> 16) % 26) + int((noise >> 8) % 26) - 25;
+        return uint8_t(std::clamp<long>(std::lround(75 + 25 * std::sin(2 * Pi * 3 * t)) + spread, 0, 127));
+    }
+    return uint8_t(std::lround(60 + 40 * std::sin(2 * Pi * 1.25 * t)) + int((noise >> 16) % 5) - 2);
+}
+
+// Feeds a full history through the board, both channels in turn, sample
+// from sampleOf.
+void feedHistory(StagedBoard &board, uint8_t (*sampleOf)(int, int64_t, uint32_t &))
 {
     constexpr int64_t Length = int64_t(1) << 24;
     constexpr int64_t Batch = 1 << 16; // samples of each channel
@@ -77,8 +98,8 @@ void feedHistory(StagedBoard &board)
     std::vector<uint8_t> bytes(2 * Batch);
     for (int64_t first = 0; first < Length; first += Batch) {
         for (int64_t k = 0; k < Batch; ++k) {
-            bytes[size_t(2 * k)] = boardSample(1, first + k, noise);
-            bytes[size_t(2 * k + 1)] = uint8_t(128 + boardSample(2, first + k, noise));
+            bytes[size_t(2 * k)] = sampleOf(1, first + k, noise);
+            bytes[size_t(2 * k + 1)] = uint8_t(128 + sampleOf(2, first + k, noise));
         }
         board.deliver(bytes);
     }
@@ -98,13 +119,14 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png [TICKS [NOTCHES]] | --history OUTPUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.png [TICKS [NOTCHES]] | --history OUTPUT.png | --shaded OUTPUT.png\n", argv[0]);
         return 2;
     }
-    const bool history = std::strcmp(argv[1], "--history") == 0;
+    const bool shaded = std::strcmp(argv[1], "--shaded") == 0;
+    const bool history = shaded || std::strcmp(argv[1], "--history") == 0;
     const char *output = history ? (argc > 2 ? argv[2] : nullptr) : argv[1];
     if (!output) {
-        std::fprintf(stderr, "usage: %s --history OUTPUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s %s OUTPUT.png\n", argv[0], argv[1]);
         return 2;
     }
     QTemporaryDir dir;
@@ -128,7 +150,7 @@ int main(int argc, char *argv[])
     if (history) {
         if (!session.toggleLink())
             return 1;
-        feedHistory(*boardAt);
+        feedHistory(*boardAt, shaded ? noisySample : boardSample);
         runEvents(500);
         // Out to the whole history: the wheel stops there.
         for (int64_t width = -1; width != session.historyView().width();) {

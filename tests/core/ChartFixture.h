@@ -52,6 +52,24 @@ public:
                 rows.push_back(y);
         return rows;
     }
+    // Rows of column x, top to bottom, whose pixel is tinted by color, red
+    // or green (a shade of it blended over white or grey): its channel
+    // stands well above the other two.
+    std::vector<int> rowsTinted(int x, Rgb color) const
+    {
+        std::vector<int> rows;
+        for (int y = 0; y < height; ++y)
+            if (tinted(at(x, y), color))
+                rows.push_back(y);
+        return rows;
+    }
+    static bool tinted(Rgb pixel, Rgb color)
+    {
+        const int shift = color == Red ? 16 : 8;
+        const int own = int(pixel >> shift) & 0xFF;
+        const int others = std::max(int(pixel >> (shift == 16 ? 8 : 16)) & 0xFF, int(pixel) & 0xFF);
+        return own >= others + 40;
+    }
     // Columns of row y, left to right, whose pixel is color.
     std::vector<int> columnsOf(int y, Rgb color) const
     {

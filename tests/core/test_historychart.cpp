@@ -400,13 +400,13 @@ TEST_SUITE("history chart")
             REQUIRE(w.view().width() == 1000000);
             const ChartPicture picture = w.chart.paint(false);
             const PixelRect area = chart.devicePlotArea();
-            // the spike's column reaches the row of 120; every other column
-            // stays at the row of 10
+            // the spike's column reaches the row of 120, shaded; every other
+            // column stays at the row of 10
             const double rowsPerUnit = (chart.plotArea().bottom() - chart.plotArea().top) * ratio / (ChartModel::AxisMaximum - ChartModel::AxisMinimum);
             const int row120 = area.top + int(std::lround((ChartModel::AxisMaximum - 120) * rowsPerUnit));
             std::vector<int> reaching;
             for (int x = area.left; x <= area.right(); ++x) {
-                const std::vector<int> rows = picture.rowsOf(x, Red);
+                const std::vector<int> rows = picture.rowsTinted(x, Red);
                 if (!rows.empty() && rows.front() <= row120 + w.chart.w)
                     reaching.push_back(x);
             }
@@ -630,5 +630,120 @@ TEST_SUITE("measurements box")
         CHECK(HistoryTexts::measurementLine("Kanal 1", m, std::nullopt, czech).substr(57) == "f 0,00300 na vzorek"); // without the times
         m.periods = 0;
         CHECK(HistoryTexts::measurementLine("Kanal 1", m, std::nullopt, czech).substr(57) == "f -");
+    }
+}
+
+namespace {
+// FNV-1a of a picture's pixels: the same for the same picture to the pixel.
+uint64_t pictureHash(const ChartPicture &picture)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint32_t pixel : picture.pixels) {
+        hash ^= pixel & 0xFFFFFF;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Both channels interleaved, count samples of each: channel 1 from
+// channel1(i), channel 2 from channel2(i).
+template <class One, class Two>
+std::vector<uint8_t> interleaved(int64_t count, One channel1, Two channel2)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(2 * count));
+    for (int64_t i = 0; i < count; ++i) {
+        bytes.push_back(uint8_t(channel1(i)));
+        bytes.push_back(uint8_t(SampleHistory::Channel2Flag + channel2(i)));
+    }
+    return bytes;
+}
+}
+
+TEST_SUITE("shaded history")
+{
+    TEST_CASE("the default view and a view of fewer samples than columns are drawn as before shading, to the pixel")
+    {
+        // The pictures of the tree before shading, at two scales: the
+        // default view after 3000 samples of each channel, then zoomed in
+        // by the wheel to fewer samples than the plot's columns.
+        struct Case
+        {
+            double ratio;
+            uint64_t defaultView;
+            uint64_t sparseView;
+        };
+        const Case cases[] = {
+            {1.0, 14932496266712111497ull, 7778639223703927833ull},
+            {2.0, 4956127100587147581ull, 1320227036899666957ull},
+        };
+        for (const Case &c : cases) {
+            CAPTURE(c.ratio);
+            Window w(c.ratio);
+            w.receive(bothChannels(3000));
+            const uint64_t defaultView = pictureHash(w.chart.paint(false));
+            REQUIRE(w.chart.model.wheel(w.chart.plotPoint(0.5, 0.5), 2));
+            REQUIRE(w.view().width() < w.chart.model.devicePlotArea().width);
+            const uint64_t sparseView = pictureHash(w.chart.paint(false));
+            CHECK(defaultView == c.defaultView);
+            CHECK(sparseView == c.sparseView);
+        }
+    }
+
+    TEST_CASE("zoomed out over noise on channel 1, channel 2 shows inside its band, and each value is shaded by its count")
+    {
+        // Channel 1: a slow sine with noise 40 wide on it, so that every
+        // column holds a band of values, most often those near its middle;
+        // channel 2: a slower square wave between 55 and 65, inside that band.
+        constexpr int64_t Count = 600000;
+        uint32_t noise = 5;
+        const auto channel1 = [&](int64_t i) {
+            noise = noise * 1103515245u + 12345u;
+            const int spread = int((noise >> 16) % 21) + int((noise >> 8) % 21) - 20; // -20..20, most near 0
+            return 60 + int(std::lround(15 * std::sin(double(i) * 6.2831853 / 150000.0))) + spread;
+        };
+        const auto channel2 = [](int64_t i) { return (i / 40000) % 2 ? 65 : 55; };
+        const std::vector<uint8_t> bytes = interleaved(Count, channel1, channel2);
+        for (double ratio : {1.0, 2.0}) {
+            CAPTURE(ratio);
+            Window w(ratio);
+            w.receive(bytes);
+            ChartModel &chart = w.chart.model;
+            while (chart.wheel(w.chart.plotPoint(0.5, 0.5), -2)) {
+            }
+            REQUIRE(w.view().width() == Count);
+            const ChartPicture picture = w.chart.paint(false);
+            const PixelRect area = chart.devicePlotArea();
+            const auto greenOf = [&](int x, int y) { return int(picture.at(x, y) >> 8 & 0xFF) - int(picture.at(x, y) & 0xFF); };
+            const auto redOf = [&](int x, int y) { return int(picture.at(x, y) >> 16) - int(picture.at(x, y) & 0xFF); };
+            int greenInside = 0;
+            int columns = 0;
+            for (int x = area.left + 2 * w.chart.w; x < area.right() - 2 * w.chart.w; ++x) {
+                // channel 2's rows: its value of most of the column, 55 or
+                // 65, inside channel 1's band: green stands above blue there
+                // (a red pixel blended over grey has them alike), and red
+                // is there too
+                ++columns;
+                const int y55 = w.chart.rowOf(55);
+                const int y65 = w.chart.rowOf(65);
+                const bool green = greenOf(x, y55) >= 40 || greenOf(x, y65) >= 40;
+                const bool red = redOf(x, y55) >= 40 || redOf(x, y65) >= 40;
+                greenInside += green && red;
+            }
+            CHECK(greenInside >= columns * 9 / 10);
+            // Along a column, channel 1's shade falls off from its most
+            // frequent value to the band's edge, and stays visible there.
+            const int x = area.left + area.width / 2;
+            std::vector<int> strengths;
+            for (int y = area.top; y <= area.bottom(); ++y)
+                if (ChartPicture::tinted(picture.at(x, y), Red) && greenOf(x, y) <= 0)
+                    strengths.push_back(redOf(x, y));
+            REQUIRE(strengths.size() > 20);
+            const int strongest = *std::max_element(strengths.begin(), strengths.end());
+            const int faintest = *std::min_element(strengths.begin(), strengths.end());
+            CHECK(strongest >= 0xF0 - 8);     // full red over the panel (0xF0F0F0)
+            CHECK(faintest <= strongest / 2); // the band's edge much fainter
+            CHECK(faintest >= 40);            // yet plainly red
+        }
     }
 }

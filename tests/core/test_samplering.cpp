@@ -345,9 +345,11 @@ TEST_SUITE("sample ring")
                 ring.add(uint8_t(added % 128));
             const std::size_t sampleChunks = std::size_t((upTo + 255) / 256) * 256;
             // The samples' chunks, a summary of at most a chunk per level
-            // per chunk of samples, and the sums' sixteenth.
-            CHECK(ring.allocatedBytes() >= sampleChunks);
-            CHECK(ring.allocatedBytes() <= sampleChunks * 8 / 7 + sampleChunks / 16 + 256);
+            // per chunk of samples, the sums' sixteenth, and a row of counts
+            // (256 bytes) for each block of 1024 samples closed.
+            const std::size_t countRows = std::size_t(upTo / 1024) * 256;
+            CHECK(ring.allocatedBytes() >= sampleChunks + countRows);
+            CHECK(ring.allocatedBytes() <= sampleChunks * 8 / 7 + sampleChunks / 16 + 256 + countRows);
         }
         const std::size_t full = ring.allocatedBytes();
         for (; added < 5 * 4096 + 17; ++added)
@@ -355,14 +357,15 @@ TEST_SUITE("sample ring")
         CHECK(ring.allocatedBytes() == full);
 
         // The real size: a few thousand samples take a few chunks, the full
-        // ring little more than a byte a sample.
+        // ring little more than a byte a sample and its counts (9/32).
         SampleRing deep;
         for (int i = 0; i < 5000; ++i)
             deep.add(uint8_t(i % 128));
-        CHECK(deep.allocatedBytes() <= 2 * (std::size_t(1) << SampleRing::DefaultChunkBits));
+        CHECK(deep.allocatedBytes() <= 2 * (std::size_t(1) << SampleRing::DefaultChunkBits) + 16384);
         for (int64_t i = 5000; i < deep.capacity(); ++i)
             deep.add(uint8_t(i % 128));
-        CHECK(deep.allocatedBytes() <= std::size_t(deep.capacity()) * 8 / 7 + std::size_t(deep.capacity()) / 16 + 16384);
+        CHECK(deep.allocatedBytes() <= std::size_t(deep.capacity()) * 8 / 7 + std::size_t(deep.capacity()) / 16
+                                           + std::size_t(deep.capacity()) * 9 / 32 + 16384);
     }
 
     TEST_CASE("the sample history feeds each channel's ring")

@@ -6,6 +6,7 @@
 
 #include <doctest/doctest.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -265,5 +266,100 @@ TEST_CASE("one sample that differs from a million around it is in the picture at
                 FAIL_CHECK("gap at column " << x);
                 break;
             }
+    }
+}
+
+TEST_CASE("shaded columns: each value's rows in its shade, joins at the least shade, the trace below showing through")
+{
+    // Value v's line tops at row 100 - 3v: three rows a value.
+    std::array<int, Raster::ShadedValues> tops{};
+    for (int v = 0; v < Raster::ShadedValues; ++v)
+        tops[size_t(v)] = 100 - 3 * v;
+    constexpr uint32_t Plain = 0xFFF0F0F0;
+    constexpr uint32_t RedInk = 0xFFFF0000;
+    constexpr uint32_t GreenInk = 0xFF008000;
+    struct Shade
+    {
+        int column, value;
+        uint8_t shade;
+    };
+    struct Expect
+    {
+        int x, y;
+        uint32_t pixel; // Plain: left as it was
+    };
+    // ink over below at shade / 255, the shade taken in 64 steps as the
+    // picture takes it (the mixed shade is a cap on a step's shade).
+    const auto over = [](uint32_t below, uint32_t ink, unsigned shade, bool stepped = true) {
+        const unsigned step = shade >> 2;
+        const unsigned strength = stepped ? (step << 2) | (step >> 4) : shade;
+        const unsigned a = strength + (strength >> 7);
+        uint32_t pixel = 0xFF000000;
+        for (int shift : {0, 8, 16})
+            pixel |= ((((ink >> shift) & 0xFF) * a + ((below >> shift) & 0xFF) * (256 - a)) >> 8) << shift;
+        return pixel;
+    };
+    const uint32_t faintRed = over(Plain, RedInk, Raster::LeastShade);
+    struct Case
+    {
+        const char *name;
+        int width;
+        std::vector<Shade> red;   // drawn second
+        std::vector<Shade> green; // drawn first
+        std::vector<Expect> expected;
+    };
+    const Case cases[] = {
+        {"a lone value: its line's rows only", 1, {{0, 10, 255}}, {},
+         {{0, 69, Plain}, {0, 70, RedInk}, {0, 71, Plain}}},
+        {"values next to each other fill the rows between them; a value without samples leaves its rows",
+         1, {{0, 10, 255}, {0, 11, Raster::LeastShade}, {0, 13, 255}}, {},
+         {{0, 67, faintRed}, {0, 68, faintRed}, {0, 69, faintRed}, {0, 70, RedInk}, {0, 71, Plain},
+          {0, 61, RedInk}, {0, 62, Plain}, {0, 64, Plain}}},
+        {"two pixels wide: whole device rows and columns", 2, {{0, 10, 255}}, {},
+         {{0, 70, RedInk}, {0, 71, RedInk}, {1, 70, RedInk}, {1, 71, RedInk}, {0, 72, Plain}, {2, 70, Plain}}},
+        {"a step from the column before is joined at the least shade", 1, {{0, 10, 255}, {1, 20, 255}}, {},
+         {{1, 40, RedInk}, {1, 41, faintRed}, {1, 70, faintRed}, {1, 71, Plain}, {0, 41, Plain}}},
+        {"and a step down", 1, {{0, 20, 255}, {1, 10, 255}}, {},
+         {{1, 39, Plain}, {1, 40, faintRed}, {1, 69, faintRed}, {1, 70, RedInk}, {1, 71, Plain}}},
+        {"an empty column joins nothing", 1, {{0, 10, 255}, {2, 20, 255}}, {},
+         {{2, 40, RedInk}, {2, 41, Plain}, {2, 70, Plain}, {1, 70, Plain}}},
+        {"over green, red is held at the mixed shade", 1, {{0, 10, 255}, {1, 10, 255}}, {{0, 10, 255}},
+         {{0, 70, over(GreenInk, RedInk, Raster::MixedShade, false)}, {1, 70, RedInk}}},
+    };
+    for (const Case &c : cases) {
+        CAPTURE(std::string(c.name));
+        constexpr int Columns = 4;
+        std::array<std::vector<uint8_t>, 2> shades{std::vector<uint8_t>(Columns * Raster::ShadedValues, 0),
+                                                   std::vector<uint8_t>(Columns * Raster::ShadedValues, 0)};
+        std::array<std::vector<uint8_t>, 2> spans{std::vector<uint8_t>(2 * Columns), std::vector<uint8_t>(2 * Columns)};
+        for (int t = 0; t < 2; ++t) {
+            for (const Shade &s : t == 0 ? c.green : c.red)
+                shades[size_t(t)][size_t(s.column * Raster::ShadedValues + s.value)] = s.shade;
+            for (int column = 0; column < Columns; ++column) {
+                int least = Raster::ShadedValues;
+                int greatest = 0;
+                for (int v = 0; v < Raster::ShadedValues; ++v)
+                    if (shades[size_t(t)][size_t(column * Raster::ShadedValues + v)]) {
+                        least = std::min(least, v);
+                        greatest = v;
+                    }
+                spans[size_t(t)][size_t(2 * column)] = uint8_t(std::min(least, 255));
+                spans[size_t(t)][size_t(2 * column + 1)] = uint8_t(greatest);
+            }
+        }
+        Picture picture(6, 110);
+        const PixelBuffer buffer = picture.buffer();
+        for (int y = 0; y < 110; ++y)
+            std::fill_n(buffer.row(y), 6, Plain);
+        const Raster::ShadedTrace traces[] = {{shades[0].data(), spans[0].data(), GreenInk},
+                                              {shades[1].data(), spans[1].data(), RedInk}};
+        Raster::ShadeScratch scratch;
+        Raster::shadeColumns(buffer, traces, 2, Columns, tops.data(), c.width, Plain, scratch);
+        for (const Expect &e : c.expected) {
+            CAPTURE(e.x);
+            CAPTURE(e.y);
+            CHECK(buffer.row(e.y)[e.x] == e.pixel);
+        }
+        CHECK(picture.marginUntouched());
     }
 }

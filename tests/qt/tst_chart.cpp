@@ -49,6 +49,19 @@ QList<int> rowsOf(const QImage &image, int x, const QColor &color)
     return rows;
 }
 
+// Rows of column x, top to bottom, whose pixel is tinted red: a shade of
+// it blended over the panel, red well above green and blue.
+QList<int> rowsTintedRed(const QImage &image, int x)
+{
+    QList<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel.red() >= std::max(pixel.green(), pixel.blue()) + 40)
+            rows << y;
+    }
+    return rows;
+}
+
 // The pointer moves to pos with the buttons held down (none: it hovers).
 void hover(QWidget *widget, const QPoint &pos, Qt::MouseButtons held = Qt::NoButton)
 {
@@ -782,14 +795,14 @@ private slots:
         }
         QCOMPARE(moved.count(), 1 + int(std::size(keys)));
 
-        // out to the whole history: the spike's column reaches 120
+        // out to the whole history: the spike's column reaches 120, shaded
         while (view.width() < history->ring(1).kept())
             turnWheel(&f.chart, f.plotPoint(0.5, 0.5), -3 * 120);
         const QImage picture = f.picture();
         const int spikeRow = f.rowOf(120);
         int reaching = 0;
         for (int x = f.area().left(); x <= f.area().right(); ++x) {
-            const QList<int> rows = rowsOf(picture, x, Red);
+            const QList<int> rows = rowsTintedRed(picture, x);
             if (!rows.isEmpty() && rows.first() <= spikeRow + f.w)
                 ++reaching;
         }
@@ -856,6 +869,57 @@ private slots:
         f.chart.update();
         QCOMPARE(f.picture(), hidden);
         f.chart.followOptions(nullptr);
+    // Zoomed out over a noisy sine on channel 1 and a slower square wave
+    // on channel 2 inside its band: each column of the window's pixels is
+    // shaded by its samples' values, channel 2 showing through channel 1,
+    // at every scale of the screen.
+    void noisySineShowsChannel2ThroughChannel1()
+    {
+        Fixture f;
+        auto history = std::make_unique<SampleHistory>();
+        uint32_t noise = 5;
+        for (int64_t i = 0; i < 600000; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            const int spread = int((noise >> 16) % 21) + int((noise >> 8) % 21) - 20;
+            history->addSample(60 + int(std::lround(15 * std::sin(double(i) * 6.2831853 / 150000.0))) + spread);
+            history->addSample(SampleHistory::Channel2Flag + ((i / 40000) % 2 ? 65 : 55));
+        }
+        HistoryView view(history->ring(1), history->ring(2));
+        f.chart.followHistory(&view, {2, 1});
+        while (view.width() < history->ring(1).kept())
+            turnWheel(&f.chart, f.plotPoint(0.5, 0.5), -3 * 120);
+        const QImage picture = f.picture();
+        // at the rows of channel 2's two values, inside channel 1's band:
+        // green above blue (a red shade over the grey panel has them alike)
+        // and red above blue, in nearly every column
+        int mixed = 0;
+        int columns = 0;
+        for (int x = f.area().left() + 2 * f.w; x < f.area().right() - 2 * f.w; ++x) {
+            ++columns;
+            bool green = false;
+            bool red = false;
+            for (const int value : {55, 65}) {
+                const QColor pixel = picture.pixelColor(x, f.rowOf(value));
+                green = green || pixel.green() >= pixel.blue() + 40;
+                red = red || pixel.red() >= pixel.blue() + 40;
+            }
+            mixed += green && red;
+        }
+        QVERIFY2(mixed >= columns * 9 / 10, qPrintable(QStringLiteral("%1 of %2 columns").arg(mixed).arg(columns)));
+        // down a column, channel 1 from full red at its most frequent
+        // values to a faint but plain red at its band's edges
+        const int x = f.area().center().x();
+        int strongest = 0;
+        int faintest = 255;
+        for (const int y : rowsTintedRed(picture, x)) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.green() > pixel.blue())
+                continue; // where channel 2 shows through
+            strongest = std::max(strongest, pixel.red() - pixel.blue());
+            faintest = std::min(faintest, pixel.red() - pixel.blue());
+        }
+        QVERIFY(strongest >= 0xF0 - 8);
+        QVERIFY(faintest <= strongest / 2);
         f.chart.followHistory(nullptr, {});
     }
 };

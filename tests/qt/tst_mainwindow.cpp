@@ -508,7 +508,8 @@ private slots:
         QVERIFY(f->window->isFrozen());
         QVERIFY(originalScale->isEnabled());
 
-        // out to the whole history: the spike stands in the window's pixels
+        // out to the whole history: the spike stands in the window's pixels,
+        // shaded (red well above green and blue)
         const QPoint middle = f->chart->plotArea().center();
         for (int turn = 0; turn < 20; ++turn) {
             QWheelEvent wheel(QPointF(middle), QPointF(f->chart->mapToGlobal(middle)), QPoint(), QPoint(0, -120), Qt::NoButton,
@@ -523,7 +524,7 @@ private slots:
         int topRed = picture.height();
         for (int x = qRound(plot.left() * r); x <= qRound(plot.right() * r); ++x)
             for (int y = qRound(plot.top() * r); y < topRed; ++y)
-                if (picture.pixelColor(x, y) == QColor(255, 0, 0))
+                if (const QColor pixel = picture.pixelColor(x, y); pixel.red() >= std::max(pixel.green(), pixel.blue()) + 40)
                     topRed = y;
         // 120 of the scale's -1 .. 128 is near the top; 10 near the bottom
         QVERIFY(topRed < qRound((plot.top() + 0.15 * plot.height()) * r));

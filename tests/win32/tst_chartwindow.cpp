@@ -65,6 +65,18 @@ struct Picture
                 rows.push_back(y);
         return rows;
     }
+    // Pixels within rect tinted red: a shade of it blended over the panel,
+    // red well above green and blue.
+    int countTintedRed(const PixelRect &rect) const
+    {
+        int found = 0;
+        for (int y = std::max(rect.top, 0); y <= std::min(rect.bottom(), height - 1); ++y)
+            for (int x = std::max(rect.left, 0); x <= std::min(rect.right(), width - 1); ++x) {
+                const Rgb pixel = at(x, y);
+                found += int(pixel >> 16) >= std::max(int(pixel >> 8 & 0xFF), int(pixel & 0xFF)) + 40;
+            }
+        return found;
+    }
     // Pixels of color within rect (device pixels).
     int count(Rgb color, const PixelRect &rect) const
     {
@@ -877,7 +889,7 @@ TEST_SUITE("chart window")
             turnWheel(host.handle(), host.handle(), g.at(0.5, 0.5), -WHEEL_DELTA);
         REQUIRE(deep.view.width() == Kept);
         const Picture whole = printed(host.handle());
-        CHECK(whole.count(Red, spikeRows) > 0);
+        CHECK(whole.countTintedRed(spikeRows) > 0); // a lone sample, shaded
         CHECK(whole.count(MarkGrey, markCorner) > 40 * g.r());
         const int x = g.r() * (g.plot().left + g.plot().width / 4);
         CHECK(whole.rowsOf(x, Red) == run(g.rowOf(10), g.w()));
@@ -888,7 +900,7 @@ TEST_SUITE("chart window")
         std::string error;
         REQUIRE_MESSAGE(copy(host, error), error);
         const ClipboardContents clipboard;
-        CHECK(clipboard.picture().count(Red, spikeRows) > 0);
+        CHECK(clipboard.picture().countTintedRed(spikeRows) > 0);
         const std::vector<std::wstring> lines = clipboard.lines();
         REQUIRE(lines.size() == size_t(1 + HistoryTexts::CopyLineLimit + 1));
         CHECK(lines.back().rfind(L"Vynechano ", 0) == 0);
@@ -900,6 +912,64 @@ TEST_SUITE("chart window: the focus mark")
     // With the keyboard focus the chart shows a dotted frame of a line width
     // inside the plot area's frame, at every scale; it is no part of the
     // plain (copied) picture, and goes with the focus.
+    TEST_CASE("zoomed out over a noisy sine, each column is shaded by its samples, channel 2 showing through channel 1, at 100 % and 200 %")
+    {
+        for (const UINT dpi : {96u, 192u}) {
+            CAPTURE(dpi);
+            ChartHost host(dpi);
+            const ChartGeometry &g = host.geometry;
+            // Channel 1: a slow sine with noise 40 wide, most often near its
+            // middle; channel 2: a slower square wave between 55 and 65,
+            // inside that band.
+            DeepHistory deep;
+            uint32_t noise = 5;
+            for (int64_t i = 0; i < 600000; ++i) {
+                noise = noise * 1103515245u + 12345u;
+                const int spread = int((noise >> 16) % 21) + int((noise >> 8) % 21) - 20;
+                deep.history.addSample(60 + int(std::lround(15 * std::sin(double(i) * 6.2831853 / 150000.0))) + spread);
+                deep.history.addSample(SampleHistory::Channel2Flag + ((i / 40000) % 2 ? 65 : 55));
+            }
+            deep.show(host);
+            for (int notch = 0; notch < 100 && deep.view.width() < 600000; ++notch)
+                turnWheel(host.handle(), host.handle(), g.at(0.5, 0.5), -WHEEL_DELTA);
+            REQUIRE(deep.view.width() == 600000);
+            const Picture picture = printed(host.handle());
+            const PixelRect plot = host.chart.model().devicePlotArea();
+            // At the rows of channel 2's values, inside channel 1's band:
+            // green above blue (a red shade over the grey panel has them
+            // alike), and red above blue, in nearly every column.
+            int mixed = 0;
+            int columns = 0;
+            for (int x = plot.left + 2 * g.w(); x < plot.right() - 2 * g.w(); ++x) {
+                ++columns;
+                bool green = false;
+                bool red = false;
+                for (const int value : {55, 65}) {
+                    const Rgb pixel = picture.at(x, g.rowOf(value));
+                    green = green || int(pixel >> 8 & 0xFF) >= int(pixel & 0xFF) + 40;
+                    red = red || int(pixel >> 16) >= int(pixel & 0xFF) + 40;
+                }
+                mixed += green && red;
+            }
+            CHECK(mixed >= columns * 9 / 10);
+            // Down a column, channel 1 from full red to a faint but plain
+            // red at its band's edges.
+            const int x = plot.left + plot.width / 2;
+            int strongest = 0;
+            int faintest = 255;
+            for (int y = plot.top; y <= plot.bottom(); ++y) {
+                const Rgb pixel = picture.at(x, y);
+                const int red = int(pixel >> 16) - int(pixel & 0xFF);
+                if (red < 40 || int(pixel >> 8 & 0xFF) > int(pixel & 0xFF))
+                    continue; // not red, or where channel 2 shows through
+                strongest = std::max(strongest, red);
+                faintest = std::min(faintest, red);
+            }
+            CHECK(strongest >= 0xF0 - 8);
+            CHECK(faintest <= strongest / 2);
+        }
+    }
+
     TEST_CASE("a dotted frame inside the plot area while the chart has the focus, at 100 % and 200 %")
     {
         constexpr Rgb FocusBlue = 0x0000FF;

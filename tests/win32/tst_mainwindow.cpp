@@ -1011,7 +1011,9 @@ TEST_SUITE("main window: the trigger")
         const HistoryView &view = fixture.window->model().historyView();
         size_t sent = 0;
         int64_t channel1 = 0;
-        // The red pixels of the chart after count more bytes are drawn.
+        // The red pixels of the chart after count more bytes are drawn: red
+        // above blue, the trace's ink whatever its shade and whether it lies
+        // over the green trace (which has them alike, as the grey panel does).
         const auto redAfter = [&](size_t count) {
             REQUIRE(peer.tell("send " + std::to_string(count)));
             for (const uint8_t byte : PtyPeer::pattern(sent, count))
@@ -1023,7 +1025,7 @@ TEST_SUITE("main window: the trigger")
             std::vector<bool> red;
             for (int y = 0; y < picture.height; ++y)
                 for (int x = 0; x < picture.width; ++x)
-                    red.push_back((picture.row(y)[x] & 0xFFFFFF) == 0xFF0000);
+                    red.push_back(int(picture.row(y)[x] >> 16 & 0xFF) >= int(picture.row(y)[x] & 0xFF) + 60);
             return red;
         };
         const std::vector<bool> rolling = redAfter(2000);

@@ -105,7 +105,8 @@ SampleRing::SampleRing(int capacityBits, int chunkBits)
     : m_capacityBits(std::clamp(capacityBits, 0, MaxCapacityBits)),
       m_capacity(int64_t(1) << m_capacityBits),
       m_samples(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits), Allocation::Site::HistorySamples),
-      m_sums(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits))
+      m_sums(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits)),
+      m_counts(m_capacityBits, clampChunkBits(chunkBits, m_capacityBits))
 {
     const int samplesChunkBits = clampChunkBits(chunkBits, m_capacityBits);
     for (int shift = FirstBlockBits; shift <= m_capacityBits; shift += FanOutBits) {
@@ -142,6 +143,7 @@ void SampleRing::stopGrowing()
         capacity = std::min(capacity, entries << level.shift);
     }
     m_capacity = std::min(m_capacity, m_sums.stopGrowing(capacity));
+    m_counts.stopGrowing(m_capacity);
 }
 
 void SampleRing::clear()
@@ -155,6 +157,7 @@ void SampleRing::clear()
         level.open = ValueRange{};
     }
     m_levelCount = m_levels.size();
+    m_counts.clear();
 }
 
 void SampleRing::addShort(int64_t index, uint8_t value)
@@ -207,6 +210,7 @@ void SampleRing::add(const uint8_t *values, int64_t count)
         done += length;
     }
     m_sums.add(values, count, m_count, [this] { stopGrowing(); });
+    m_counts.add(values, count, m_count);
     // Each piece fills the first level's open block at most to its end,
     // while there is a summary (a ring that stopped growing may drop it).
     const int64_t countAfter = m_count + count;
@@ -443,5 +447,5 @@ std::size_t SampleRing::allocatedBytes() const
     std::size_t bytes = m_samples.allocatedBytes() + m_sums.allocatedBytes();
     for (const Level &level : m_levels)
         bytes += level.spans.allocatedBytes();
-    return bytes;
+    return bytes + m_counts.allocatedBytes();
 }

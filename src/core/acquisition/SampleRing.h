@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Allocation.h"
+#include "ValueCounts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -140,8 +141,9 @@ struct ValueRange
 // oldest() .. newest(); the samples before are overwritten.
 //
 // Memory is taken in chunks as the ring fills: a byte a sample for the
-// samples, about a seventh of a byte a sample for the summary and a
-// sixteenth for the sums (SumSummary). When a
+// samples, about a seventh of a byte a sample for the summary, a sixteenth
+// for the sums (SumSummary) and 9/32 of a byte for the counts of each value
+// (ValueCounts). When a
 // chunk cannot be had, the ring stops growing (stopGrowing): it keeps what
 // it holds, its capacity() shrinking to the samples its chunks hold, and
 // from then on the newest samples overwrite the oldest within them, the
@@ -172,6 +174,7 @@ public:
         else
             addShort(index, value);
         m_sums.add(value, m_count, [this] { stopGrowing(); });
+        m_counts.add(value, m_count);
         if (m_levelCount == 0)
             return;
         m_levels[0].open.take(value);
@@ -223,7 +226,16 @@ public:
     // last), exact, in a time bounded by a few blocks of SumSummary.
     SampleSums sums(int64_t first, int64_t last) const;
 
-    // Bytes held in allocated chunks, summaries included.
+    // The counts of each value in the columns of [first, last), split as
+    // columns splits it (ValueCounts::columns: where the columns are wide,
+    // the edges between them are rounded to blocks of the counts). false
+    // when the counts it would need are off.
+    bool columnCounts(int64_t first, int64_t last, int columnCount, ColumnCounts &out) const
+    {
+        return m_counts.columns(m_samples, oldest(), m_count, first, last, columnCount, out);
+    }
+
+    // Bytes held in allocated chunks, summaries, sums and counts included.
     std::size_t allocatedBytes() const;
 
     // Takes no more memory: the samples keep the chunks they hold, and
@@ -295,4 +307,5 @@ private:
     // The levels in use: all of them, or those below the first that held
     // no chunk when the ring stopped growing.
     std::size_t m_levelCount = 0;
+    ValueCounts m_counts;
 };

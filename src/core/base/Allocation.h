@@ -19,6 +19,7 @@ enum class Site {
     HistorySamples, // a chunk of a ring's samples (SampleRing)
     HistorySummary, // a chunk of a level of a ring's min/max summary
     HistorySums,    // a chunk of a ring's sums (SumSummary)
+    HistoryCounts,  // a chunk of a ring's counts of each value (ValueCounts)
     Recording,      // a recorder's batch, the queue's room for one
     Loading,        // the chunk of a recording being opened, its counts
     Csv,            // a CSV export's copy of the samples, a block of its text

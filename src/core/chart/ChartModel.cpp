@@ -1049,25 +1049,48 @@ void ChartModel::composeFrame(const ConstPixelBuffer &background, const PixelBuf
 }
 
 // The view's samples, each trace over the columns the default view's points
-// span.
+// span. Traces of shaded columns that follow each other are shaded together,
+// so that the one below shows through the one above.
 void ChartModel::composeHistory(const PixelBuffer &frame)
 {
     const int w = lineWidth();
     const TraceScale scale = traceScale();
     const ValueScale values{scale.yMin, scale.yScale, scale.bottom};
     const int columns = traceColumns();
+    // The top row of each value's line, far outside ones held just outside.
+    std::array<int, Raster::ShadedValues> valueTops;
+    const double limit = double(frame.height) + double(w);
+    for (int v = 0; v < Raster::ShadedValues; ++v)
+        valueTops[size_t(v)] = roundToPixel(std::clamp(values.row(v), -limit, limit));
+    m_shapes.resize(m_traces.size());
+    m_shadedTraces.clear();
+    const auto shadeTogether = [&] {
+        if (!m_shadedTraces.empty())
+            Raster::shadeColumns(frame, m_shadedTraces.data(), int(m_shadedTraces.size()), columns, valueTops.data(), w,
+                                 pixelOf(PanelColor), m_shadeScratch); // the plot area is the panel's
+        m_shadedTraces.clear();
+    };
     for (size_t trace = 0; trace < m_traces.size(); ++trace) {
         const int channel = m_traceChannels[trace];
         const SampleRing &ring = channel == 2 ? m_history->channel2() : m_history->channel1();
-        m_shape.build(ring, m_history->first(channel), m_history->last(channel), columns, values);
+        TraceShape &shape = m_shapes[trace];
+        shape.build(ring, m_history->first(channel), m_history->last(channel), columns, values);
         const uint32_t pixel = pixelOf(m_traces[trace].color);
-        if (!m_shape.columns.empty())
-            Raster::drawColumns(frame, m_shape.columns.data(), int(m_shape.columns.size()), pixel, w);
-        for (size_t i = 0; i + 1 < m_shape.points.size(); ++i)
-            Raster::drawLine(frame, m_shape.points[i], m_shape.points[i + 1], pixel, w);
-        if (m_shape.points.size() == 1)
-            Raster::drawLine(frame, m_shape.points[0], m_shape.points[0], pixel, w);
+        if (!shape.shades.empty()) {
+            if (int(m_shadedTraces.size()) == Raster::MaxShadedTraces)
+                shadeTogether();
+            m_shadedTraces.push_back({shape.shades.data(), shape.valueSpans.data(), pixel});
+            continue;
+        }
+        shadeTogether();
+        if (!shape.columns.empty())
+            Raster::drawColumns(frame, shape.columns.data(), int(shape.columns.size()), pixel, w);
+        for (size_t i = 0; i + 1 < shape.points.size(); ++i)
+            Raster::drawLine(frame, shape.points[i], shape.points[i + 1], pixel, w);
+        if (shape.points.size() == 1)
+            Raster::drawLine(frame, shape.points[0], shape.points[0], pixel, w);
     }
+    shadeTogether();
 }
 
 const DisplayList &ChartModel::overlays()

@@ -378,10 +378,12 @@ private:
     std::vector<int> m_traceChannels;
     std::optional<HistoryView> m_viewBeforeZoom;
     double m_panRemainder = 0; // samples of a pan not yet moved
-    TraceShape m_shape;        // of one trace in the frame, reused
     ChartCursors m_cursors;
     std::array<int64_t, 2> m_historyCounts{}; // the rings' counts at the last setPoints
     const ChartOptions *m_options = nullptr;
     const SampleTimes *m_times = nullptr;
     std::vector<TimeTick> m_timeTicks;
+    std::vector<TraceShape> m_shapes; // of each trace in the frame, reused
+    std::vector<Raster::ShadedTrace> m_shadedTraces;
+    Raster::ShadeScratch m_shadeScratch;
 };

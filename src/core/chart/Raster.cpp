@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace Raster {
 
@@ -164,6 +165,182 @@ void drawColumns(const PixelBuffer &image, const ColumnRows *columns, int count,
             const int endRow = endRows[size_t(i)];
             fillRect(image, x, right, firstRow, std::min(endRow, commonFirst), pixel);
             fillRect(image, x, right, std::max(firstRow, commonEnd), endRow, pixel);
+        }
+    }
+}
+
+
+namespace {
+// The rows [from, to) of a column of a plane of shades, each stride bytes
+// after the one above, clipped to height, take at least shade.
+inline void raise(uint8_t *column, int stride, int height, int from, int to, uint8_t shade)
+{
+    uint8_t *at = column + std::ptrdiff_t(std::max(from, 0)) * stride;
+    for (int row = std::max(from, 0), end = std::min(to, height); row < end; ++row, at += stride)
+        *at = std::max(*at, shade);
+}
+
+// over blended over below with the strength shade / 255, in whole numbers:
+// shade 255 gives over itself, red and blue worked out together.
+uint32_t blend(uint32_t below, uint32_t over, unsigned shade)
+{
+    const uint32_t strength = shade + (shade >> 7); // 0..256
+    const uint32_t rest = 256 - strength;
+    const uint32_t redBlue = (((over & 0xFF00FFu) * strength + (below & 0xFF00FFu) * rest) >> 8) & 0xFF00FFu;
+    const uint32_t green = (((over & 0x00FF00u) * strength + (below & 0x00FF00u) * rest) >> 8) & 0x00FF00u;
+    return 0xFF000000u | redBlue | green;
+}
+
+// Shades are blended in 64 steps: a step of a shade, and the shade of a step
+// (0 stays 0, the last step is FullShade). Every shade drawn is 0 or at
+// least LeastShade, so no shade drawn falls to step 0.
+constexpr int ShadeSteps = 64;
+unsigned stepOf(uint8_t shade)
+{
+    return unsigned(shade) >> 2;
+}
+unsigned shadeOf(unsigned step)
+{
+    return (step << 2) | (step >> 4);
+}
+
+// Two traces' steps over below: the first's, then the second's, held at
+// MixedShade where the first has ink.
+uint32_t blendTwo(uint32_t below, uint32_t first, uint32_t second, unsigned firstStep, unsigned secondStep)
+{
+    uint32_t pixel = firstStep ? blend(below, first, shadeOf(firstStep)) : below;
+    if (secondStep)
+        pixel = blend(pixel, second, firstStep ? std::min(shadeOf(secondStep), unsigned(MixedShade)) : shadeOf(secondStep));
+    return pixel;
+}
+}
+
+void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int traceCount, int count, const int *valueTops,
+                  int width, uint32_t plain, ShadeScratch &scratch)
+{
+    if (width < 1 || traceCount <= 0 || traceCount > MaxShadedTraces || count <= 0 || image.height <= 0)
+        return;
+    const int height = image.height;
+    // The pixels of a group of columns: the shades of each trace's columns
+    // (and of the width - 1 before them, whose pixels reach into the group)
+    // worked out down each column into a plane a row of the group at a
+    // time, all zero between groups; then blended into the picture a row
+    // at a time.
+    const int stride = ColumnGroup + width - 1;
+    const size_t planeSize = size_t(stride) * size_t(height);
+    if (scratch.planes.size() != planeSize * size_t(traceCount))
+        scratch.planes.assign(planeSize * size_t(traceCount), 0);
+    const auto plane = [&](int t) { return scratch.planes.data() + size_t(t) * planeSize; };
+    const int pixelsAcross = std::min(count + width - 1, image.width);
+    // Most of what lies below is plain: the blends of every pair of steps
+    // over it are worked out once (and again only when a colour changes).
+    const uint32_t first = traces[0].pixel;
+    const uint32_t second = traceCount > 1 ? traces[1].pixel : 0;
+    if (scratch.blends.size() != size_t(ShadeSteps * ShadeSteps) || scratch.blendsOf != std::array<uint32_t, 3>{plain, first, second}) {
+        scratch.blends.resize(size_t(ShadeSteps * ShadeSteps));
+        for (unsigned a = 0; a < unsigned(ShadeSteps); ++a)
+            for (unsigned b = 0; b < unsigned(ShadeSteps); ++b)
+                scratch.blends[a * ShadeSteps + b] = blendTwo(plain, first, second, a, b);
+        scratch.blendsOf = {plain, first, second};
+    }
+    std::array<std::array<uint8_t, ColumnGroup>, 2> steps{};
+    for (int groupLeft = 0; groupLeft < pixelsAcross; groupLeft += ColumnGroup) {
+        const int group = std::min(ColumnGroup, pixelsAcross - groupLeft);
+        const int sources = group + width - 1;
+        const int firstSource = groupLeft - (width - 1);
+        int lowest = height;
+        int highest = 0;
+        for (int t = 0; t < traceCount; ++t) {
+            const uint8_t *spans = traces[t].spans;
+            for (int j = 0; j < sources; ++j) {
+                const int c = firstSource + j;
+                if (c < 0 || c >= count)
+                    continue;
+                const int least = spans[2 * c];
+                const int greatest = spans[2 * c + 1];
+                if (least > greatest)
+                    continue;
+                uint8_t *column = plane(t) + j;
+                const uint8_t *own = traces[t].shades + size_t(c) * ShadedValues;
+                // Values next to each other of one shade are marked as one
+                // run of rows.
+                int runFrom = 0;
+                int runTo = 0;
+                uint8_t runShade = 0;
+                for (int v = greatest; v >= least; --v) {
+                    if (!own[v])
+                        continue;
+                    const int from = valueTops[v];
+                    int end = from + width;
+                    if (v > 0 && own[v - 1])
+                        end = std::max(end, valueTops[v - 1]);
+                    if (own[v] == runShade && from >= runFrom && from <= runTo) {
+                        runTo = std::max(runTo, end);
+                        continue;
+                    }
+                    if (runShade)
+                        raise(column, stride, height, runFrom, runTo, runShade);
+                    runFrom = from;
+                    runTo = end;
+                    runShade = own[v];
+                }
+                if (runShade)
+                    raise(column, stride, height, runFrom, runTo, runShade);
+                int top = valueTops[greatest];
+                int bottom = valueTops[least] + width;
+                if (c > 0 && spans[2 * c - 2] <= spans[2 * c - 1]) {
+                    const int beforeTop = valueTops[spans[2 * c - 1]];
+                    const int beforeBottom = valueTops[spans[2 * c - 2]];
+                    if (beforeBottom < top)
+                        raise(column, stride, height, beforeBottom, top, LeastShade);
+                    if (beforeTop + width > bottom)
+                        raise(column, stride, height, bottom, beforeTop + width, LeastShade);
+                    top = std::min(top, beforeBottom);
+                    bottom = std::max(bottom, beforeTop + width);
+                }
+                lowest = std::min(lowest, std::max(top, 0));
+                highest = std::max(highest, std::min(bottom, height));
+            }
+        }
+        for (int y = lowest; y < highest; ++y) {
+            // A row that no trace inks (most, where a thin trace climbs
+            // across the group) is passed over at the cost of a few loads.
+            uint64_t any = 0;
+            for (int t = 0; t < traceCount; ++t) {
+                const uint8_t *source = plane(t) + std::ptrdiff_t(y) * stride;
+                for (int k = 0; k + 8 <= stride; k += 8) {
+                    uint64_t word = 0;
+                    std::memcpy(&word, source + k, sizeof word);
+                    any |= word;
+                }
+                for (int k = stride & ~7; k < stride; ++k)
+                    any |= source[k];
+            }
+            if (!any)
+                continue;
+            // The strongest step of the columns whose pixels cover each pixel.
+            for (int t = 0; t < traceCount; ++t) {
+                const uint8_t *source = plane(t) + std::ptrdiff_t(y) * stride;
+                std::array<uint8_t, ColumnGroup> &own = steps[size_t(t)];
+                for (int i = 0; i < ColumnGroup; ++i)
+                    own[size_t(i)] = uint8_t(stepOf(source[i]));
+                for (int k = 1; k < width; ++k)
+                    for (int i = 0; i < ColumnGroup; ++i)
+                        own[size_t(i)] = std::max(own[size_t(i)], uint8_t(stepOf(source[i + k])));
+            }
+            uint32_t *pixels = image.row(y) + groupLeft;
+            for (int i = 0; i < group; ++i) {
+                const unsigned a = steps[0][size_t(i)];
+                const unsigned b = steps[1][size_t(i)];
+                if (!(a | b))
+                    continue;
+                const uint32_t below = pixels[i];
+                pixels[i] = below == plain ? scratch.blends[a * ShadeSteps + b] : blendTwo(below, first, second, a, b);
+            }
+        }
+        if (lowest < highest) {
+            for (int t = 0; t < traceCount; ++t)
+                std::fill(plane(t) + std::ptrdiff_t(lowest) * stride, plane(t) + std::ptrdiff_t(highest) * stride, uint8_t(0));
         }
     }
 }

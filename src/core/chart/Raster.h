@@ -4,7 +4,9 @@
 #include "ChartGeometry.h"
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 // A picture of 32-bit pixels in memory, top row first, each row stride
 // pixels after the one above: the layout of a top-down Windows
@@ -60,5 +62,54 @@ void drawLine(const PixelBuffer &image, PointF a, PointF b, uint32_t pixel, int 
 // it, so that the trace has no gaps; an empty column (or one whose rows are
 // not finite) is not drawn and joins nothing.
 void drawColumns(const PixelBuffer &image, const ColumnRows *columns, int count, uint32_t pixel, int width = 1);
+
+// The shades of a trace drawn by how many of a column's samples fall on each
+// value (shadeColumns): 0 for none, then from LeastShade, the faintest, a
+// single sample among many, to FullShade, the trace's own colour. A trace
+// is blended over what lies below with the strength shade / 255.
+constexpr int ShadedValues = 128;
+constexpr uint8_t LeastShade = 104;
+constexpr uint8_t FullShade = 255;
+// Where a trace shaded before it in the same call has ink, a trace is
+// blended at most this strongly, so that the one below shows through it.
+constexpr uint8_t MixedShade = 128;
+
+// A trace of shaded columns: shades holds ShadedValues shades a column, of
+// value v of column c at c * ShadedValues + v; spans the least and the
+// greatest value with a shade of each column, at 2c and 2c + 1 (the least
+// above the greatest where it has none); pixel is its colour.
+struct ShadedTrace
+{
+    const uint8_t *shades = nullptr;
+    const uint8_t *spans = nullptr;
+    uint32_t pixel = 0;
+};
+
+// The memory shadeColumns works in, kept from one call to the next.
+struct ShadeScratch
+{
+    std::vector<uint8_t> planes;
+    std::vector<uint32_t> blends;
+    std::array<uint32_t, 3> blendsOf{};
+};
+
+// The traces shaded together at most.
+constexpr int MaxShadedTraces = 2;
+
+// Draws traces of count shaded columns, the first one first, each blended
+// over what lies below it. In column c, value v of shade s covers the rows
+// from valueTops[v] (the top of its line, as drawColumns rounds a span's
+// ends) down to the top of v - 1 when v - 1 has a shade too, and at least
+// width rows; a value without a sample leaves its rows to what lies below.
+// A column whose values lie apart from those of the column before (a step
+// of the trace) is joined to it at LeastShade, as drawColumns joins its
+// spans; an empty column joins nothing. Each pixel covers width × width
+// pixels as drawLine's do (the strongest shade of those that cover it),
+// clipped to the image. Where a trace drawn before in this call has ink, a
+// trace over it is blended at most at MixedShade. The shades are blended in
+// 64 steps; plain is the colour that most of the picture below has, whose
+// blends are worked out once. At most MaxShadedTraces traces.
+void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int traceCount, int count, const int *valueTops,
+                  int width, uint32_t plain, ShadeScratch &scratch);
 
 }

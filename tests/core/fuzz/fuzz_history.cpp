@@ -5,7 +5,8 @@
 // size, through the link and the session, make the same history; and a
 // channel's ring of kept samples, small enough here to wrap many times,
 // holds what a plain queue holds and gives each column the least and
-// greatest of the queue's samples in it.
+// greatest of the queue's samples in it, and the count of each value in it
+// (its edges where the counts put them, within half a block).
 #include "FakeDevice.h"
 #include "MemoryFileStore.h"
 #include "SampleHistory.h"
@@ -106,6 +107,24 @@ void checkSmallRing(const uint8_t *data, size_t size, bool channel1)
         const SampleSums sums = ring.sums(first, last);
         if (sums.count != expectedSums.count || sums.sum != expectedSums.sum || sums.sumSquares != expectedSums.sumSquares)
             std::abort();
+        ColumnCounts counts;
+        if (!ring.columnCounts(first, last, count, counts))
+            std::abort(); // the counts are on
+        const int64_t slack = counts.roundedBits > 0 ? int64_t(1) << (counts.roundedBits - 1) : 0;
+        for (int c = 0; c <= count; ++c) {
+            const int64_t exact = std::clamp(first + c * n / count, oldest, ring.count());
+            const int64_t edge = counts.edges[size_t(c)];
+            if (edge < exact - slack || edge > exact + slack || ((c == 0 || c == count) && edge != exact)
+                || (c > 0 && edge < counts.edges[size_t(c) - 1]))
+                std::abort();
+        }
+        for (int c = 0; c < count; ++c) {
+            std::array<uint32_t, ColumnCounts::Values> plain{};
+            for (int64_t i = counts.edges[size_t(c)]; i < counts.edges[size_t(c) + 1]; ++i)
+                ++plain[queue[size_t(i - oldest)]];
+            if (!std::equal(plain.begin(), plain.end(), counts.count(c)))
+                std::abort();
+        }
     }
 }
 }
