@@ -869,6 +869,8 @@ private slots:
         f.chart.update();
         QCOMPARE(f.picture(), hidden);
         f.chart.followOptions(nullptr);
+    }
+
     // Zoomed out over a noisy sine on channel 1 and a slower square wave
     // on channel 2 inside its band: each column of the window's pixels is
     // shaded by its samples' values, channel 2 showing through channel 1,
