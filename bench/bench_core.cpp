@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the program's hot paths: taking in a sample, redrawing the chart,
-// and handling a receive notification; of recording, opening a recording
-// and its CSV text; and of reading and saving a large settings file. Each
+// and handling a receive notification; of recording, opening a recording,
+// reading its times file and its CSV text; and of reading and saving a
+// large settings file. Each
 // reports the allocations made per operation, Qt's included.
 #include "AllocationCounter.h"
 #include "ChartView.h"
@@ -15,6 +16,7 @@
 #include "SampleHistory.h"
 #include "SampleRing.h"
 #include "SessionDriver.h"
+#include "TimesFile.h"
 #include "TraceShape.h"
 #include "TriggerSearch.h"
 
@@ -426,6 +428,49 @@ void BM_OpenRecording(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_OpenRecording)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// Times files of about size bytes: marks as a writer writes them, and two
+// made to trip a parser that goes back over what it read: one mark whose
+// numbers are long runs of leading zeros, and lines of blanks only. Each
+// reads in time in proportion to its size (bytes_per_second the same at
+// both sizes).
+std::string timesMarks(size_t size)
+{
+    std::string text;
+    TimesFile::appendFirstLine(text, "\n");
+    for (int64_t i = 1; text.size() < size; ++i)
+        TimesFile::appendMark(text, {i * 960, i * 1000117}, "\n");
+    return text;
+}
+std::string timesLongNumbers(size_t size)
+{
+    return std::string(TimesFile::FirstLine) + "\n" + std::string(size / 2, '0') + "1 " + std::string(size / 2, '0') + "1\n";
+}
+std::string timesBlankLines(size_t size)
+{
+    std::string text = std::string(TimesFile::FirstLine) + "\n";
+    while (text.size() < size)
+        text += std::string(1000, ' ') + "\r\n";
+    return text;
+}
+
+void BM_TimesFileParse(benchmark::State &state, std::string (*make)(size_t))
+{
+    const std::string text = make(size_t(state.range(0)));
+    TimesFile::Contents contents;
+    std::string error;
+    for (auto _ : state) {
+        if (!TimesFile::parse(text, contents, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(contents.marks.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+BENCHMARK_CAPTURE(BM_TimesFileParse, Marks, timesMarks)->Arg(1 << 16)->Arg(1 << 22)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimesFileParse, LongNumbers, timesLongNumbers)->Arg(1 << 16)->Arg(1 << 22)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimesFileParse, BlankLines, timesBlankLines)->Arg(1 << 16)->Arg(1 << 22)->Unit(benchmark::kMicrosecond);
 
 // The CSV text of state.range(0) samples a channel, a block at a time.
 void BM_CsvExport(benchmark::State &state)

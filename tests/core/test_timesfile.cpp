@@ -87,6 +87,7 @@ TEST_SUITE("times file")
             {"dvojstopa-times 1\nrate 0\n", 2, WindowTexts::TimesRateOutOfBounds},
             {"dvojstopa-times 1\nrate 0.0009\n", 2, WindowTexts::TimesRateOutOfBounds},
             {"dvojstopa-times 1\nrate 1000000001\n", 2, WindowTexts::TimesRateOutOfBounds},
+            {"dvojstopa-times 1\nrate 1000000000.5\n", 2, WindowTexts::TimesRateOutOfBounds},
             {"dvojstopa-times 1\nrate 99999999999999999999999\n", 2, WindowTexts::TimesRateOutOfBounds},
             {"dvojstopa-times 1\nrate 5\nrate 5\n", 3, WindowTexts::TimesRateNotAlone},
             {"dvojstopa-times 1\n0 0\nrate 5\n", 3, WindowTexts::TimesRateNotAlone},

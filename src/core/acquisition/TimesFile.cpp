@@ -60,8 +60,7 @@ Number wholeNumber(std::string_view word, int64_t &value)
 }
 
 // Digits, then perhaps '.' and more digits; digits past the ninth decimal
-// are read but count for nothing. The whole part may not pass the fastest
-// rate.
+// are read but count for nothing. TooLarge past the fastest rate.
 Number rateNumber(std::string_view word, double &value)
 {
     const size_t point = word.find('.');
@@ -86,7 +85,7 @@ Number rateNumber(std::string_view word, double &value)
     if (wholeRead == Number::TooLarge || wholeValue > int64_t(FastestRate))
         return Number::TooLarge;
     value = double(wholeValue) + double(fraction) / double(scale);
-    return Number::Good;
+    return value > FastestRate ? Number::TooLarge : Number::Good;
 }
 
 bool refuse(Contents &contents, std::string &error, int64_t line, const char *reason)
