@@ -352,9 +352,9 @@ BENCHMARK(BM_HistoryFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Recording at the fastest line rate, 25,600 bytes a second as the line
 // hands them over, 26 bytes a millisecond, the window handing the batch
-// to the writer at every redraw (100 ms): the core's whole part, the
-// window's thread and the writer's, with a file that writes nowhere. The
-// cost a byte, and the share of a core at that rate.
+// to the writer at every redraw (100 ms), with the time of every read: the
+// core's whole part, the window's thread and the writer's, with files that
+// write nowhere. The cost a byte, and the share of a core at that rate.
 struct NullRecordingFile : RecordingFile
 {
     bool append(const uint8_t *, size_t, std::string &) override { return true; }
@@ -373,12 +373,13 @@ void BM_RecordAtLineRate(benchmark::State &state)
     auto queue = std::make_shared<RecordingQueue>();
     Recorder recorder;
     recorder.start("bench.bin", queue);
+    int64_t micros = 0;
     const long long before = Allocations.load();
     for (auto _ : state) {
         for (int ms = 0; ms < MsPerRedraw; ++ms)
-            recorder.append(read.data(), read.size());
+            recorder.append(read.data(), read.size(), micros += 1000);
         recorder.handOver();
-        queue->writeQueued(file);
+        queue->writeQueued(file, &file);
     }
     reportAllocations(state, before);
     const double bytes = double(state.iterations()) * BytesPerMs * MsPerRedraw;
@@ -387,7 +388,7 @@ void BM_RecordAtLineRate(benchmark::State &state)
     state.counters["core_percent"] =
         benchmark::Counter(bytes / (100.0 * LineRate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     recorder.stop();
-    queue->writeQueued(file);
+    queue->writeQueued(file, &file);
 }
 BENCHMARK(BM_RecordAtLineRate);
 

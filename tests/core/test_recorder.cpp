@@ -39,7 +39,7 @@ struct Recording
     {
         recorder.start("/tmp/zaznam.bin", queue);
     }
-    void feed(const std::vector<uint8_t> &bytes) { recorder.append(bytes.data(), bytes.size()); }
+    void feed(const std::vector<uint8_t> &bytes) { recorder.append(bytes.data(), bytes.size(), 0); }
 };
 }
 
@@ -70,7 +70,7 @@ TEST_SUITE("recorder")
             const std::vector<uint8_t> fed = pattern(c.total);
             int appends = 0;
             for (size_t at = 0; at < fed.size(); at += c.appendSize) {
-                recording.recorder.append(fed.data() + at, std::min(c.appendSize, fed.size() - at));
+                recording.recorder.append(fed.data() + at, std::min(c.appendSize, fed.size() - at), 0);
                 if (++appends % c.redrawEvery == 0)
                     recording.recorder.handOver();
             }
@@ -269,7 +269,7 @@ TEST_SUITE("recorder")
         for (int i = 0; i < 2000; ++i) {
             const std::vector<uint8_t> bytes = pattern(26, uint8_t(i));
             fed.insert(fed.end(), bytes.begin(), bytes.end());
-            recorder.append(bytes.data(), bytes.size());
+            recorder.append(bytes.data(), bytes.size(), 0);
             if (i % 10 == 9)
                 recorder.handOver();
         }
@@ -292,7 +292,7 @@ TEST_SUITE("recorder")
         {
             Recorder recorder;
             recorder.start("/tmp/konec.bin", queue);
-            recorder.append(pattern(300).data(), 300);
+            recorder.append(pattern(300).data(), 300, 0);
         }
         CHECK_FALSE(queue->writeQueued(file));
         CHECK(file.bytes() == pattern(300));

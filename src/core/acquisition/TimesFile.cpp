@@ -153,7 +153,7 @@ bool parse(std::string_view text, Contents &contents, std::string &error)
         if (!contents.marks.empty()
             && (mark.offset < contents.marks.back().offset || mark.micros < contents.marks.back().micros))
             return refuse(contents, error, lineNumber, WindowTexts::TimesGoBack);
-        if (!Allocation::attempt(Allocation::Site::Loading, [&] { contents.marks.push_back(mark); })) {
+        if (!Allocation::attempt(Allocation::Site::Times, [&] { contents.marks.push_back(mark); })) {
             contents = Contents{};
             error = WindowTexts::OutOfMemory;
             return false;

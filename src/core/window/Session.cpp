@@ -16,7 +16,8 @@ constexpr const char *TriggerKey = "Trigger";
 Session::Session(Environment environment, SessionObserver &observer)
     : m_environment(std::move(environment))
     , m_observer(observer)
-    , m_recorder([this](const std::string &path, const std::string &reason) { m_observer.recordingStopped(path, reason); })
+    , m_recorder([this](const std::string &path, const std::string &reason) { m_observer.recordingStopped(path, reason); },
+                 m_environment.files.newLineEnd())
     , m_link(m_environment.device, *this)
 {
     const LinkSettings settings = LinkSettings::read(m_environment.files, m_environment.settingsPath);
@@ -266,7 +267,7 @@ void Session::tellHistoryShortage()
 
 void Session::record(const uint8_t *data, size_t size)
 {
-    m_recorder.append(data, size);
+    m_recorder.append(data, size, microseconds());
     if (m_recorder.isRecording() && !m_handOverAt) {
         m_handOverAt = m_environment.now() + RecordingHandOverMs;
         deadlineMayHaveChanged();

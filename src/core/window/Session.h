@@ -156,6 +156,8 @@ public:
     bool stopLiveInput();
     // Now, on the environment's clock.
     int64_t now() const { return m_environment.now(); }
+    // Now in microseconds, the clock of the times a recording keeps.
+    int64_t microseconds() const { return m_environment.now() * 1000; }
     // How the lines of a new text file end on this system (the store's).
     const char *newLineEnd() const { return m_environment.files.newLineEnd(); }
     // The trigger's settings as the settings file had them at start

@@ -288,7 +288,7 @@ std::string WindowModel::suggestedCsvName(const CalendarTime &now)
 
 void WindowModel::startRecording(const std::string &path, std::shared_ptr<RecordingQueue> queue)
 {
-    m_session.recorder().start(path, std::move(queue));
+    m_session.recorder().start(path, std::move(queue), m_session.microseconds());
     updateRecordingTexts();
     m_observer.recordingChanged();
     m_observer.menuChanged();
