@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SampleRing.h"
+#include "SampleTimes.h"
 
 #include <array>
 #include <cstdint>
@@ -61,6 +62,7 @@ public:
         m_sampleNumber = 0;
         m_short = false;
         m_gaps.clear();
+        m_times.clear();
     }
 
     // Whether a ring ran short of memory, so that the history stopped
@@ -185,9 +187,28 @@ public:
         }
         kept.push_back(gap);
         m_gaps = std::move(kept);
+        markBreak();
     }
     // The counts of the rings now, for a gap that starts here.
     SampleGap gapHere() const { return {{m_deepRings[0].count(), m_deepRings[1].count()}}; }
+
+    // When the samples came: see SampleTimes. Empty until the first
+    // markArrival after a clear.
+    const SampleTimes &times() const { return m_times; }
+    // For whoever knows the times of samples taken in otherwise (a
+    // recording's).
+    SampleTimes &times() { return m_times; }
+    // After a read: the rings count what they count now, and the read came
+    // at micros; byteMicros is what one byte takes on the line (0:
+    // unknown). The marks of samples no ring keeps any more go.
+    void markArrival(int64_t micros, int64_t byteMicros = 0)
+    {
+        m_times.mark(gapHere().index, micros, byteMicros);
+        m_times.forgetBefore({m_deepRings[0].oldest(), m_deepRings[1].oldest()});
+    }
+    // A break in time before the next sample (the link went down and came
+    // back): nothing is interpolated across it. A gap marks one as well.
+    void markBreak() { m_times.markBreak(gapHere().index); }
 
 private:
     // One ring ran short: the other takes no more memory either, leaving
@@ -215,5 +236,6 @@ private:
     std::array<SampleRing, 2> m_deepRings;
     int32_t m_sampleNumber = 0;
     std::vector<SampleGap> m_gaps;
+    SampleTimes m_times;
     bool m_short = false;
 };

@@ -22,7 +22,7 @@ enum class Site {
     Loading,        // the chunk of a recording being opened, its counts
     Csv,            // a CSV export's copy of the samples, a block of its text
     CopyText,       // the text of the chart for the clipboard
-    Times,          // a times file's lines in a recording's batch, a times file read and its marks
+    Times,          // the marks of when samples came (SampleTimes), a times file read, a recording's lines of times
 };
 
 // Called before every allocation made here; true makes that allocation fail

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SampleHistory.h"
+#include "SampleTimes.h"
+
+#include <doctest/doctest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+// One read of a feed: the samples of each channel it brings and when it came.
+struct Read
+{
+    int64_t channel1;
+    int64_t channel2;
+    int64_t micros;
+};
+
+// The time of every sample of a feed by the rule itself, read by read:
+// reference[c][i] for channel c + 1.
+std::array<std::vector<int64_t>, 2> referenceTimes(const std::vector<Read> &reads, int64_t byteMicros)
+{
+    std::array<std::vector<int64_t>, 2> out;
+    int64_t previous = 0;
+    for (size_t r = 0; r < reads.size(); ++r) {
+        const Read &read = reads[r];
+        const int64_t bytes = read.channel1 + read.channel2;
+        const int64_t onLine = byteMicros > 0 ? read.micros - bytes * byteMicros : read.micros;
+        const int64_t start = r == 0 ? onLine : byteMicros > 0 ? std::max(previous, onLine) : previous;
+        const int64_t counts[2] = {read.channel1, read.channel2};
+        for (size_t c = 0; c < 2; ++c)
+            for (int64_t j = 1; j <= counts[c]; ++j)
+                out[c].push_back(start + (read.micros - start) * j / counts[c]);
+        previous = read.micros;
+    }
+    return out;
+}
+
+// Feeds reads into times, the counts running on.
+void feed(SampleTimes &times, const std::vector<Read> &reads, int64_t byteMicros)
+{
+    std::array<int64_t, 2> counts{};
+    for (const Read &read : reads) {
+        counts[0] += read.channel1;
+        counts[1] += read.channel2;
+        times.mark(counts, read.micros, byteMicros);
+    }
+}
+
+// A pseudo-random number in 0 .. bound - 1.
+int64_t nextRandom(uint32_t &state, int64_t bound)
+{
+    state = state * 1103515245u + 12345u;
+    return int64_t((state >> 8) % uint32_t(bound));
+}
+
+std::vector<int64_t> timesOf(const SampleTimes &times, int channel, int64_t first, int64_t last)
+{
+    std::vector<int64_t> out;
+    for (int64_t i = first; i < last; ++i)
+        out.push_back(times.timeOf(channel, i).value_or(-1));
+    return out;
+}
+}
+
+TEST_SUITE("sample times")
+{
+    TEST_CASE("a sample's time is spread within its read")
+    {
+        // No coalescing: every read's time exactly.
+        SampleTimes times(0);
+        CHECK(times.empty());
+        CHECK_FALSE(times.timeOf(1, 0));
+        CHECK_FALSE(times.origin());
+
+        // The first read after a clear comes at once: byte time unknown.
+        times.mark({2, 1}, 1000);
+        CHECK(timesOf(times, 1, 0, 2) == std::vector<int64_t>{1000, 1000});
+        CHECK(timesOf(times, 2, 0, 1) == std::vector<int64_t>{1000});
+        CHECK(times.origin() == 1000);
+        // The next read spreads over the time since the one before.
+        times.mark({6, 1}, 2000);
+        CHECK(timesOf(times, 1, 2, 6) == std::vector<int64_t>{1250, 1500, 1750, 2000});
+        // Channel 2 had nothing in it; its next sample spreads from there.
+        times.mark({6, 3}, 3000);
+        CHECK(timesOf(times, 2, 1, 3) == std::vector<int64_t>{2500, 3000});
+        CHECK_FALSE(times.timeOf(1, 6));
+        CHECK_FALSE(times.timeOf(2, 3));
+        CHECK_FALSE(times.timeOf(3, 0));
+        CHECK_FALSE(times.timeOf(1, -1));
+        CHECK(times.origin() == 1000);
+    }
+
+    TEST_CASE("a burst after an idle spell lies at its end, a break interpolates nothing")
+    {
+        SampleTimes times(0);
+        times.mark({1, 0}, 0, 100);
+        // 4 bytes of 100 us each after a second of nothing.
+        times.mark({5, 0}, 1000000, 100);
+        CHECK(timesOf(times, 1, 1, 5) == std::vector<int64_t>{999700, 999800, 999900, 1000000});
+        // A read that took its whole interval spreads over it.
+        times.mark({15, 0}, 1000500, 100);
+        CHECK(times.timeOf(1, 5) == 1000050);
+
+        // After a break the first read spreads over its bytes' time.
+        times.markBreak({15, 0});
+        times.mark({17, 2}, 5000000, 100);
+        CHECK(timesOf(times, 1, 15, 17) == std::vector<int64_t>{4999800, 5000000});
+        CHECK(timesOf(times, 2, 0, 2) == std::vector<int64_t>{4999800, 5000000});
+        // Without the byte time it comes at once.
+        times.markBreak({17, 2});
+        times.mark({19, 2}, 6000000);
+        CHECK(timesOf(times, 1, 17, 19) == std::vector<int64_t>{6000000, 6000000});
+        // Samples taken in without a mark (a recording opened) have none.
+        times.markBreak({30, 2});
+        times.mark({31, 2}, 7000000);
+        CHECK(times.timeOf(1, 19) == std::nullopt);
+        CHECK(times.timeOf(1, 29) == std::nullopt);
+        CHECK(times.timeOf(1, 30) == 7000000);
+        CHECK(times.origin() == 0);
+    }
+}
+
+TEST_SUITE("sample times")
+{
+    TEST_CASE("coalescing keeps every sample within the tolerance of its read's time")
+    {
+        struct Feed
+        {
+            const char *name;
+            int64_t byteMicros;
+            // The greatest number of marks the feed may cost.
+            size_t marksAtMost;
+            std::vector<Read> reads;
+        };
+        std::vector<Feed> feeds;
+        {
+            // 115200 bit/s both channels, a read every 20 ms: 230 bytes.
+            Feed steady{"steady", 87, 4, {}};
+            for (int64_t r = 0; r < 3000; ++r)
+                steady.reads.push_back({115, 115, 20000 * (r + 1)});
+            feeds.push_back(steady);
+        }
+        for (const int64_t late : {400, 5000}) {
+            // The same bytes a read, the reads landing up to late us late,
+            // the byte time unknown: within the tolerance a few marks,
+            // beyond it many.
+            Feed jittered{late < 1000 ? "jittered within the tolerance" : "jittered", 0, size_t(late < 1000 ? 50 : 3000), {}};
+            uint32_t state = 7;
+            for (int64_t r = 0; r < 3000; ++r) {
+                const int64_t first = 115 + nextRandom(state, 2);
+                jittered.reads.push_back({first, 231 - first, 20000 * (r + 1) + nextRandom(state, late)});
+            }
+            feeds.push_back(jittered);
+        }
+        {
+            // Bursts of a few hundred bytes at 1 Mbit/s after idle spells
+            // of up to a second, channel 2 only now and then.
+            Feed bursty{"bursty", 10, 3 * 400, {}};
+            uint32_t state = 11;
+            int64_t micros = 0;
+            for (int r = 0; r < 400; ++r) {
+                micros += 1000 + nextRandom(state, 1000000);
+                bursty.reads.push_back({1 + nextRandom(state, 300), r % 7 == 0 ? 3 : 0, micros});
+            }
+            feeds.push_back(bursty);
+        }
+        for (const Feed &f : feeds) {
+            INFO(f.name);
+            SampleTimes times;
+            feed(times, f.reads, f.byteMicros);
+            CHECK(times.markCount() <= f.marksAtMost);
+            const std::array<std::vector<int64_t>, 2> reference = referenceTimes(f.reads, f.byteMicros);
+            for (int channel = 1; channel <= 2; ++channel) {
+                const std::vector<int64_t> &expected = reference[size_t(channel - 1)];
+                int64_t worst = 0;
+                bool allKnown = true;
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    const std::optional<int64_t> time = times.timeOf(channel, int64_t(i));
+                    allKnown = allKnown && time;
+                    worst = std::max(worst, std::abs(time.value_or(-1) - expected[i]));
+                }
+                CHECK(allKnown);
+                CHECK(worst <= MarkCoalescer::DefaultToleranceMicros + 1);
+            }
+        }
+    }
+}
