@@ -5,7 +5,6 @@
 #include "WindowTexts.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -160,8 +159,10 @@ Recorder::~Recorder()
     if (!m_queue)
         return;
     // Nothing is told any more: what cannot be had is left out.
-    if (m_waiting)
-        Allocation::attempt(Allocation::Site::Times, [this] { TimesFile::appendMark(m_times, *m_waiting, m_lineEnd); });
+    if (const std::optional<TimeMark> last = m_marks.finish()) {
+        Allocation::attempt(Allocation::Site::Times,
+                            [&] { TimesFile::appendMark(m_times, {last->counts[0], last->micros}, m_lineEnd); });
+    }
     std::string whyNot;
     if (!m_batch.empty() || !m_times.empty())
         m_queue->push(std::move(m_batch), std::move(m_times), whyNot);
@@ -177,22 +178,21 @@ void Recorder::start(std::string path, std::shared_ptr<RecordingQueue> queue, in
     m_recordedBytes = 0;
     m_times.clear();
     m_startMicros = micros;
-    m_written.reset();
-    m_waiting.reset();
+    m_lastMicros = 0;
+    m_marks.clear();
     if (!reserveBatch(m_batch)
-        || !Allocation::attempt(Allocation::Site::Times,
-                                [this] { TimesFile::appendFirstLine(m_times, m_lineEnd); })) {
+        || !Allocation::attempt(Allocation::Site::Times, [this] { TimesFile::appendFirstLine(m_times, m_lineEnd); }))
         fail(WindowTexts::OutOfMemory);
-    }
+    else
+        mark({{0, 0}, 0});
 }
 
 void Recorder::stop()
 {
     if (!m_queue)
         return;
-    if (m_waiting && !writeMark(*m_waiting))
+    if (const std::optional<TimeMark> last = m_marks.finish(); last && !writeMark(*last))
         return; // reported
-    m_waiting.reset();
     handOver();
     if (!m_queue)
         return; // the last batch found the writing failed: reported
@@ -201,11 +201,12 @@ void Recorder::stop()
     m_queue.reset();
 }
 
-void Recorder::append(const uint8_t *data, size_t size, int64_t micros)
+void Recorder::append(const uint8_t *data, size_t size, int64_t micros, int64_t byteMicros)
 {
     if (!m_queue || size == 0)
         return;
-    m_recordedBytes += int64_t(size);
+    const int64_t bytes = int64_t(size);
+    m_recordedBytes += bytes;
     while (size > 0) {
         const size_t room = BatchBytes - m_batch.size();
         const size_t taken = std::min(room, size);
@@ -219,8 +220,15 @@ void Recorder::append(const uint8_t *data, size_t size, int64_t micros)
         }
     }
     // After the bytes: a line never goes to the writer before the bytes it
-    // gives the time of.
-    mark(micros);
+    // gives the time of. Times never go back in the file, whatever the
+    // clock did.
+    const int64_t at = std::max(micros - m_startMicros, m_lastMicros);
+    const int64_t lineStart = at - bytes * byteMicros;
+    if (byteMicros > 0 && lineStart > m_lastMicros)
+        mark({{m_recordedBytes - bytes, 0}, lineStart});
+    if (m_queue)
+        mark({{m_recordedBytes, 0}, at});
+    m_lastMicros = at;
 }
 
 void Recorder::handOver()
@@ -285,51 +293,21 @@ void Recorder::fail(const std::string &reason, bool timesFailed)
     m_queue.reset();
     std::vector<uint8_t>().swap(m_batch); // its memory given back
     std::string().swap(m_times);
-    m_waiting.reset();
+    m_marks.clear();
     if (m_failed)
         m_failed(timesFailed ? TimesFile::pathFor(m_path) : m_path, reason);
 }
 
-void Recorder::mark(int64_t micros)
+void Recorder::mark(const TimeMark &mark)
 {
-    // Times never go back in the file, whatever the clock did.
-    const int64_t last = m_waiting ? m_waiting->micros : m_written ? m_written->micros : 0;
-    const TimesFile::Mark next{m_recordedBytes, std::max(micros - m_startMicros, last)};
-    if (!m_written) {
-        if (writeMark(next))
-            m_written = next;
-        return;
-    }
-    // The slopes (microseconds a byte) from the mark written that keep
-    // every mark left out since within the tolerance; the waiting one
-    // joins them when the line to the next one passes near enough.
-    const auto slope = [this](const TimesFile::Mark &to, int64_t shift) {
-        return double(to.micros + shift - m_written->micros) / double(to.offset - m_written->offset);
-    };
-    if (m_waiting) {
-        const double lowest = std::max(m_lowestSlope, slope(*m_waiting, -TimesToleranceMicros));
-        const double highest = std::min(m_highestSlope, slope(*m_waiting, TimesToleranceMicros));
-        const double through = slope(next, 0);
-        if (through < lowest || through > highest) {
-            if (!writeMark(*m_waiting))
-                return;
-            m_written = m_waiting;
-            m_lowestSlope = -std::numeric_limits<double>::infinity();
-            m_highestSlope = std::numeric_limits<double>::infinity();
-        } else {
-            m_lowestSlope = lowest;
-            m_highestSlope = highest;
-        }
-    } else {
-        m_lowestSlope = -std::numeric_limits<double>::infinity();
-        m_highestSlope = std::numeric_limits<double>::infinity();
-    }
-    m_waiting = next;
+    if (const std::optional<TimeMark> final = m_marks.add(mark))
+        writeMark(*final);
 }
 
-bool Recorder::writeMark(const TimesFile::Mark &mark)
+bool Recorder::writeMark(const TimeMark &mark)
 {
-    if (Allocation::attempt(Allocation::Site::Times, [&] { TimesFile::appendMark(m_times, mark, m_lineEnd); }))
+    if (Allocation::attempt(Allocation::Site::Times,
+                            [&] { TimesFile::appendMark(m_times, {mark.counts[0], mark.micros}, m_lineEnd); }))
         return true;
     fail(WindowTexts::OutOfMemory);
     return false;

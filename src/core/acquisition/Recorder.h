@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SampleTimes.h"
 #include "TimesFile.h"
 
 #include <condition_variable>
@@ -143,9 +144,6 @@ public:
     // A batch is handed over at the latest when it holds this many bytes
     // (two and a half seconds of the fastest line).
     static constexpr size_t BatchBytes = size_t(64) << 10;
-    // How far a time the times file leaves out may be from the line its
-    // neighbours give: a millisecond, a twentieth of the read pacing.
-    static constexpr int64_t TimesToleranceMicros = 1000;
 
     // Why a recording stopped by itself: the file's path and the reason.
     // Called once a recording, from append, handOver or poll. When the
@@ -172,13 +170,14 @@ public:
     void stop();
 
     // Bytes that entered the history, in order, and when they came (a
-    // read's time, in microseconds); while recording, they join the batch
-    // being collected, and their time the times file's lines (see
-    // TimesFile): a mark per read, but those that the straight line
-    // between the marks written around them gives within
-    // TimesToleranceMicros are left out, so that a steady stream writes a
-    // few lines. The last mark waiting is written when the recording stops.
-    void append(const uint8_t *data, size_t size, int64_t micros);
+    // read's time, in microseconds; byteMicros what a byte takes on the
+    // line, 0: unknown); while recording, they join the batch being
+    // collected, and their time the times file's lines (see TimesFile): a
+    // mark per read, and where the read's bytes began after a quiet spell
+    // (as SampleTimes has them), thinned by a MarkCoalescer so that a steady
+    // stream writes a few lines. The first line is the recording's start,
+    // "0 0"; the last mark open is written when the recording stops.
+    void append(const uint8_t *data, size_t size, int64_t micros, int64_t byteMicros = 0);
     // Hands the batch collected so far to the writer, and takes the memory
     // of the next one: without it the recording stops, reported, after
     // this batch.
@@ -201,24 +200,20 @@ public:
 
 private:
     void fail(const std::string &reason, bool timesFailed = false);
-    void mark(int64_t micros);
-    bool writeMark(const TimesFile::Mark &mark);
+    void mark(const TimeMark &mark);
+    bool writeMark(const TimeMark &mark);
 
     FailureHandler m_failed;
     const char *m_lineEnd;
     std::string m_path;
     std::shared_ptr<RecordingQueue> m_queue;
     std::vector<uint8_t> m_batch;
-    // The times file's lines for the batch.
+    // The times file's lines for the batch; the marks (counts {offset, 0})
+    // not written yet.
     std::string m_times;
     int64_t m_startMicros = 0;
-    // The marks left out since the last one written are those the slopes
-    // from it to the waiting mark may take (within the tolerance of each):
-    // a "swinging door" that costs the same at every mark.
-    std::optional<TimesFile::Mark> m_written;
-    std::optional<TimesFile::Mark> m_waiting;
-    double m_lowestSlope = 0;
-    double m_highestSlope = 0;
+    int64_t m_lastMicros = 0;
+    MarkCoalescer m_marks;
     int64_t m_recordedBytes = 0;
     // Stopped recordings whose writers have not finished yet.
     struct Finishing

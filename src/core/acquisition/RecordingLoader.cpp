@@ -5,6 +5,8 @@
 #include "WindowTexts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -142,6 +144,8 @@ void RecordingLoader::planFeed()
         m_toAdd[c] = totals[c] - m_toSkip[c];
     }
     m_history.skip(m_toSkip[0], m_toSkip[1]);
+    // What was passed over has no times: the first times start from here.
+    m_history.markBreak();
     // Whole chunks of samples passed over on both channels are not read
     // again; from the first chunk that holds a kept sample of either, the
     // feed passes over what is left to pass over of each channel.
@@ -156,20 +160,47 @@ void RecordingLoader::planFeed()
     }
     m_feedFrom = int64_t(chunk) * m_chunkBytes;
     m_offset = m_feedFrom;
+    m_fed = m_feedFrom;
     m_phase = m_offset < m_fileSize ? Phase::Feed : Phase::Done;
 }
 
 void RecordingLoader::feed(const uint8_t *data, size_t size)
 {
+    // The times passed over with the chunks that were not read.
+    while (m_nextArrival < m_arrivals.size() && m_arrivals[m_nextArrival].offset <= m_fed)
+        ++m_nextArrival;
+    // Split at each time's offset.
+    while (size > 0) {
+        size_t part = size;
+        if (m_nextArrival < m_arrivals.size())
+            part = size_t(std::min<int64_t>(int64_t(size), m_arrivals[m_nextArrival].offset - m_fed));
+        feedPart(data, part);
+        data += part;
+        size -= part;
+        while (m_nextArrival < m_arrivals.size() && m_arrivals[m_nextArrival].offset <= m_fed) {
+            const Arrival &arrival = m_arrivals[m_nextArrival++];
+            m_history.markArrival(arrival.micros, arrival.byteMicros);
+        }
+    }
+}
+
+void RecordingLoader::feedPart(const uint8_t *data, size_t size)
+{
+    // With times, after samples passed over, a sample at a time until each
+    // channel took its first kept one, which gets its own mark.
+    const bool marksFirst = m_counting && !m_arrivals.empty();
+    const auto firstToCome = [this](size_t c) { return m_added[c] == 0 && m_toAdd[c] > 0; };
     size_t i = 0;
     // Passing over the first samples of a channel until its kept ones.
-    for (; i < size && (m_toSkip[0] > 0 || m_toSkip[1] > 0); ++i) {
+    for (; i < size && (m_toSkip[0] > 0 || m_toSkip[1] > 0 || (marksFirst && (firstToCome(0) || firstToCome(1))));
+         ++i) {
         const size_t c = data[i] < SampleHistory::Channel2Flag ? 0 : 1;
         if (m_toSkip[c] > 0) {
             --m_toSkip[c];
         } else {
             m_history.addSample(data[i]);
-            ++m_added[c];
+            if (++m_added[c] == 1 && marksFirst)
+                markFirstKept(m_fed + int64_t(i) + 1);
         }
     }
     const int64_t rest = int64_t(size - i);
@@ -177,6 +208,87 @@ void RecordingLoader::feed(const uint8_t *data, size_t size)
     m_history.addSamples(data + i, size - i);
     m_added[0] += channel1;
     m_added[1] += rest - channel1;
+    m_fed += int64_t(size);
+}
+
+void RecordingLoader::markFirstKept(int64_t offset)
+{
+    // Between the time marked last and the next one, on the line between
+    // them; at the next one's offset that one marks it.
+    if (m_nextArrival == 0 || m_nextArrival >= m_arrivals.size())
+        return;
+    const Arrival &before = m_arrivals[m_nextArrival - 1];
+    const Arrival &after = m_arrivals[m_nextArrival];
+    if (offset >= after.offset || after.byteMicros > 0)
+        return;
+    const double share = double(offset - before.offset) / double(after.offset - before.offset);
+    m_history.markArrival(before.micros + int64_t(std::llround(double(after.micros - before.micros) * share)));
+}
+
+bool RecordingLoader::setTimes(const TimesFile::Contents &times, std::string &error)
+{
+    m_arrivals.clear();
+    m_nextArrival = 0;
+    std::vector<Arrival> arrivals;
+    const auto add = [&arrivals](const Arrival &arrival) {
+        return Allocation::attempt(Allocation::Site::Times, [&] { arrivals.push_back(arrival); });
+    };
+    bool added = true;
+    if (times.rate > 0) {
+        // The first byte at 0, the last (fileSize - 1) / rate later; the
+        // history's line between them gives every byte its time.
+        const double last = double(m_fileSize - 1) * 1e6 / times.rate;
+        if (last >= 0x1p62) {
+            error = WindowTexts::TimesRateTooSlow;
+            return false;
+        }
+        if (m_fileSize > 0)
+            added = add({1, 0, 0});
+        if (m_fileSize > 1)
+            added = added && add({m_fileSize, int64_t(std::llround(last)), 0});
+    } else {
+        // A mark's time is where the bytes after the one before began; where
+        // that mark gave no time of its own (a quiet spell: the same offset,
+        // a later time; or the start, "0 0"), the first byte after it marks
+        // where they began, a byte's time given so that the history starts
+        // them there.
+        const std::vector<TimesFile::Mark> &marks = times.marks;
+        std::optional<Arrival> marked;
+        for (size_t i = 0; i < marks.size() && added; ++i) {
+            TimesFile::Mark mark = marks[i];
+            if (mark.offset > m_fileSize) {
+                // Past the end: the end's time on the line to it.
+                if (i == 0 || marks[i - 1].offset >= m_fileSize)
+                    break;
+                const TimesFile::Mark &previous = marks[i - 1];
+                const double share = double(m_fileSize - previous.offset) / double(mark.offset - previous.offset);
+                mark = {m_fileSize, previous.micros + int64_t(std::llround(double(mark.micros - previous.micros) * share))};
+            }
+            if (i > 0 && mark.offset > marks[i - 1].offset) {
+                const TimesFile::Mark &previous = marks[i - 1];
+                const bool previousMarked = marked && marked->offset == previous.offset && marked->micros == previous.micros;
+                if (!previousMarked) {
+                    const int64_t byte = (mark.micros - previous.micros) / (mark.offset - previous.offset);
+                    const Arrival first{previous.offset + 1, previous.micros + byte, std::max<int64_t>(byte, 1)};
+                    added = add(first);
+                    marked = first;
+                }
+            }
+            if (mark.offset > 0 && (!marked || mark.offset > marked->offset)) {
+                const Arrival arrival{mark.offset, mark.micros, 0};
+                added = added && add(arrival);
+                marked = arrival;
+            }
+            if (mark.offset == m_fileSize)
+                break;
+        }
+    }
+    if (!added) {
+        error = WindowTexts::OutOfMemory;
+        return false;
+    }
+    m_arrivals = std::move(arrivals);
+    return true;
 }
 
 void RecordingLoader::fail(const std::string &message)

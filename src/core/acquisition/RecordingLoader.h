@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SampleHistory.h"
+#include "TimesFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,14 @@ public:
 // taken in without its value (SampleHistory::skip), the sample number
 // counting them.
 //
+// With the recording's times (setTimes), the history is told when the
+// samples came as it takes them in (SampleHistory::markArrival): at each
+// mark's offset, the bytes supplied split there; for a rate, at the first
+// byte and the last. Where a channel's kept samples begin after samples
+// passed over, a mark at its first kept sample, its time on the line
+// between the marks around it, so that the first kept samples have their
+// own times and not those of samples passed over.
+//
 // The loader clears the history first. A load that fails (a read, or the
 // memory of its chunk) or is cancelled leaves the history empty, never
 // half-loaded. A history that runs short of memory on the way keeps the
@@ -69,6 +78,11 @@ public:
     void fail(const std::string &message);
     // Steps until the end; false when the load failed.
     bool loadAll();
+    // The times of the recording (its times file), before the first chunk
+    // is fed; false, with error saying why and the load going on without
+    // times, when they cannot be used (a rate too slow for the file's
+    // length to have times, no memory).
+    bool setTimes(const TimesFile::Contents &times, std::string &error);
     // Stops the load and clears the history.
     void cancel();
 
@@ -81,8 +95,20 @@ public:
 private:
     enum class Phase { Count, Feed, Done, Failed };
 
+    // A point of the times: once offset bytes are in, the history's mark
+    // at micros (byteMicros as SampleHistory::markArrival takes it).
+    struct Arrival
+    {
+        int64_t offset;
+        int64_t micros;
+        int64_t byteMicros;
+    };
+
     void planFeed();
     void feed(const uint8_t *data, size_t size);
+    void feedPart(const uint8_t *data, size_t size);
+    // The mark of a channel's first kept sample, once offset bytes are in.
+    void markFirstKept(int64_t offset);
 
     SampleHistory &m_history;
     RecordingSource *m_source = nullptr; // null while supplied
@@ -101,4 +127,9 @@ private:
     int64_t m_added[2] = {0, 0};
     std::vector<uint8_t> m_chunk;
     std::string m_errorString;
+    // The times, in order, and the next one to mark.
+    std::vector<Arrival> m_arrivals;
+    size_t m_nextArrival = 0;
+    // The offset of the bytes fed so far.
+    int64_t m_fed = 0;
 };
