@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileWork.h"
 
+#include "TimesFile.h"
 #include "WindowModel.h"
 #include "WindowTexts.h"
 
@@ -85,8 +86,16 @@ bool FileWork::startRecording(const std::string &path)
         fail(WindowTexts::recordingStartFailedText(path, reason));
         return false;
     }
+    // The times of its bytes beside it, made and written as it is.
+    const std::string timesPath = TimesFile::pathFor(path);
+    std::shared_ptr<RecordingFile> times = m_platform.createRecordingFile(timesPath, reason);
+    if (!times) {
+        fail(WindowTexts::recordingStartFailedText(timesPath, reason));
+        return false;
+    }
     auto queue = std::make_shared<RecordingQueue>(RecordingQueue::DefaultLimitBytes, wake(&FileWork::recordingWoke));
-    std::unique_ptr<WorkerThread> thread = m_platform.startThread([queue, file] { queue->run(*file); }, reason);
+    std::unique_ptr<WorkerThread> thread =
+        m_platform.startThread([queue, file, times] { queue->run(*file, times.get()); }, reason);
     if (!thread) {
         fail(WindowTexts::recordingStartFailedText(path, reason));
         return false;
