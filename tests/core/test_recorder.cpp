@@ -299,3 +299,47 @@ TEST_SUITE("recorder")
         CHECK(file.finishes == 1);
     }
 }
+
+TEST_SUITE("recording times")
+{
+    TEST_CASE("a steady stream writes a few lines of times, the start and the stop's among them")
+    {
+        Recording recording;
+        MemoryRecordingFile times;
+        const std::vector<uint8_t> read = pattern(26);
+        for (int ms = 1; ms <= 5000; ++ms)
+            recording.recorder.append(read.data(), read.size(), ms * 1000);
+        recording.recorder.stop();
+        CHECK_FALSE(recording.queue->writeQueued(recording.file, &times));
+        const std::vector<uint8_t> text = times.bytes();
+        CHECK(std::string(text.begin(), text.end()) == "dvojstopa-times 1\n0 0\n130000 5000000\n");
+    }
+
+    TEST_CASE("a times file that cannot be written stops the recording with its own path, as the recording's would")
+    {
+        for (const bool atFinish : {false, true}) {
+            CAPTURE(atFinish);
+            Recording recording;
+            MemoryRecordingFile times;
+            times.failAt = atFinish ? 0 : 1;
+            times.failFinish = atFinish;
+            recording.feed(pattern(1000));
+            recording.recorder.handOver();
+            recording.queue->writeQueued(recording.file, &times);
+            recording.recorder.poll();
+            if (atFinish) {
+                recording.recorder.stop();
+                CHECK_FALSE(recording.queue->writeQueued(recording.file, &times));
+                recording.recorder.poll();
+            }
+            CHECK_FALSE(recording.recorder.isRecording());
+            REQUIRE(recording.failures.size() == 1);
+            CHECK(recording.failures[0].path == "/tmp/zaznam.bin.times");
+            CHECK(recording.failures[0].reason == (atFinish ? "stick pulled" : "disk full"));
+            // The bytes stay, and both files are finished.
+            CHECK(recording.file.bytes() == pattern(1000));
+            CHECK(recording.file.finishes == 1);
+            CHECK(times.finishes == 1);
+        }
+    }
+}
