@@ -171,11 +171,9 @@ void appendFirstLine(std::string &text, const char *lineEnd)
 
 void appendMark(std::string &text, const Mark &mark, const char *lineEnd)
 {
-    char digits[48];
-    auto result = std::to_chars(digits, digits + sizeof digits, mark.offset);
-    *result.ptr++ = ' ';
-    result = std::to_chars(result.ptr, digits + sizeof digits, mark.micros);
-    text.append(digits, result.ptr).append(lineEnd);
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, mark.offset).ptr).append(1, ' ');
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, mark.micros).ptr).append(lineEnd);
 }
 
 }
