@@ -141,8 +141,13 @@ struct TestPlatform : WindowPlatform
         const auto found = recordings.find(path);
         if (found == recordings.end()) {
             error = "no such file";
-            return {};
+            OpenedRecording none;
+            none.missing = true;
+            return none;
         }
+        // A times file is read at once, whatever the gate says.
+        if (path.size() > 6 && path.compare(path.size() - 6, 6, ".times") == 0)
+            return {std::make_unique<MemoryRecordingSource>(found->second), int64_t(found->second.size())};
         auto source = std::make_unique<GatedSource>();
         source->bytes = std::make_shared<std::vector<uint8_t>>(found->second);
         source->platform = m_self;

@@ -156,13 +156,20 @@ bool FileWork::openRecording(const std::string &path)
     }
     joinRetired();
     const int64_t size = opened.size;
-    auto reader = std::make_shared<RecordingReader>(std::move(opened.source), size, wake(&FileWork::readerWoke));
+    // Its times beside it, read first by the same thread; without them it
+    // opens as ever, and one that cannot be opened is told at the end.
+    std::string timesReason;
+    OpenedRecording times = m_platform.openRecording(TimesFile::pathFor(path), timesReason);
+    auto reader = std::make_shared<RecordingReader>(std::move(opened.source), size, std::move(times.source), times.size,
+                                                    wake(&FileWork::readerWoke));
     std::unique_ptr<WorkerThread> thread = m_platform.startThread([reader] { reader->run(); }, reason);
     if (!thread) {
         fail(WindowTexts::openRecordingFailedText(path, reason));
         return false;
     }
-    m_load = std::make_unique<Load>(Load{reader, std::move(thread), path});
+    m_load = std::make_unique<Load>(Load{reader, std::move(thread), path, false, {}});
+    if (!reader->hasTimes() && !times.missing)
+        m_load->timesFailure = timesReason;
     if (!m_model.beginLoad(size)) {
         reader->cancel();
         retire(*m_load);
@@ -194,6 +201,16 @@ void FileWork::readerWoke()
     std::string error;
     bool more = false;
     if (reader->take(chunk, more)) {
+        if (!m_load->timesTaken) {
+            // Read before the first chunk.
+            m_load->timesTaken = true;
+            TimesFile::Contents times;
+            const RecordingReader::Times read = reader->times(times, error);
+            if (read == RecordingReader::Times::Refused
+                || (read == RecordingReader::Times::Read && !m_model.setLoadTimes(times, error)))
+                m_load->timesFailure = error;
+            error.clear();
+        }
         if (chunk.offset == m_model.loadOffset()) {
             const int64_t expected = chunk.offset + int64_t(chunk.bytes.size());
             m_model.supplyLoad(chunk.bytes.data(), chunk.bytes.size());
@@ -215,10 +232,13 @@ void FileWork::endLoad()
     m_load->reader->cancel();
     retire(*m_load);
     const std::string path = std::move(m_load->path);
+    const std::string timesFailure = std::move(m_load->timesFailure);
     m_load.reset();
     stopProgress();
     if (!m_model.loadError().empty())
         fail(WindowTexts::openRecordingFailedText(path, m_model.loadError()));
+    else if (!timesFailure.empty())
+        fail(WindowTexts::timesRefusedText(TimesFile::pathFor(path), timesFailure));
     closeWhenDone();
 }
 

@@ -395,6 +395,11 @@ int64_t WindowModel::loadOffset() const
     return m_loader ? m_loader->nextOffset() : 0;
 }
 
+bool WindowModel::setLoadTimes(const TimesFile::Contents &times, std::string &error)
+{
+    return m_loader && m_loader->setTimes(times, error);
+}
+
 void WindowModel::supplyLoad(const uint8_t *data, size_t size)
 {
     if (m_loader && !m_loader->supply(data, size))
