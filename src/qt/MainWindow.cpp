@@ -272,6 +272,10 @@ void MainWindow::buildWindow()
     m_newestSampleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_oldestSampleLabel->setAccessibleDescription(text(WindowTexts::OldestSampleDescription));
     m_newestSampleLabel->setAccessibleDescription(text(WindowTexts::NewestSampleDescription));
+    // Between them, centred: each channel's samples a second.
+    m_rateLabel = newLabel("rateLabel", text(m_driver->model().rateText()), m_rangeStrip);
+    m_rateLabel->setAlignment(Qt::AlignCenter);
+    m_rateLabel->setAccessibleDescription(text(WindowTexts::RateDescription));
     // Placed at the strip's ends at each resize (eventFilter): whole, the
     // newest over the oldest when the strip is too narrow for both.
     m_newestSampleLabel->raise();
@@ -435,6 +439,7 @@ void MainWindow::connectControls()
     connect(m_driver, &SessionDriver::loadEnded, m_chart, &ChartView::originalScale);
     connect(m_driver, &SessionDriver::closeReady, this, &QWidget::close);
     // Told from inside a redraw: the box opens from the event loop.
+    connect(m_driver, &SessionDriver::rateChanged, this, &MainWindow::showRate);
     connect(m_driver, &SessionDriver::memoryShort, this, &ErrorBox::show, Qt::QueuedConnection);
 }
 
@@ -565,6 +570,15 @@ void MainWindow::placeRangeLabels()
     const int top = inside.top() + (inside.height() - m_oldestSampleLabel->height()) / 2;
     m_oldestSampleLabel->move(inside.left(), top);
     m_newestSampleLabel->move(inside.right() + 1 - m_newestSampleLabel->width(), top);
+    // The rest of the strip, between the two.
+    const int left = inside.left() + m_oldestSampleLabel->width();
+    const int width = std::max(0, inside.width() - m_oldestSampleLabel->width() - m_newestSampleLabel->width());
+    m_rateLabel->setGeometry(left, top, width, m_oldestSampleLabel->height());
+}
+
+void MainWindow::showRate()
+{
+    m_rateLabel->setText(text(m_driver->model().rateText()));
 }
 
 void MainWindow::closeUnattended()

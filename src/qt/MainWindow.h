@@ -70,6 +70,7 @@ private:
     void buildWindow();
     void buildChartActions();
     void placeRangeLabels();
+    void showRate();
     void connectControls();
     void showSession();
     void redraw();
@@ -106,6 +107,7 @@ private:
     QCheckBox *m_reconnectBox = nullptr;
     QLabel *m_oldestSampleLabel = nullptr;
     QLabel *m_newestSampleLabel = nullptr;
+    QLabel *m_rateLabel = nullptr;
     ChartView *m_chart = nullptr;
     std::array<int, WindowModel::Traces.size()> m_traces{}; // the chart's, for the model's
     std::vector<QAction *> m_actions; // the model's menu entries, in its order

@@ -26,6 +26,7 @@ public:
     void closeReady() override { emit m_driver.closeReady(); }
     void portsChanged() override { emit m_driver.portListChanged(); }
     void memoryShort(const std::string &message) override { emit m_driver.memoryShort(QString::fromStdString(message)); }
+    void rateChanged() override { emit m_driver.rateChanged(); }
 
 private:
     SessionDriver &m_driver;
@@ -43,7 +44,8 @@ SessionDriver::SessionDriver(Environment environment, QObject *parent)
     m_model = std::make_unique<WindowModel>(
         Session::Environment{*m_device, m_files, environment.settingsPath.toStdString(),
                              std::move(environment.listPorts),
-                             [this] { return int64_t(m_clock.elapsed()); }},
+                             [this] { return int64_t(m_clock.elapsed()); },
+                             [this] { return int64_t(m_clock.nsecsElapsed() / 1000); }},
         m_platform, *m_observer);
     connect(&m_platform, &QtWindowPlatform::progressCancelled, this, [this] { m_model->fileWork().cancel(); });
 }

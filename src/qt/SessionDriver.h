@@ -126,6 +126,8 @@ signals:
     // The history ran short of memory and keeps less from now on (once a
     // history); message says how much.
     void memoryShort(const QString &message);
+    // The rates under the chart changed (WindowModel::rateText).
+    void rateChanged();
 
 private:
     class Observer;

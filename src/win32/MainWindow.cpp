@@ -49,6 +49,18 @@ void setText(HWND control, const std::wstring &text)
         SetWindowTextW(control, text.c_str());
 }
 
+// Microseconds of the performance counter, the steady clock of the
+// samples' times; of the tick count where the counter fails.
+int64_t steadyMicroseconds()
+{
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER count{};
+    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 || !QueryPerformanceCounter(&count))
+        return int64_t(GetTickCount64()) * 1000;
+    const int64_t perSecond = frequency.QuadPart;
+    return count.QuadPart / perSecond * 1000000 + count.QuadPart % perSecond * 1000000 / perSecond;
+}
+
 int width(const RECT &rect)
 {
     return rect.right - rect.left;
@@ -71,10 +83,19 @@ RECT inset(RECT rect, int by)
 
 }
 
+namespace {
+Session::Environment withSteadyClock(Session::Environment environment)
+{
+    if (!environment.microseconds)
+        environment.microseconds = steadyMicroseconds;
+    return environment;
+}
+}
+
 MainWindow::MainWindow(Session::Environment environment)
     : m_chart(SampleHistory::Length)
     , m_platform(*this)
-    , m_model(std::move(environment), m_platform, *this)
+    , m_model(withSteadyClock(std::move(environment)), m_platform, *this)
 {
     for (size_t trace = 0; trace < WindowModel::Traces.size(); ++trace) {
         const WindowModel::Trace &shown = WindowModel::Traces[trace];
@@ -265,7 +286,9 @@ bool MainWindow::createControls()
                                         WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, OldestSampleLabelId);
     m_newestSampleLabel = createControl(L"STATIC", toWide(m_model.newestSampleText()).c_str(),
                                         WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX, NewestSampleLabelId);
-    if (!m_oldestSampleLabel || !m_newestSampleLabel)
+    m_rateLabel = createControl(L"STATIC", toWide(m_model.rateText()).c_str(),
+                                WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, RateLabelId);
+    if (!m_oldestSampleLabel || !m_newestSampleLabel || !m_rateLabel)
         return false;
     // The recording indicator, hidden until a recording starts; the file's
     // name loses letters in its middle when it is too long.
@@ -500,6 +523,9 @@ void MainWindow::placeChartArea()
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(m_newestSampleLabel, nullptr, labels.right - labelWidth, labels.top, labelWidth, height(labels),
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // The rest of the strip, between the two.
+    SetWindowPos(m_rateLabel, nullptr, labels.left + labelWidth, labels.top,
+                 std::max(0, width(labels) - 2 * labelWidth), height(labels), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::onSize()
@@ -660,6 +686,12 @@ void MainWindow::pointsChanged()
     setText(m_oldestSampleLabel, toWide(m_model.oldestSampleText()));
     setText(m_newestSampleLabel, toWide(m_model.newestSampleText()));
     showChartName();
+}
+
+void MainWindow::rateChanged()
+{
+    if (m_window)
+        setText(m_rateLabel, toWide(m_model.rateText()));
 }
 
 void MainWindow::frozenChanged()

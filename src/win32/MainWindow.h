@@ -62,6 +62,8 @@ public:
         TriggerHoldoffId,
         TriggerBackId,
         TriggerForwardId,
+        // Between the range labels: each channel's samples a second.
+        RateLabelId,
     };
 
     // The timer at the model's deadline: set while something is due.
@@ -132,6 +134,7 @@ private:
     void loadEnded() override;
     void closeReady() override;
     void memoryShort(const std::string &message) override;
+    void rateChanged() override;
     void portsChanged() override;
 
     // Messages.
@@ -219,6 +222,7 @@ private:
     HWND m_speedSelector = nullptr;
     HWND m_oldestSampleLabel = nullptr;
     HWND m_newestSampleLabel = nullptr;
+    HWND m_rateLabel = nullptr;
     HWND m_recordingCaption = nullptr;
     HWND m_recordingFile = nullptr;
     HWND m_recordingSize = nullptr;

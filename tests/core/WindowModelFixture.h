@@ -20,6 +20,7 @@ struct WindowModelFixture : WindowModelObserver
     TestPlatform platform;
     int64_t clock = 1000;
     std::vector<std::string> told;
+    int rateChanges = 0; // apart from told: they come once a second
     std::unique_ptr<WindowModel> model;
 
     WindowModelFixture()
@@ -70,4 +71,5 @@ struct WindowModelFixture : WindowModelObserver
     void loadEnded() override { told.push_back("load ended"); }
     void closeReady() override { told.push_back("close ready"); }
     void memoryShort(const std::string &message) override { told.push_back("memory: " + message); }
+    void rateChanged() override { ++rateChanges; }
 };

@@ -190,3 +190,93 @@ TEST_SUITE("sample times")
         }
     }
 }
+
+TEST_SUITE("sample times")
+{
+    TEST_CASE("the rate: the samples whose times lie in the last second of reads")
+    {
+        SampleTimes times;
+        CHECK(times.rate(1) == 0);
+        // A burst of 600 after a break counts whole.
+        times.mark({400, 200}, 5000000, 87);
+        CHECK(times.rate(1) == doctest::Approx(400));
+        CHECK(times.rate(2) == doctest::Approx(200));
+        // A steady stream of 160 and 70 samples every 20 ms after an idle
+        // spell: its rate, whatever the phase of its reads.
+        int64_t micros = 9000000;
+        std::array<int64_t, 2> counts{400, 200};
+        for (int r = 0; r < 120; ++r) {
+            micros += 20000 + (r % 3) * 1000 - 1000;
+            counts[0] += 160;
+            counts[1] += 70;
+            times.mark(counts, micros, 43);
+        }
+        CHECK(times.rate(1) == doctest::Approx(8000).epsilon(0.01));
+        CHECK(times.rate(2) == doctest::Approx(3500).epsilon(0.01));
+        CHECK(times.rate(1, micros + 999999) == times.rate(1));
+        CHECK(times.rate(1, micros + 1000000) == 0);
+        CHECK(times.rate(3) == 0);
+    }
+
+    TEST_CASE("the history: a break at a gap, marks of samples no ring keeps go, a clear forgets all")
+    {
+        SampleHistory history(8); // 256 samples a channel
+        std::vector<uint8_t> read(40, 1);
+        read.insert(read.end(), 10, 200);
+        int64_t micros = 0;
+        for (int r = 0; r < 1000; ++r) {
+            history.addSamples(read.data(), read.size());
+            micros += 10000 + (r % 2) * 5000; // beyond the tolerance: a mark a read
+            history.markArrival(micros);
+        }
+        const SampleTimes &times = history.times();
+        // The 256 samples kept of channel 2 came in the last 26 reads (of
+        // channel 1 in 7): only their marks and the one before are held.
+        CHECK(times.markCount() == 27);
+        CHECK(times.timeOf(2, history.ring(2).oldest()));
+        CHECK(times.timeOf(1, history.ring(1).oldest()));
+        CHECK(times.timeOf(1, history.ring(1).newest()) == micros);
+        CHECK(times.origin() == 10000); // the first sample's, though its mark went
+        CHECK(times.allocatedBytes() > 0);
+
+        history.addGap(history.gapHere());
+        history.addSamples(read.data(), read.size());
+        history.markArrival(micros + 1000000);
+        CHECK(times.timeOf(1, history.ring(1).newest() - 39) == micros + 1000000); // at once, not spread over the gap
+
+        history.clear();
+        CHECK(times.empty());
+        CHECK_FALSE(times.origin());
+        CHECK(times.allocatedBytes() == 0);
+    }
+
+    TEST_CASE("beyond the cap the older half is thinned: memory stays bounded, old times coarser, new ones exact")
+    {
+        constexpr size_t Cap = 64;
+        SampleTimes times(0, Cap);
+        SampleTimes exact(0);
+        uint32_t state = 3;
+        std::array<int64_t, 2> counts{};
+        int64_t micros = 0;
+        for (int r = 0; r < 5000; ++r) {
+            micros += 1000 + nextRandom(state, 20000);
+            counts[0] += 1 + nextRandom(state, 50);
+            times.mark(counts, micros);
+            exact.mark(counts, micros);
+            CHECK(times.markCount() <= Cap);
+        }
+        CHECK(times.allocatedBytes() <= Cap * 24);
+        // Every sample keeps a time between the first read's and the last
+        // one's, in order; the newest reads keep theirs exactly.
+        int64_t previous = 0;
+        bool ordered = true;
+        for (int64_t i = 0; i < counts[0]; ++i) {
+            const std::optional<int64_t> time = times.timeOf(1, i);
+            ordered = ordered && time && *time >= previous && *time <= micros;
+            previous = time.value_or(previous);
+        }
+        CHECK(ordered);
+        for (int64_t i = counts[0] - 200; i < counts[0]; ++i)
+            CHECK(times.timeOf(1, i) == exact.timeOf(1, i));
+    }
+}

@@ -37,6 +37,7 @@ struct Fixture : SessionObserver
     int redraws = 0;
     std::vector<std::string> failures;
     int deadlineChanges = 0;
+    int rateChanges = 0;
     std::function<void(bool)> onLinkState;
 
     // A session on the settings as they are.
@@ -59,6 +60,16 @@ struct Fixture : SessionObserver
     // The front-end's timer fires at ms, and is set again for what the
     // session returns.
     std::optional<int64_t> timer;
+    // The timer fires at each deadline until ms.
+    void runUntil(int64_t ms)
+    {
+        for (std::optional<int64_t> due = session->timeToDeadline(); due && clock + *due <= ms;
+             due = session->timeToDeadline()) {
+            clock += *due;
+            static_cast<void>(session->advance());
+        }
+        clock = ms;
+    }
     void advanceTo(int64_t ms)
     {
         clock = ms;
@@ -74,6 +85,7 @@ struct Fixture : SessionObserver
     void redrawDue() override { ++redraws; }
     void linkFailed(const std::string &text) override { failures.push_back(text); }
     void deadlineChanged() override { ++deadlineChanges; }
+    void rateChanged() override { ++rateChanges; }
 };
 
 using States = std::vector<bool>;
@@ -463,5 +475,88 @@ TEST_SUITE("session")
         CHECK(f.session->baudRate() == BaudRate::Baud57600);
         CHECK_FALSE(f.session->isLinkOpen());
         CHECK(f.session->history().sampleNumber() == 0);
+    }
+}
+
+TEST_SUITE("session")
+{
+    TEST_CASE("each read and test sample marks when it came; a new opening of the link is a break")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud115200); // 87 us a byte
+        CHECK(f.session->byteMicros() == 87);
+        CHECK(f.session->toggleLink());
+        f.device.deliver({1, 2});
+        const SampleTimes &times = f.session->history().times();
+        // The first read after the opening lies within its bytes' line time.
+        CHECK(times.timeOf(1, 0) == 1000000 - 87);
+        CHECK(times.timeOf(1, 1) == 1000000);
+        f.clock = 2000;
+        f.device.deliver(std::vector<uint8_t>(10, 3)); // after an idle second: at the end of it
+        CHECK(times.timeOf(1, 2) == 2000000 - 9 * 87);
+        CHECK(times.timeOf(1, 11) == 2000000);
+
+        CHECK(f.session->toggleLink());
+        f.clock = 3000;
+        f.session->feedTestSample(); // byte 0: channel 1, at once
+        CHECK(times.timeOf(1, 12) == 3000000);
+        CHECK(f.session->toggleLink());
+        f.clock = 3010;
+        f.device.deliver({4, 5});
+        CHECK(times.timeOf(1, 13) == 3010000 - 87); // not spread back to the test sample
+        CHECK(times.origin() == 1000000 - 87);
+
+        // The custom speed's byte time is not known: a read after a break
+        // comes at once. A clock of the environment's own is used when
+        // given.
+        int64_t micros = 5000123;
+        f.session.reset();
+        f.session = std::make_unique<Session>(Session::Environment{f.device, f.store, Path, [&f] { return f.listed; },
+                                                                   [&f] { return f.clock; }, [&micros] { return micros; }},
+                                              f);
+        CHECK(f.session->chooseBaudRate(BaudRate::Custom));
+        CHECK(f.session->byteMicros() == 0);
+        CHECK(f.session->toggleLink());
+        f.device.deliver({1, 2});
+        CHECK(f.session->history().times().timeOf(1, 0) == 5000123);
+        CHECK(f.session->microseconds() == 5000123);
+    }
+
+    TEST_CASE("the rate of a steady feed, refreshed once a second while it flows, once more after")
+    {
+        Fixture f;
+        f.startOn("A", BaudRate::Baud115200);
+        CHECK(f.session->toggleLink());
+        // Without a rate shown, nothing is due for it.
+        f.device.deliver({1});
+        f.advanceTo(1000);
+        CHECK(f.session->nextDeadline() == Deadline());
+
+        f.session->setRatesShown(true);
+        // 11520 bytes a second, a read every 20 ms: 160 for channel 1,
+        // 70 for channel 2.
+        std::vector<uint8_t> read(160, 1);
+        read.insert(read.end(), 70, 200);
+        int64_t at = 1000;
+        for (; at <= 3500; at += 20) {
+            f.runUntil(at);
+            f.device.deliver(read);
+        }
+        CHECK(f.session->rate(1) == doctest::Approx(8000));
+        CHECK(f.session->rate(2) == doctest::Approx(3500));
+        CHECK(f.rateChanges == 3); // at 1500, 2500 and 3500
+        f.runUntil(at + 5000);
+        CHECK(f.rateChanges == 4); // at 4500, a second after the last read: none
+        CHECK(f.session->rate(1) == 0);
+        CHECK(f.session->nextDeadline() == Deadline());
+
+        // A burst counts whole, half a second after it came.
+        f.device.deliver(read);
+        f.runUntil(f.clock + Session::RateRefreshMs / 2 - 1);
+        CHECK(f.rateChanges == 4);
+        f.runUntil(f.clock + 1);
+        CHECK(f.rateChanges == 5);
+        CHECK(f.session->rate(1) == doctest::Approx(160));
+        CHECK(f.session->rate(2) == doctest::Approx(70));
     }
 }

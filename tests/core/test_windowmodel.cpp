@@ -206,6 +206,45 @@ TEST_SUITE("window model")
               "Zaznam do souboru \"C:\\data\\zaznam.bin\" byl zastaven: disk full");
     }
 
+    TEST_CASE("the rates between the range labels: shown while the link is open or samples came within a second")
+    {
+        const struct
+        {
+            long long one, two;
+            const char *text;
+        } cases[] = {
+            {0, 0, "Kanal 1: 0 vz/s   Kanal 2: 0 vz/s"},
+            {999, 1000, "Kanal 1: 999 vz/s   Kanal 2: 1 000 vz/s"},
+            {11520, 1234567, "Kanal 1: 11 520 vz/s   Kanal 2: 1 234 567 vz/s"},
+        };
+        for (const auto &c : cases)
+            CHECK(WindowTexts::rateText(c.one, c.two) == c.text);
+
+        WindowModelFixture f;
+        CHECK(f.model->rateText().empty());
+        // The custom speed: the byte time unknown, the first read at once.
+        REQUIRE(f.session().chooseBaudRate(BaudRate::Custom));
+        REQUIRE(f.session().toggleLink());
+        CHECK(f.model->rateText() == "Kanal 1: 0 vz/s   Kanal 2: 0 vz/s");
+        CHECK(f.rateChanges == 1);
+        // 11520 bytes a second, all of channel 1, a read every 100 ms.
+        for (int i = 0; i < 25; ++i)
+            f.receive(std::vector<uint8_t>(1152, 7));
+        CHECK(f.model->rateText() == "Kanal 1: 11 520 vz/s   Kanal 2: 0 vz/s");
+        CHECK(f.rateChanges == 3); // the link opened; half a second of samples; all of them
+        REQUIRE(f.session().toggleLink());
+        CHECK(f.model->rateText() == "Kanal 1: 11 520 vz/s   Kanal 2: 0 vz/s"); // came within a second
+        f.passTime(1000);
+        f.passTime(1000);
+        CHECK(f.model->rateText().empty());
+        CHECK_FALSE(f.model->timeToDeadline());
+        // The test signal alone shows a rate too.
+        CHECK(f.session().setTestSignalRunning(true));
+        for (int i = 0; i < 30; ++i)
+            f.passTime(100);
+        CHECK_FALSE(f.model->rateText().empty());
+    }
+
     TEST_CASE("a port's tip: its name, then a line for each thing the system knows of it")
     {
         ListedPort full("/dev/ttyUSB0", "FT232R USB UART");

@@ -13,12 +13,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cerrno>
 #include <memory>
@@ -196,6 +199,41 @@ private slots:
         QTRY_COMPARE(f->session->history().sampleNumber(), 1);
         QTRY_COMPARE(f->newestSampleLabel->text(), QStringLiteral("1")); // drawn at once after a quiet spell
         QCOMPARE(f->drawnPoints("Vstup_1")[SampleHistory::Length - 1], 42);
+    }
+
+    // Bytes from the line, about ten thousand a second, show their rate
+    // between the range labels; once they stop and the link closes, the
+    // rate goes.
+    void receivedBytesShowTheirRate()
+    {
+        QLabel *rate = f->find<QLabel>("rateLabel");
+        QVERIFY(rate->text().isEmpty());
+        PseudoTerminal pty;
+        QVERIFY(f->session->choosePort(pty.name()));
+        f->connectButton->click();
+        QCOMPARE(rate->text(), QStringLiteral("Kanal 1: 0 vz/s   Kanal 2: 0 vz/s"));
+
+        QElapsedTimer clock;
+        clock.start();
+        int64_t sent = 0;
+        QTimer pace;
+        connect(&pace, &QTimer::timeout, [&] {
+            if (pty.send(QByteArray(100, '\x05')))
+                sent += 100;
+        });
+        pace.start(10);
+        const QRegularExpression shown(QStringLiteral("^Kanal 1: ([0-9 ]+) vz/s   Kanal 2: 0 vz/s$"));
+        const auto shownRate = [&] {
+            const QRegularExpressionMatch match = shown.match(rate->text());
+            return match.hasMatch() ? match.captured(1).remove(QLatin1Char(' ')).toLongLong() : -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownRate() > 0 && clock.elapsed() > 2000, 10000);
+        const double sentRate = double(sent) * 1000.0 / double(clock.elapsed());
+        QVERIFY2(shownRate() > sentRate / 2 && shownRate() < sentRate * 3 / 2,
+                 qPrintable(QStringLiteral("%1 shown, %2 sent").arg(shownRate()).arg(sentRate)));
+        pace.stop();
+        f->connectButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rate->text().isEmpty(), 5000);
     }
 
     void failuresAreShownAndTheIndicatorKeepsTheTruth()

@@ -720,9 +720,12 @@ TEST_SUITE("main window")
         const HWND indicator = fixture.control(Id::LinkIndicatorId);
         CHECK(selectedText(fixture.control(Id::PortSelectorId)) == toWide(port));
 
+        const HWND rate = fixture.control(Id::RateLabelId);
+        CHECK(textOf(rate).empty());
         click(button);
         REQUIRE(pumpUntil([&] { return fixture.session().isLinkOpen(); }));
         CHECK(fixture.errors.shown.empty());
+        CHECK(textOf(rate) == L"Kanal 1: 0 vz/s   Kanal 2: 0 vz/s");
         CHECK(textOf(button) == L"Odpojit");
         CHECK(textOf(indicator) == L"Pripojeno");
         CHECK(middlePixel(indicator) == RGB(0, 255, 0));
@@ -736,6 +739,11 @@ TEST_SUITE("main window")
             channel1 += byte < 128;
         const HWND newest = fixture.control(Id::NewestSampleLabelId);
         CHECK(pumpUntil([&] { return textOf(newest) == std::to_wstring(channel1); }));
+        // The rate of the bytes shows a second after they came, and goes
+        // back to none a second after that.
+        CHECK(pumpUntil([&] { return textOf(rate) != L"Kanal 1: 0 vz/s   Kanal 2: 0 vz/s"; }));
+        CHECK(textOf(rate).rfind(L"Kanal 1: ", 0) == 0);
+        CHECK(pumpUntil([&] { return textOf(rate) == L"Kanal 1: 0 vz/s   Kanal 2: 0 vz/s"; }));
         // All drawn and nothing due: the timer is gone, not left running
         // (the probe kills one that is there).
         CHECK_FALSE(KillTimer(fixture.handle(), MainWindow::SessionTimerId));
@@ -747,6 +755,7 @@ TEST_SUITE("main window")
 
         click(button);
         CHECK_FALSE(fixture.session().isLinkOpen());
+        CHECK(textOf(rate).empty()); // nothing for a second, and closed
         CHECK(textOf(button) == L"Pripojit");
         CHECK(textOf(indicator) == L"Odpojeno");
         CHECK(middlePixel(indicator) == RGB(255, 0, 0));
@@ -800,7 +809,10 @@ TEST_SUITE("main window")
 
         click(box);
         CHECK_FALSE(fixture.session().isTestSignalRunning());
-        CHECK_FALSE(fixture.session().nextDeadline().has_value());
+        // Nothing is due once the rate showed that no sample came for a
+        // second.
+        CHECK(pumpUntil([&] { return !fixture.session().nextDeadline().has_value(); }));
+        CHECK(textOf(fixture.control(Id::RateLabelId)).empty());
         CHECK(fixture.errors.shown.empty());
     }
 

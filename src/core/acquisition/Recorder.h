@@ -178,6 +178,10 @@ public:
     // stream writes a few lines. The first line is the recording's start,
     // "0 0"; the last mark open is written when the recording stops.
     void append(const uint8_t *data, size_t size, int64_t micros, int64_t byteMicros = 0);
+    // A break in time before the next bytes (the link went down and came
+    // back): their read starts where its bytes took to come, or at its own
+    // time when that is unknown, never spread over the break.
+    void markBreak() { m_breakDue = true; }
     // Hands the batch collected so far to the writer, and takes the memory
     // of the next one: without it the recording stops, reported, after
     // this batch.
@@ -213,6 +217,7 @@ private:
     std::string m_times;
     int64_t m_startMicros = 0;
     int64_t m_lastMicros = 0;
+    bool m_breakDue = false;
     MarkCoalescer m_marks;
     int64_t m_recordedBytes = 0;
     // Stopped recordings whose writers have not finished yet.

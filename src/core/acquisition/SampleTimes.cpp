@@ -100,7 +100,6 @@ void SampleTimes::clear()
     m_runBase = {};
     m_last.reset();
     m_origin.reset();
-    std::deque<TimeMark>().swap(m_recent);
 }
 
 void SampleTimes::markBreak(const std::array<int64_t, 2> &counts)
@@ -121,7 +120,6 @@ void SampleTimes::mark(const std::array<int64_t, 2> &counts, int64_t micros, int
     const int64_t lineStart = byteMicros > 0 ? micros - bytes * byteMicros : micros;
     if (m_runPending) {
         add({before, m_last ? std::max(lineStart, m_last->micros) : lineStart}, true);
-        m_recent.clear();
     } else if (byteMicros > 0 && lineStart > m_last->micros) {
         add({before, lineStart}, false);
     }
@@ -138,9 +136,6 @@ void SampleTimes::mark(const std::array<int64_t, 2> &counts, int64_t micros, int
             }
         }
     }
-    m_recent.push_back(*m_last);
-    while (m_recent.size() >= 2 && m_recent[1].micros <= micros - RateSpanMicros)
-        m_recent.pop_front();
 }
 
 void SampleTimes::add(const TimeMark &mark, bool startsRun)
@@ -259,25 +254,41 @@ std::optional<int64_t> SampleTimes::newest() const
 
 double SampleTimes::rate(int channel) const
 {
-    if (m_recent.size() < 2 || (channel != 1 && channel != 2))
-        return 0;
-    const TimeMark &first = m_recent.front();
-    const TimeMark &last = m_recent.back();
-    const int64_t span = last.micros - first.micros;
-    if (span <= 0)
+    if (!m_last || (channel != 1 && channel != 2))
         return 0;
     const size_t c = size_t(channel - 1);
-    return double(last.counts[c] - first.counts[c]) * 1e6 / double(span);
+    const int64_t from = m_last->micros - RateSpanMicros;
+    // The first mark after the span's start: the samples up to it since
+    // the mark before lie on both sides of the start.
+    std::size_t low = 0;
+    std::size_t high = markCount();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (knot(middle).micros > from)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (low == markCount())
+        return 0;
+    const Knot first = knot(low);
+    double samples = double(m_last->counts[c] - first.counts[c]);
+    if (low > 0 && first.joined) {
+        const Knot before = knot(low - 1);
+        const double inside = double(int64_t(first.micros) - from) / double(int64_t(first.micros) - before.micros);
+        samples += double(first.counts[c] - before.counts[c]) * inside;
+    }
+    return samples * 1e6 / double(RateSpanMicros);
 }
 
 double SampleTimes::rate(int channel, int64_t nowMicros) const
 {
-    if (m_recent.empty() || nowMicros - m_recent.back().micros >= RateSpanMicros)
+    if (!m_last || nowMicros - m_last->micros >= RateSpanMicros)
         return 0;
     return rate(channel);
 }
 
 std::size_t SampleTimes::allocatedBytes() const
 {
-    return m_knots.capacity() * sizeof(Knot) + m_recent.size() * sizeof(TimeMark);
+    return m_knots.capacity() * sizeof(Knot);
 }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -121,9 +120,11 @@ public:
     // The time of the history's first sample that has one, since the last
     // clear (it stays when that sample's mark goes).
     std::optional<int64_t> origin() const { return m_origin; }
-    // Samples a second of a channel over about the last second of reads up
-    // to the newest one; 0 before a second read. The same at nowMicros: 0
-    // when nothing came for RateSpanMicros before it.
+    // Samples a second of a channel: those whose times lie within
+    // RateSpanMicros up to the newest read, over that span (a burst counts
+    // whole, a steady stream gives its rate, the samples of a read before
+    // the span's start counted in part as their times spread). The same at
+    // nowMicros: 0 when nothing came for RateSpanMicros before it.
     double rate(int channel) const;
     double rate(int channel, int64_t nowMicros) const;
     // The time of the newest read; none before one.
@@ -162,7 +163,4 @@ private:
     std::array<int64_t, 2> m_runBase{};
     std::optional<TimeMark> m_last;
     std::optional<int64_t> m_origin;
-    // The reads of about the last RateSpanMicros since the last break, and
-    // the one before them.
-    std::deque<TimeMark> m_recent;
 };

@@ -11,6 +11,8 @@
 namespace {
 constexpr const char *TriggerSection = "Chart";
 constexpr const char *TriggerKey = "Trigger";
+// A byte on the line: a start bit, 8 data bits, a stop bit.
+constexpr int64_t BitsPerByte = 10;
 }
 
 Session::Session(Environment environment, SessionObserver &observer)
@@ -53,12 +55,14 @@ bool Session::saveTriggerSettings(const Trigger::Settings &settings)
 std::unique_ptr<RecordingLoader> Session::loadRecording(RecordingSource &source, int64_t fileSize)
 {
     forgetRedraw();
+    m_breakDue = true;
     return std::make_unique<RecordingLoader>(m_history, source, fileSize);
 }
 
 std::unique_ptr<RecordingLoader> Session::loadRecording(int64_t fileSize)
 {
     forgetRedraw();
+    m_breakDue = true;
     return std::make_unique<RecordingLoader>(m_history, fileSize);
 }
 
@@ -237,8 +241,13 @@ bool Session::feedTestSample()
 void Session::takeTestSample()
 {
     const uint8_t byte = uint8_t(m_testSignal.nextByte());
+    if (m_breakDue) {
+        m_history.markBreak();
+        m_recorder.markBreak();
+    }
     m_history.addSample(byte);
-    record(&byte, 1);
+    markArrival(0);
+    record(&byte, 1, 0);
     redraw();
 }
 
@@ -265,11 +274,50 @@ void Session::tellHistoryShortage()
     m_observer.memoryShort();
 }
 
-void Session::record(const uint8_t *data, size_t size)
+// After the history marked the bytes' arrival: the recording keeps the
+// same time, and where after a quiet spell their bytes began on the line.
+void Session::record(const uint8_t *data, size_t size, int64_t byteMicros)
 {
-    m_recorder.append(data, size, microseconds());
+    m_recorder.append(data, size, m_history.times().newest().value_or(microseconds()), byteMicros);
     if (m_recorder.isRecording() && !m_handOverAt) {
         m_handOverAt = m_environment.now() + RecordingHandOverMs;
+        deadlineMayHaveChanged();
+    }
+}
+
+int64_t Session::microseconds() const
+{
+    return m_environment.microseconds ? m_environment.microseconds() : m_environment.now() * 1000;
+}
+
+int64_t Session::byteMicros() const
+{
+    if (m_link.baudRate() == BaudRate::Custom)
+        return 0;
+    const int64_t bits = baudRateBits(m_link.baudRate(), SerialLink::CustomBaudRate);
+    return bits > 0 ? (BitsPerByte * 1000000 + bits / 2) / bits : 0;
+}
+
+double Session::rate(int channel) const
+{
+    return m_history.times().rate(channel, microseconds());
+}
+
+void Session::setRatesShown(bool shown)
+{
+    m_ratesShown = shown;
+    if (!shown)
+        m_rateAt.reset();
+    deadlineMayHaveChanged();
+}
+
+void Session::markArrival(int64_t byteMicros)
+{
+    m_history.markArrival(microseconds(), byteMicros);
+    m_breakDue = false;
+    if (m_ratesShown && !m_rateAt) {
+        // Soon after the first samples, while they lie in the last second.
+        m_rateAt = m_environment.now() + RateRefreshMs / 2;
         deadlineMayHaveChanged();
     }
 }
@@ -278,7 +326,7 @@ std::optional<int64_t> Session::nextDeadline() const
 {
     std::optional<int64_t> deadline = m_receivedRedrawAt;
     for (const std::optional<int64_t> &other : {m_testSignalRunning ? std::optional<int64_t>(m_nextTick) : std::nullopt,
-                                                m_handOverAt, m_retryAt}) {
+                                                m_handOverAt, m_retryAt, m_rateAt}) {
         if (other && (!deadline || *other < *deadline))
             deadline = other;
     }
@@ -311,6 +359,14 @@ std::optional<int64_t> Session::advance()
     }
     if (m_retryAt && now >= *m_retryAt)
         tryReconnect();
+    if (m_rateAt && now >= *m_rateAt) {
+        // Once more after the samples stopped, showing that they did.
+        const std::optional<int64_t> newest = m_history.times().newest();
+        m_rateAt.reset();
+        if (newest && microseconds() - *newest < SampleTimes::RateSpanMicros)
+            m_rateAt = now + RateRefreshMs;
+        m_observer.rateChanged();
+    }
     // The caller sets its timer from what this returns.
     m_deadlineTold = nextDeadline();
     return timeToDeadline();
@@ -327,6 +383,7 @@ void Session::deadlineMayHaveChanged()
 
 void Session::linkOpened()
 {
+    m_breakDue = true;
     const ListedPort *listed = findListedPort(m_ports, port());
     m_openListed = listed != nullptr;
     m_openIdentity = listed ? PortIdentity::of(*listed) : PortIdentity::ofName(port());
@@ -347,8 +404,13 @@ void Session::linkClosed()
 
 void Session::bytesReceived(const uint8_t *data, size_t size)
 {
+    if (m_breakDue) {
+        m_history.markBreak();
+        m_recorder.markBreak();
+    }
     m_history.addSamples(data, size);
-    record(data, size);
+    markArrival(byteMicros());
+    record(data, size, byteMicros());
     // While the test signal runs its tick draws; otherwise received bytes
     // are drawn at once after a quiet spell, and ReceivedRedrawMs after the
     // first of them in a stream.

@@ -52,6 +52,10 @@ public:
     // The system's serial ports changed: the list to pick from
     // (portEntries) is to be shown again.
     virtual void portsChanged() {}
+    // The rates of the channels (SampleTimes::rate) are to be shown again:
+    // about once a second while samples come, and once more after they
+    // stopped.
+    virtual void rateChanged() {}
     // The history ran short of memory and stopped growing
     // (SampleHistory::isShort): told once a history, at the redraw after it
     // or at the end of a load (tellHistoryShortage).
@@ -101,6 +105,10 @@ public:
     // the first of them was taken in: a write and a wake of the writer a
     // second, while a crash loses at most a second of them.
     static constexpr int RecordingHandOverMs = 1000;
+    // The rates are shown again half this long after samples came that
+    // found none due, then this long after, as long as samples came in the
+    // second before.
+    static constexpr int RateRefreshMs = 1000;
 
     // What the session takes from its front-end. The device and the store
     // outlive the session.
@@ -115,6 +123,9 @@ public:
         std::function<std::vector<ListedPort>()> listPorts;
         // Milliseconds of a monotonic clock.
         std::function<int64_t()> now;
+        // Microseconds of a steady clock, for when the samples came
+        // (SampleHistory::times); without it, now() in microseconds.
+        std::function<int64_t()> microseconds = {};
     };
 
     // The link: closed, open, or closed and waiting for its lost port to
@@ -156,8 +167,19 @@ public:
     bool stopLiveInput();
     // Now, on the environment's clock.
     int64_t now() const { return m_environment.now(); }
-    // Now in microseconds, the clock of the times a recording keeps.
-    int64_t microseconds() const { return m_environment.now() * 1000; }
+    // Now, on the clock of the samples' times.
+    int64_t microseconds() const;
+    // Samples a second of channel 1 or 2 over about the last second; 0
+    // when nothing came for a second.
+    double rate(int channel) const;
+    // What one byte takes on the line at the speed in force, in
+    // microseconds (10 bits a byte); 0 at the custom speed.
+    int64_t byteMicros() const;
+    // Whether the rates are shown: then rateChanged() comes RateRefreshMs / 2
+    // after samples came, and again every RateRefreshMs as long as some
+    // came within a second, once more after (one of the deadlines). Off at
+    // the start: a session that shows no rate never wakes for it.
+    void setRatesShown(bool shown);
     // How the lines of a new text file end on this system (the store's).
     const char *newLineEnd() const { return m_environment.files.newLineEnd(); }
     // The trigger's settings as the settings file had them at start
@@ -257,7 +279,9 @@ private:
     // When received bytes taken in now are to be drawn.
     int64_t receivedRedrawTime() const;
     void forgetRedraw();
-    void record(const uint8_t *data, size_t size);
+    void record(const uint8_t *data, size_t size, int64_t byteMicros);
+    // The samples just taken in came now.
+    void markArrival(int64_t byteMicros);
     void deadlineMayHaveChanged();
 
     Environment m_environment;
@@ -272,6 +296,11 @@ private:
     std::optional<int64_t> m_receivedRedrawAt;
     std::optional<int64_t> m_lastRedrawAt;
     std::optional<int64_t> m_handOverAt;
+    bool m_ratesShown = false;
+    std::optional<int64_t> m_rateAt;
+    // The next sample follows a break in time: a new history, a recording
+    // opened, or the link opened again.
+    bool m_breakDue = true;
     std::optional<int64_t> m_deadlineTold;
     bool m_shortageTold = false;
     std::string m_errorString;

@@ -5,6 +5,7 @@
 #include "WindowTexts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 std::string WindowModel::Shortcut::text() const
@@ -24,6 +25,7 @@ WindowModel::WindowModel(Session::Environment environment, WindowPlatform &platf
 {
     m_view.setGaps(&m_session.history().gaps());
     m_trigger.setSettings(m_session.triggerSettings(), m_view);
+    m_session.setRatesShown(true);
     showHistory();
 }
 
@@ -453,6 +455,7 @@ void WindowModel::endLoad()
     m_observer.menuChanged();
     m_fileWork.loadEnded();
     m_observer.loadEnded();
+    updateRateText();
     m_session.tellHistoryShortage();
 }
 
@@ -504,6 +507,7 @@ bool WindowModel::updateRangeTexts()
 void WindowModel::linkStateChanged(bool open)
 {
     m_observer.linkChanged();
+    updateRateText();
     // Live input chosen while a recording loads: the load gives way, so
     // that live bytes never mix with a recording's.
     if (open)
@@ -546,4 +550,23 @@ void WindowModel::memoryShort()
     const SampleHistory &history = m_session.history();
     m_fileWork.beforeBox();
     m_observer.memoryShort(WindowTexts::historyShortText(history.ring(1).capacity(), history.ring(2).capacity()));
+}
+
+void WindowModel::rateChanged()
+{
+    updateRateText();
+}
+
+void WindowModel::updateRateText()
+{
+    const SampleTimes &times = m_session.history().times();
+    const std::optional<int64_t> newest = times.newest();
+    const bool quiet = !newest || m_session.microseconds() - *newest >= SampleTimes::RateSpanMicros;
+    std::string text;
+    if (!quiet || isLinkOpen())
+        text = WindowTexts::rateText(std::llround(m_session.rate(1)), std::llround(m_session.rate(2)));
+    if (text == m_rateText)
+        return;
+    m_rateText = std::move(text);
+    m_observer.rateChanged();
 }

@@ -63,6 +63,8 @@ public:
     // The history ran short of memory and keeps less from now on: the
     // error box with message, once a history.
     virtual void memoryShort(const std::string &message) { (void)message; }
+    // The rates under the chart changed (rateText()).
+    virtual void rateChanged() {}
 
 protected:
     ~WindowModelObserver() = default;
@@ -177,6 +179,12 @@ public:
     const std::string &newestSampleName() const { return m_newestSampleName; }
     // The texts the range labels are made wide enough for.
     static std::vector<std::string> widestSampleTexts();
+
+    // Each channel's samples a second, between the range labels
+    // (WindowTexts::rateText): refreshed about once a second while samples
+    // come, once more when they stopped; empty while nothing came for a
+    // second and the link is not open.
+    const std::string &rateText() const { return m_rateText; }
 
     // The link indicator and the connect button: open, closed, or waiting
     // for its lost port (the button then cancels the wait).
@@ -305,6 +313,7 @@ private:
     void recordingStopped(const std::string &path, const std::string &reason) override;
     void recordingHandedOver() override;
     void memoryShort() override;
+    void rateChanged() override;
 
     void showHistory();
     void followViewState();
@@ -316,6 +325,8 @@ private:
     // The range labels and the mark for the view as it stands; whether they
     // changed.
     bool updateRangeTexts();
+    // The rates' text as it stands now; told when it changed.
+    void updateRateText();
 
     WindowModelObserver &m_observer;
     Session m_session;
@@ -337,5 +348,6 @@ private:
     std::string m_loadError;
     std::string m_recordingFileText;
     std::string m_recordingSizeText;
+    std::string m_rateText;
     FileWork m_fileWork; // last: it stops its work while the rest is there
 };

@@ -48,6 +48,27 @@ std::string recordingName(std::string_view path, std::string_view size)
     return "Zaznam do souboru " + std::string(path) + ", " + std::string(size);
 }
 
+namespace {
+// 11520 as "11 520".
+std::string groupedNumber(long long value)
+{
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string out = value < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ' ';
+        out += digits[i];
+    }
+    return out;
+}
+}
+
+std::string rateText(long long channel1PerSecond, long long channel2PerSecond)
+{
+    return std::string(Channel1Label) + ": " + groupedNumber(channel1PerSecond) + " " + RateUnit + "   "
+        + Channel2Label + ": " + groupedNumber(channel2PerSecond) + " " + RateUnit;
+}
+
 std::string sizeText(long long bytes)
 {
     static constexpr const char *Units[] = {"kB", "MB", "GB", "TB"};

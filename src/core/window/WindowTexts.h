@@ -65,6 +65,12 @@ inline constexpr const char *OldestSampleName = "Vzorek vlevo: ";
 inline constexpr const char *NewestSampleName = "Vzorek vpravo: ";
 inline constexpr const char *OldestSampleDescription = "Cislo nejstarsiho vzorku v grafu";
 inline constexpr const char *NewestSampleDescription = "Cislo nejnovejsiho vzorku v grafu";
+// Between the range labels: each channel's samples a second, "Kanal 1:
+// 11 520 vz/s   Kanal 2: 0 vz/s" (thousands apart by a space), and what a
+// screen reader calls it.
+std::string rateText(long long channel1PerSecond, long long channel2PerSecond);
+inline constexpr const char *RateUnit = "vz/s";
+inline constexpr const char *RateDescription = "Pocet vzorku za sekundu v kazdem kanalu";
 // The mark of the chart's picture outside the default view: it runs (its
 // samples scroll on), or it stands (stopped, anywhere in the history).
 inline constexpr const char *LiveMark = "Zive";
