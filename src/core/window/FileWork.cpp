@@ -229,10 +229,11 @@ void FileWork::endLoad()
 {
     if (!m_load)
         return;
-    m_load->reader->cancel();
-    retire(*m_load);
+    // What the box says is taken before the load goes to the retired.
     const std::string path = std::move(m_load->path);
     const std::string timesFailure = std::move(m_load->timesFailure);
+    m_load->reader->cancel();
+    retire(*m_load);
     m_load.reset();
     stopProgress();
     if (!m_model.loadError().empty())
