@@ -501,7 +501,9 @@ private slots:
 
     // Ctrl+S writes the samples in view: at the default view the chart's
     // width, zoomed out the whole history; each row the position and both
-    // channels' values. A file written over keeps its permissions.
+    // channels' values, then the times of both (the test samples have
+    // them), seconds with a decimal comma. A file written over keeps its
+    // permissions.
     void csvHoldsTheSamplesInView()
     {
         constexpr int Count = 3001;
@@ -520,14 +522,17 @@ private slots:
         }
         QTRY_VERIFY(!f->session->isSavingCsv());
         QList<QStringList> rows = csvRows(defaultView);
-        QCOMPARE(rows.value(0), (QStringList{"x", "Vstup_1", "Vstup_2"}));
+        QCOMPARE(rows.value(0), (QStringList{"x", "Vstup_1", "Vstup_2", "cas_1 [s]", "cas_2 [s]"}));
+        const QRegularExpression seconds(QStringLiteral("^\\d+,\\d{6}$"));
         QCOMPARE(rows.size(), 1 + SampleHistory::Length);
         for (int i = 0; i < SampleHistory::Length; ++i) {
             // numbered as channel 1's samples: its newest is its count
             const QStringList expected{QString::number(history.ring(1).count() - SampleHistory::Length + 1 + i),
                                        QString::number(history.samples(1)[i]),
                                        QString::number(history.samples(2)[i])};
-            QCOMPARE(rows[1 + i], expected);
+            QCOMPARE(rows[1 + i].mid(0, 3), expected);
+            QVERIFY2(seconds.match(rows[1 + i].value(3)).hasMatch() && seconds.match(rows[1 + i].value(4)).hasMatch(),
+                     qPrintable(rows[1 + i].join(';')));
         }
 
         // out to the whole history
@@ -556,7 +561,9 @@ private slots:
             QStringList expected{QString::number(history.ring(1).count() - back)};
             for (const std::vector<uint8_t> &values : channel)
                 expected << (back < int64_t(values.size()) ? QString::number(values[values.size() - 1 - size_t(back)]) : QString());
-            QCOMPARE(rows[int(1 + i)], expected);
+            QCOMPARE(rows[int(1 + i)].mid(0, 3), expected);
+            for (int c = 0; c < 2; ++c)
+                QCOMPARE(seconds.match(rows[int(1 + i)].value(3 + c)).hasMatch(), !expected[1 + c].isEmpty());
         }
 
         // over an older file: the new content, the old file's permissions

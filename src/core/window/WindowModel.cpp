@@ -470,8 +470,10 @@ std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, s
     std::array<std::string, 2> names;
     for (const Trace &trace : Traces)
         names[size_t(trace.channel - 1)] = trace.name;
-    return std::make_unique<CsvSaving>(CsvExport(one, two, span, names, m_session.newLineEnd()), std::move(file),
-                                       std::move(wake));
+    return std::make_unique<CsvSaving>(CsvExport(one, two, span, names, m_session.newLineEnd(),
+                                                 m_session.history().times(),
+                                                 {WindowTexts::CsvTimeNames[0], WindowTexts::CsvTimeNames[1]}),
+                                       std::move(file), std::move(wake));
 }
 
 void WindowModel::showHistory()

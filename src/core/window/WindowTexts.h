@@ -54,6 +54,8 @@ inline constexpr const char *Channel1Name = "Vstup_1";
 inline constexpr const char *Channel2Name = "Vstup_2";
 inline constexpr const char *Channel1Label = "Kanal 1";
 inline constexpr const char *Channel2Label = "Kanal 2";
+// The CSV file's columns of each channel's samples' times, in seconds.
+inline constexpr std::array<const char *, 2> CsvTimeNames{"cas_1 [s]", "cas_2 [s]"};
 
 // The chart and its range labels.
 inline constexpr const char *ChartName = "Graf";
