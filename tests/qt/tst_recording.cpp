@@ -6,6 +6,7 @@
 #include "PseudoTerminal.h"
 #include "RecordingCheck.h"
 #include "SmallDisk.h"
+#include "TimesFile.h"
 #include "WindowFixture.h"
 #include "WindowTexts.h"
 #include "WindowLayout.h"
@@ -361,6 +362,89 @@ private slots:
         QVERIFY(kept == fed.left(kept.size()));
         QVERIFY(f->session->isLinkOpen());
         QCOMPARE(historyDifference(f->session->history(), *historyOf(fed)), std::string());
+        f->connectButton->click();
+    }
+
+    // Beside a recording its times file: its marks give every byte a time
+    // that never goes back, the first at the start, the last at the end;
+    // opened again, the samples have the times they had when they came
+    // (but for the first read's: the file knows only that its bytes came
+    // after the recording began).
+    void recordingKeepsItsTimesBesideIt()
+    {
+        const QString path = f->dir.filePath("zaznam.bin");
+        f->window->startRecording(path);
+        QVERIFY(f->session->isRecording());
+        PseudoTerminal pty;
+        openLink(pty);
+        const QByteArray fed = mixedBytes(12000);
+        for (int part = 0; part < 3; ++part) {
+            feed(pty, fed.mid(part * 4000, 4000));
+            QTest::qWait(300); // a quiet spell between the parts
+        }
+        f->connectButton->click();
+        const std::unique_ptr<SampleTimes> live = std::make_unique<SampleTimes>(f->session->history().times());
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QVERIFY(!f->session->isRecording());
+        QTRY_COMPARE(readFile(path).size(), fed.size());
+        TimesFile::Contents contents;
+        std::string error;
+        QTRY_VERIFY(TimesFile::parse(readFile(TimesFile::pathFor(path.toStdString()).c_str()).toStdString(), contents, error)
+                    && !contents.marks.empty() && contents.marks.back().offset == fed.size());
+        QCOMPARE(contents.marks.front(), (TimesFile::Mark{0, 0}));
+        QVERIFY(contents.marks.size() < 100);
+
+        f->window->openRecording(path);
+        QTRY_VERIFY(!f->session->isLoading());
+        const SampleTimes &loaded = f->session->history().times();
+        // From the first read's last sample on, whose time is that read's.
+        const std::unique_ptr<SampleHistory> firstRead = historyOf(fed.left(4000));
+        const int64_t firstLast = firstRead->ring(1).count() - 1;
+        const std::optional<int64_t> liveStart = live->timeOf(1, firstLast);
+        const std::optional<int64_t> loadedStart = loaded.timeOf(1, firstLast);
+        QVERIFY(liveStart && loadedStart);
+        int64_t worst = 0;
+        for (int channel = 1; channel <= 2; ++channel) {
+            for (int64_t index = firstRead->ring(channel).count(); index < f->session->history().ring(channel).count();
+                 ++index) {
+                const std::optional<int64_t> was = live->timeOf(channel, index);
+                const std::optional<int64_t> is = loaded.timeOf(channel, index);
+                QVERIFY(was && is);
+                worst = std::max(worst, std::abs((*was - *liveStart) - (*is - *loadedStart)));
+            }
+        }
+        // Within the file's millisecond, and the line time of a byte or two
+        // where the channels take turns.
+        QVERIFY2(worst <= 2 * MarkCoalescer::DefaultToleranceMicros + 2 * f->session->model().session().byteMicros(),
+                 qPrintable(QString::number(worst)));
+        QCOMPARE(f->errors.shown, QStringList());
+    }
+
+    // A times file that the disk has no room for stops the recording with
+    // its box, as the recording's own file would; the recording keeps its
+    // bytes.
+    void fullDiskStopsTheRecordingAtItsTimes()
+    {
+        const QString disk = f->dir.filePath("disk");
+        const SmallDisk small(disk);
+        if (!small.isMounted())
+            QSKIP("needs root, to mount a small file system that can be filled");
+        writeFile(disk + "/filler", QByteArray(60 << 10, 'x')); // a page of the disk is left
+        const QString path = disk + "/zaznam.bin";
+        f->window->startRecording(path);
+        QVERIFY(f->session->isRecording());
+        PseudoTerminal pty;
+        openLink(pty);
+        const QByteArray fed = mixedBytes(4000); // fills that page
+        feed(pty, fed);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->session->isRecording(), 10000);
+        const QString timesPath = path + QStringLiteral(".times");
+        QCOMPARE(f->errors.shown.size(), 1);
+        QVERIFY2(f->errors.shown[0].contains(QStringLiteral("\"%1\"").arg(timesPath)) && f->errors.shown[0].contains(reason(ENOSPC)),
+                 qPrintable(f->errors.shown[0]));
+        f->errors.shown.clear();
+        QVERIFY(readFile(path) == fed);
+        QVERIFY(f->session->isLinkOpen());
         f->connectButton->click();
     }
 
