@@ -331,9 +331,8 @@ TEST_SUITE("opening a recording with its times")
     {
         // Recorded as the session records: the history marks each read, the
         // recorder writes its times; then opened into a new history.
-        // Kept whole: a file longer than the history is left to the rate's
-        // case below.
-        for (const int keptBits : {13}) {
+        // Kept whole, and longer than the history keeps.
+        for (const int keptBits : {13, KeptBits, 7}) {
             CAPTURE(keptBits);
             const std::vector<Read> reads = streamWithQuietSpell();
             SampleHistory live(keptBits);

@@ -177,32 +177,48 @@ void RecordingLoader::feed(const uint8_t *data, size_t size)
         feedPart(data, part);
         data += part;
         size -= part;
+        // A time whose bytes added no sample (passed over) waits for the
+        // next sample added: the history takes no mark that brought none.
         while (m_nextArrival < m_arrivals.size() && m_arrivals[m_nextArrival].offset <= m_fed) {
             const Arrival &arrival = m_arrivals[m_nextArrival++];
-            m_history.markArrival(arrival.micros, arrival.byteMicros);
+            m_deferred = !m_addedSinceMark;
+            if (!m_deferred)
+                markAt(arrival.micros);
         }
     }
+}
+
+void RecordingLoader::markAt(int64_t micros)
+{
+    m_history.markArrival(micros);
+    m_addedSinceMark = false;
+    m_deferred = false;
 }
 
 void RecordingLoader::feedPart(const uint8_t *data, size_t size)
 {
     // With times, after samples passed over, a sample at a time until each
-    // channel took its first kept one, which gets its own mark.
+    // channel took its first kept one, which gets its own mark, and a time
+    // waiting for a sample has it.
     const bool marksFirst = m_counting && !m_arrivals.empty();
     const auto firstToCome = [this](size_t c) { return m_added[c] == 0 && m_toAdd[c] > 0; };
     size_t i = 0;
     // Passing over the first samples of a channel until its kept ones.
-    for (; i < size && (m_toSkip[0] > 0 || m_toSkip[1] > 0 || (marksFirst && (firstToCome(0) || firstToCome(1))));
+    for (; i < size
+         && (m_toSkip[0] > 0 || m_toSkip[1] > 0 || m_deferred || (marksFirst && (firstToCome(0) || firstToCome(1))));
          ++i) {
         const size_t c = data[i] < SampleHistory::Channel2Flag ? 0 : 1;
         if (m_toSkip[c] > 0) {
             --m_toSkip[c];
         } else {
             m_history.addSample(data[i]);
-            if (++m_added[c] == 1 && marksFirst)
-                markFirstKept(m_fed + int64_t(i) + 1);
+            m_addedSinceMark = true;
+            if ((++m_added[c] == 1 && marksFirst) || m_deferred)
+                markOnLine(m_fed + int64_t(i) + 1);
         }
     }
+    if (i < size)
+        m_addedSinceMark = true;
     const int64_t rest = int64_t(size - i);
     const int64_t channel1 = channel1Bytes(data + i, size - i);
     m_history.addSamples(data + i, size - i);
@@ -211,18 +227,23 @@ void RecordingLoader::feedPart(const uint8_t *data, size_t size)
     m_fed += int64_t(size);
 }
 
-void RecordingLoader::markFirstKept(int64_t offset)
+void RecordingLoader::markOnLine(int64_t offset)
 {
-    // Between the time marked last and the next one, on the line between
-    // them; at the next one's offset that one marks it.
-    if (m_nextArrival == 0 || m_nextArrival >= m_arrivals.size())
+    // Between the time passed last and the next one, on the line between
+    // them; at the next one's offset that one marks it; past the last, at
+    // the last.
+    if (m_nextArrival == 0)
         return;
     const Arrival &before = m_arrivals[m_nextArrival - 1];
+    if (m_nextArrival >= m_arrivals.size()) {
+        markAt(before.micros);
+        return;
+    }
     const Arrival &after = m_arrivals[m_nextArrival];
-    if (offset >= after.offset || after.byteMicros > 0)
+    if (offset >= after.offset)
         return;
     const double share = double(offset - before.offset) / double(after.offset - before.offset);
-    m_history.markArrival(before.micros + int64_t(std::llround(double(after.micros - before.micros) * share)));
+    markAt(before.micros + int64_t(std::llround(double(after.micros - before.micros) * share)));
 }
 
 bool RecordingLoader::setTimes(const TimesFile::Contents &times, std::string &error)
@@ -243,15 +264,15 @@ bool RecordingLoader::setTimes(const TimesFile::Contents &times, std::string &er
             return false;
         }
         if (m_fileSize > 0)
-            added = add({1, 0, 0});
+            added = add({1, 0});
         if (m_fileSize > 1)
-            added = added && add({m_fileSize, int64_t(std::llround(last)), 0});
+            added = added && add({m_fileSize, int64_t(std::llround(last))});
     } else {
         // A mark's time is where the bytes after the one before began; where
         // that mark gave no time of its own (a quiet spell: the same offset,
-        // a later time; or the start, "0 0"), the first byte after it marks
-        // where they began, a byte's time given so that the history starts
-        // them there.
+        // a later time; or the start, "0 0"), the first byte after it is
+        // marked at its own time on the line from there, so that the
+        // history starts the bytes there and not at the quiet spell's start.
         const std::vector<TimesFile::Mark> &marks = times.marks;
         std::optional<Arrival> marked;
         for (size_t i = 0; i < marks.size() && added; ++i) {
@@ -269,13 +290,13 @@ bool RecordingLoader::setTimes(const TimesFile::Contents &times, std::string &er
                 const bool previousMarked = marked && marked->offset == previous.offset && marked->micros == previous.micros;
                 if (!previousMarked) {
                     const int64_t byte = (mark.micros - previous.micros) / (mark.offset - previous.offset);
-                    const Arrival first{previous.offset + 1, previous.micros + byte, std::max<int64_t>(byte, 1)};
+                    const Arrival first{previous.offset + 1, previous.micros + byte};
                     added = add(first);
                     marked = first;
                 }
             }
             if (mark.offset > 0 && (!marked || mark.offset > marked->offset)) {
-                const Arrival arrival{mark.offset, mark.micros, 0};
+                const Arrival arrival{mark.offset, mark.micros};
                 added = added && add(arrival);
                 marked = arrival;
             }

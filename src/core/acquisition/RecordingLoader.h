@@ -96,19 +96,21 @@ private:
     enum class Phase { Count, Feed, Done, Failed };
 
     // A point of the times: once offset bytes are in, the history's mark
-    // at micros (byteMicros as SampleHistory::markArrival takes it).
+    // at micros.
     struct Arrival
     {
         int64_t offset;
         int64_t micros;
-        int64_t byteMicros;
     };
 
     void planFeed();
     void feed(const uint8_t *data, size_t size);
     void feedPart(const uint8_t *data, size_t size);
-    // The mark of a channel's first kept sample, once offset bytes are in.
-    void markFirstKept(int64_t offset);
+    void markAt(int64_t micros);
+    // The mark, once offset bytes are in, of a channel's first kept sample
+    // or of the first sample after a time that waited for one: on the line
+    // between the times around it.
+    void markOnLine(int64_t offset);
 
     SampleHistory &m_history;
     RecordingSource *m_source = nullptr; // null while supplied
@@ -130,6 +132,9 @@ private:
     // The times, in order, and the next one to mark.
     std::vector<Arrival> m_arrivals;
     size_t m_nextArrival = 0;
-    // The offset of the bytes fed so far.
+    // The offset of the bytes fed so far; whether a sample was added since
+    // the last mark, and whether a time waits for one.
     int64_t m_fed = 0;
+    bool m_addedSinceMark = false;
+    bool m_deferred = false;
 };
