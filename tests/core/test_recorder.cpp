@@ -2,6 +2,7 @@
 #include "FailingAllocations.h"
 #include "Recorder.h"
 #include "RecordingCheck.h"
+#include "TimesFile.h"
 #include "WindowTexts.h"
 
 #include <doctest/doctest.h>
@@ -313,6 +314,37 @@ TEST_SUITE("recording times")
         CHECK_FALSE(recording.queue->writeQueued(recording.file, &times));
         const std::vector<uint8_t> text = times.bytes();
         CHECK(std::string(text.begin(), text.end()) == "dvojstopa-times 1\n0 0\n130000 5000000\n");
+    }
+
+    TEST_CASE("a stream slower than its line, read every 20 ms, writes a few lines, whatever a byte takes")
+    {
+        // 1000 bytes a second, the reads' times jittering by half a
+        // millisecond, for a minute; a burst after a quiet spell of a second
+        // marks where its bytes began.
+        for (const int64_t byteMicros : {int64_t(0), int64_t(86), int64_t(1042)}) {
+            CAPTURE(byteMicros);
+            Recording recording;
+            MemoryRecordingFile times;
+            const std::vector<uint8_t> read = pattern(20);
+            int64_t micros = 0;
+            for (int i = 0; i < 3000; ++i)
+                recording.recorder.append(read.data(), read.size(), micros += 20000 + (i % 3 - 1) * 500, byteMicros);
+            micros += 1000000;
+            recording.recorder.append(read.data(), read.size(), micros, byteMicros);
+            recording.recorder.stop();
+            CHECK_FALSE(recording.queue->writeQueued(recording.file, &times));
+            const std::vector<uint8_t> text = times.bytes();
+            TimesFile::Contents contents;
+            std::string error;
+            REQUIRE(TimesFile::parse(std::string(text.begin(), text.end()), contents, error));
+            std::vector<TimesFile::Mark> end(contents.marks.end() - (byteMicros > 0 ? 3 : 2), contents.marks.end());
+            const int64_t last = 3000 * 20;
+            if (byteMicros > 0)
+                CHECK(end == std::vector<TimesFile::Mark>{{last, micros - 1000000}, {last, micros - 20 * byteMicros}, {last + 20, micros}});
+            else
+                CHECK(end == std::vector<TimesFile::Mark>{{last, micros - 1000000}, {last + 20, micros}});
+            CHECK(contents.marks.size() <= 6);
+        }
     }
 
     TEST_CASE("a times file that cannot be written stops the recording with its own path, as the recording's would")

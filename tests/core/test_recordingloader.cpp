@@ -301,8 +301,11 @@ TEST_SUITE("opening a recording")
 }
 
 namespace {
-// Reads of a stream as the line brings them: size bytes alternating the
-// channels, at micros, and what a byte takes on the line.
+constexpr int64_t ByteMicros = 391; // 25600 baud
+
+// Reads of a stream as the line brings them, size bytes at micros: as many
+// as the line takes in the read's interval, a quiet spell of three seconds
+// once.
 struct Read
 {
     size_t size;
@@ -314,15 +317,14 @@ std::vector<Read> streamWithQuietSpell()
     std::vector<Read> reads;
     int64_t micros = 5000000;
     for (int i = 0; i < 300; ++i) {
-        micros += 20000 + (i % 7) * 300; // paced reads that jitter
-        reads.push_back({size_t(20 + i % 5), micros});
+        const int64_t interval = 20000 + (i % 7) * 300; // paced reads that jitter
+        micros += interval;
+        reads.push_back({size_t(interval / ByteMicros), micros});
         if (i == 150)
-            micros += 3000000; // quiet for three seconds
+            micros += 3000000;
     }
     return reads;
 }
-
-constexpr int64_t ByteMicros = 391; // 25600 baud
 }
 
 TEST_SUITE("opening a recording with its times")
@@ -357,6 +359,9 @@ TEST_SUITE("opening a recording with its times")
             TimesFile::Contents contents;
             std::string error;
             REQUIRE(TimesFile::parse(std::string(timesBytes.begin(), timesBytes.end()), contents, error));
+            // A line where the jitter of the reads' times passes the
+            // tolerance, and two at the quiet spell.
+            CHECK(contents.marks.size() < reads.size() / 2);
 
             MemoryRecordingSource source(bytes);
             SampleHistory loaded(keptBits);

@@ -13,7 +13,7 @@ TEST_SUITE("times file")
 {
     TEST_CASE("marks written by the writer read back as they were, whatever the line ends")
     {
-        const std::vector<Mark> marks = {{0, 0}, {960, 1000120}, {960, 1500000}, {9223372036854775807, 9223372036854775807}};
+        const std::vector<Mark> marks = {{0, 0}, {960, 1000120}, {960, 1500000}, {9223372036854775807, TimesFile::LatestMicros}};
         for (const char *lineEnd : {"\n", "\r\n"}) {
             std::string text;
             TimesFile::appendFirstLine(text, lineEnd);
@@ -76,6 +76,7 @@ TEST_SUITE("times file")
             {"dvojstopa-times 1\n 5 7 # late comment\n", 2, WindowTexts::TimesLineUnreadable},
             {"dvojstopa-times 1\n9223372036854775808 0\n", 2, WindowTexts::TimesNumberTooLarge},
             {"dvojstopa-times 1\n0 99999999999999999999999\n", 2, WindowTexts::TimesNumberTooLarge},
+            {"dvojstopa-times 1\n0 4611686018427387904\n", 2, WindowTexts::TimesNumberTooLarge},
             {"dvojstopa-times 1\n10 5\n9 6\n", 3, WindowTexts::TimesGoBack},
             {"dvojstopa-times 1\n10 5\n11 4\n", 3, WindowTexts::TimesGoBack},
             {"dvojstopa-times 1\nrate\n", 2, WindowTexts::TimesLineUnreadable},

@@ -224,7 +224,7 @@ void Recorder::append(const uint8_t *data, size_t size, int64_t micros, int64_t 
     // clock did.
     const int64_t at = std::max(micros - m_startMicros, m_lastMicros);
     const int64_t lineStart = std::max(at - bytes * byteMicros, m_lastMicros);
-    if ((byteMicros > 0 || m_breakDue) && lineStart > m_lastMicros)
+    if ((byteMicros > 0 && lineStart - m_lastMicros > QuietSpellMicros) || (m_breakDue && lineStart > m_lastMicros))
         mark({{m_recordedBytes - bytes, 0}, lineStart});
     m_breakDue = false;
     if (m_queue)

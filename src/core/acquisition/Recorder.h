@@ -144,6 +144,13 @@ public:
     // A batch is handed over at the latest when it holds this many bytes
     // (two and a half seconds of the fastest line).
     static constexpr size_t BatchBytes = size_t(64) << 10;
+    // A read whose bytes took less than this after the read before began
+    // within that interval, spread over it; after a longer quiet spell they
+    // began as long before the read as they took on the line. Two and a
+    // half times the read pacing (SerialDevice::ReadPauseMs): a stream
+    // slower than its line, read every 20 ms, writes no line a read for
+    // its pauses, while a burst after a spell lies at its end.
+    static constexpr int64_t QuietSpellMicros = 50000;
 
     // Why a recording stopped by itself: the file's path and the reason.
     // Called once a recording, from append, handOver or poll. When the
@@ -174,9 +181,10 @@ public:
     // line, 0: unknown); while recording, they join the batch being
     // collected, and their time the times file's lines (see TimesFile): a
     // mark per read, and where the read's bytes began after a quiet spell
-    // (as SampleTimes has them), thinned by a MarkCoalescer so that a steady
-    // stream writes a few lines. The first line is the recording's start,
-    // "0 0"; the last mark open is written when the recording stops.
+    // of more than QuietSpellMicros (or a break), thinned by a
+    // MarkCoalescer so that a steady stream writes a few lines. The first
+    // line is the recording's start, "0 0"; the last mark open is written
+    // when the recording stops.
     void append(const uint8_t *data, size_t size, int64_t micros, int64_t byteMicros = 0);
     // A break in time before the next bytes (the link went down and came
     // back): their read starts where its bytes took to come, or at its own

@@ -259,7 +259,7 @@ bool RecordingLoader::setTimes(const TimesFile::Contents &times, std::string &er
         // The first byte at 0, the last (fileSize - 1) / rate later; the
         // history's line between them gives every byte its time.
         const double last = double(m_fileSize - 1) * 1e6 / times.rate;
-        if (last >= 0x1p62) {
+        if (last > double(TimesFile::LatestMicros)) {
             error = WindowTexts::TimesRateTooSlow;
             return false;
         }

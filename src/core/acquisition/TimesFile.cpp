@@ -146,7 +146,7 @@ bool parse(std::string_view text, Contents &contents, std::string &error)
         const Number micros = wholeNumber(words.next(), mark.micros);
         if (offset == Number::Bad || micros == Number::Bad || !words.next().empty())
             return refuse(contents, error, lineNumber, WindowTexts::TimesLineUnreadable);
-        if (offset == Number::TooLarge || micros == Number::TooLarge)
+        if (offset == Number::TooLarge || micros == Number::TooLarge || mark.micros > LatestMicros)
             return refuse(contents, error, lineNumber, WindowTexts::TimesNumberTooLarge);
         if (contents.rate > 0)
             return refuse(contents, error, lineNumber, WindowTexts::TimesRateNotAlone);

@@ -21,7 +21,7 @@
 // "OFFSET MICROSECONDS": once the first OFFSET bytes of the recording had
 // arrived, the time was MICROSECONDS since the recording began; the bytes
 // after the previous mark arrived in between. Offsets and times are whole
-// numbers that never decrease. Instead of marks, the file may hold one line
+// numbers that never decrease, times at most LatestMicros. Instead of marks, the file may hold one line
 // "rate BYTES_PER_SECOND" (a decimal number, '.' before its decimals, from
 // 0.001 to 1000000000): the recording's first byte came at 0, each next one
 // that much later, as a user writes by hand for a recording made without
@@ -38,6 +38,9 @@ namespace TimesFile {
 inline constexpr const char *Extension = ".times";
 inline constexpr const char *FirstLine = "dvojstopa-times 1";
 inline constexpr const char *RateWord = "rate";
+// The greatest time a mark may give, 2^62 - 1 microseconds (some 146,000
+// years): the history keeps times in 63 bits.
+inline constexpr int64_t LatestMicros = (int64_t(1) << 62) - 1;
 // The rate's bounds, bytes a second.
 inline constexpr double SlowestRate = 0.001;
 inline constexpr double FastestRate = 1e9;
