@@ -15,6 +15,7 @@
 #include "RecordingLoader.h"
 #include "SampleHistory.h"
 #include "SampleRing.h"
+#include "SampleTimes.h"
 #include "SessionDriver.h"
 #include "TimesFile.h"
 #include "TraceShape.h"
@@ -586,6 +587,61 @@ void BM_HistoryTraces(benchmark::State &state)
     reportAllocations(state, before);
 }
 BENCHMARK(BM_HistoryTraces)->Arg(512)->Arg(65536)->Arg(1 << 24)->Unit(benchmark::kMicrosecond);
+
+// The marks of when samples came, alone: a read of 230 bytes of both
+// channels every 20 ms (115200 baud, 87 us a byte), on a clock the
+// benchmark moves, each read late by up to state.range(0) us. Within the
+// coalescer's tolerance a steady stream keeps a handful of marks; beyond it
+// about a mark a read. marks: those held at the end.
+void BM_MarkArrival(benchmark::State &state)
+{
+    SampleTimes times;
+    const int64_t late = state.range(0);
+    std::array<int64_t, 2> counts{};
+    int64_t micros = 0;
+    uint32_t random = 1;
+    const long long before = Allocations.load();
+    for (auto _ : state) {
+        counts[0] += 115;
+        counts[1] += 115;
+        micros += 20000;
+        random = random * 1103515245u + 12345u;
+        times.mark(counts, micros + (late > 0 ? int64_t(random >> 8) % late : 0), 87);
+    }
+    reportAllocations(state, before);
+    state.counters["marks"] = double(times.markCount());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MarkArrival)->Arg(0)->Arg(500)->Arg(5000);
+
+// The memory of the times at full depth: a history whose rings are full
+// (2^24 samples a channel), fed in reads of 230 bytes of both channels at
+// 115200 baud (87 us a byte; 20 ms a read), each read on time
+// (state.range(0) = 0) or late by up to state.range(0) us, so that every
+// read needs a mark of its own and the marks reach their cap.
+// timesBytes: SampleTimes::allocatedBytes at the end; marks: those held.
+void BM_TimesMemoryFullHistory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto history = std::make_unique<SampleHistory>();
+        std::vector<uint8_t> read(230);
+        for (size_t i = 0; i < read.size(); ++i)
+            read[i] = uint8_t(i % 2 ? 200 : 7);
+        const int64_t late = state.range(0);
+        uint32_t random = 1;
+        int64_t micros = 0;
+        for (int64_t fed = 0; fed < 2 * BytesToFillHistory; fed += int64_t(read.size())) {
+            history->addSamples(read.data(), read.size());
+            micros += int64_t(read.size()) * 87;
+            random = random * 1103515245u + 12345u;
+            history->markArrival(micros + (late > 0 ? int64_t(random >> 8) % late : 0), 87);
+        }
+        state.counters["timesBytes"] = double(history->times().allocatedBytes());
+        state.counters["marks"] = double(history->times().markCount());
+        benchmark::DoNotOptimize(history->times().timeOf(1, history->ring(1).oldest()));
+    }
+}
+BENCHMARK(BM_TimesMemoryFullHistory)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }
 

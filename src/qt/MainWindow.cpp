@@ -438,8 +438,8 @@ void MainWindow::connectControls()
     // A recording is seen as a new history is: in the original scale.
     connect(m_driver, &SessionDriver::loadEnded, m_chart, &ChartView::originalScale);
     connect(m_driver, &SessionDriver::closeReady, this, &QWidget::close);
-    // Told from inside a redraw: the box opens from the event loop.
     connect(m_driver, &SessionDriver::rateChanged, this, &MainWindow::showRate);
+    // Told from inside a redraw: the box opens from the event loop.
     connect(m_driver, &SessionDriver::memoryShort, this, &ErrorBox::show, Qt::QueuedConnection);
 }
 

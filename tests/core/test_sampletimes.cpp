@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FailingAllocations.h"
 #include "SampleHistory.h"
 #include "SampleTimes.h"
 
@@ -250,33 +251,92 @@ TEST_SUITE("sample times")
         CHECK(times.allocatedBytes() == 0);
     }
 
-    TEST_CASE("beyond the cap the older half is thinned: memory stays bounded, old times coarser, new ones exact")
+    TEST_CASE("beyond the cap, or the memory to be had, the older half is thinned: old times coarser, new ones exact")
     {
-        constexpr size_t Cap = 64;
-        SampleTimes times(0, Cap);
-        SampleTimes exact(0);
+        constexpr size_t Cap = 256;
+        // Reads off any line: each needs a mark of its own.
+        std::vector<Read> reads;
         uint32_t state = 3;
-        std::array<int64_t, 2> counts{};
         int64_t micros = 0;
         for (int r = 0; r < 5000; ++r) {
             micros += 1000 + nextRandom(state, 20000);
-            counts[0] += 1 + nextRandom(state, 50);
-            times.mark(counts, micros);
-            exact.mark(counts, micros);
-            CHECK(times.markCount() <= Cap);
+            reads.push_back({1 + nextRandom(state, 50), 0, micros});
         }
-        CHECK(times.allocatedBytes() <= Cap * 24);
-        // Every sample keeps a time between the first read's and the last
-        // one's, in order; the newest reads keep theirs exactly.
-        int64_t previous = 0;
-        bool ordered = true;
-        for (int64_t i = 0; i < counts[0]; ++i) {
-            const std::optional<int64_t> time = times.timeOf(1, i);
-            ordered = ordered && time && *time >= previous && *time <= micros;
-            previous = time.value_or(previous);
+        // A break every breakEvery reads (a link opened again): the
+        // thinning keeps each run's ends.
+        // runStarts: the first sample of each run and its read's time.
+        std::vector<std::pair<int64_t, int64_t>> runStarts;
+        const auto feedWithBreaks = [&reads, &runStarts](SampleTimes &times, size_t breakEvery, size_t cap) {
+            std::array<int64_t, 2> counts{};
+            bool bounded = true;
+            runStarts = {{0, reads[0].micros}};
+            for (size_t r = 0; r < reads.size(); ++r) {
+                if (r % breakEvery == breakEvery - 1) {
+                    times.markBreak(counts);
+                    runStarts.push_back({counts[0], reads[r].micros});
+                }
+                counts[0] += reads[r].channel1;
+                times.mark(counts, reads[r].micros);
+                bounded = bounded && times.markCount() <= cap;
+            }
+            return bounded;
+        };
+        const int64_t count = int64_t(referenceTimes(reads, 0)[0].size());
+        const struct
+        {
+            const char *name;
+            bool shortOfMemory;
+            size_t breakEvery;
+            // Whether the oldest samples may lose their times.
+            bool oldestGo;
+        } cases[] = {
+            {"a few breaks", false, 1000, false},
+            {"a few breaks, the memory short", true, 1000, false},
+            // Runs of a read or two: little or nothing to thin, the oldest
+            // quarter goes.
+            {"a break at every read", false, 1, true},
+            {"a break at every read, the memory short", true, 1, true},
+            {"a break at every other read", false, 2, true},
+        };
+        for (const auto &c : cases) {
+            INFO(c.name);
+            SampleTimes exact(0);
+            REQUIRE(feedWithBreaks(exact, c.breakEvery, 2 * reads.size() + 2));
+            // Short of memory: the marks get their first room (64) only.
+            std::unique_ptr<FailingAllocations> failing;
+            if (c.shortOfMemory)
+                failing = std::make_unique<FailingAllocations>(Allocation::Site::Times, 2);
+            SampleTimes times(0, Cap);
+            CHECK(feedWithBreaks(times, c.breakEvery, Cap));
+            CHECK(times.allocatedBytes() <= (c.shortOfMemory ? 64 : Cap) * 24);
+            // Every sample keeps a time, in order, within its run (nothing
+            // spread back across a break), unless the oldest may go; the
+            // newest keep theirs exactly.
+            int64_t previous = 0;
+            int64_t unknown = 0;
+            bool ordered = true;
+            bool withinRuns = true;
+            size_t run = 0;
+            for (int64_t i = 0; i < count; ++i) {
+                while (run + 1 < runStarts.size() && runStarts[run + 1].first <= i)
+                    ++run;
+                const std::optional<int64_t> time = times.timeOf(1, i);
+                if (!time && unknown == i) {
+                    ++unknown;
+                    continue;
+                }
+                ordered = ordered && time && *time >= previous && *time <= micros;
+                withinRuns = withinRuns && time.value_or(0) >= runStarts[run].second;
+                previous = time.value_or(previous);
+            }
+            CHECK(ordered);
+            CHECK(withinRuns);
+            if (!c.oldestGo)
+                CHECK(unknown == 0);
+            bool newestExact = true;
+            for (int64_t i = count - 200; i < count; ++i)
+                newestExact = newestExact && times.timeOf(1, i) == exact.timeOf(1, i);
+            CHECK(newestExact);
         }
-        CHECK(ordered);
-        for (int64_t i = counts[0] - 200; i < counts[0]; ++i)
-            CHECK(times.timeOf(1, i) == exact.timeOf(1, i));
     }
 }

@@ -484,4 +484,35 @@ TEST_SUITE("window recording")
                 CHECK(noMemory->failed() == 1);
         }
     }
+
+    TEST_CASE("a recording opened has no times; live bytes after it are timed alone, not spread over it")
+    {
+        Fixture f;
+        REQUIRE(f.session().chooseBaudRate(BaudRate::Baud115200)); // 87 us a byte
+        REQUIRE(f.session().toggleLink());
+        f.receive({1, 2, 3});
+        const SampleTimes &times = f.session().history().times();
+        CHECK_FALSE(times.empty());
+        const std::vector<uint8_t> bytes = rampBytes(5000);
+        MemoryRecordingSource source(bytes);
+        REQUIRE(f.model->openRecording(source, int64_t(bytes.size())));
+        while (f.model->loadStep()) {
+        }
+        CHECK(times.empty());
+        CHECK(f.model->rateText().empty());
+
+        // A test sample, then bytes from the link opened again.
+        const SampleRing &ring = f.session().history().ring(1);
+        f.session().feedTestSample(); // byte 0: channel 1
+        CHECK(times.timeOf(1, ring.newest()) == f.clock * 1000);
+        CHECK_FALSE(times.timeOf(1, ring.newest() - 1));
+        REQUIRE(f.session().toggleLink());
+        f.clock += 5000;
+        f.device.deliver({7, 8});
+        CHECK(times.timeOf(1, ring.newest()) == f.clock * 1000);
+        CHECK(times.timeOf(1, ring.newest() - 1) == f.clock * 1000 - 87);
+        CHECK(times.timeOf(1, ring.newest() - 2) == (f.clock - 5000) * 1000); // the test sample
+        CHECK_FALSE(times.timeOf(1, ring.newest() - 3)); // the recording's last
+        CHECK(times.origin() == (f.clock - 5000) * 1000);
+    }
 }

@@ -191,9 +191,12 @@ void SampleTimes::thin()
         m_knots[out++] = m_knots[i];
     }
     m_knots.resize(out);
-    // Runs of a mark or two (a break at every read) cannot be thinned:
-    // their oldest quarter goes.
-    if (m_knots.size() > m_cap - m_cap / 4)
+    // Runs of a mark or two (a break at every read, or the older half
+    // thinned down to the ends of its runs) cannot be thinned: when that
+    // left the room nearly full, the oldest quarter goes, its samples'
+    // times with it.
+    const std::size_t room = std::min(m_cap, std::max(m_knots.capacity(), std::size_t(8)));
+    if (m_knots.size() > room - room / 8)
         m_knots.erase(m_knots.begin(), m_knots.begin() + std::ptrdiff_t(m_knots.size() / 4));
 }
 

@@ -83,10 +83,13 @@ private:
 // its bytes' line time at most, or comes at once when that is unknown; the
 // samples before it have no time.
 //
-// Memory is bounded: at most MarkCap marks (about 3 MiB), beyond which the
-// older half is thinned, every other mark dropped, so that old times grow
-// coarser; marks of samples the rings no longer keep go (forgetBefore). A
-// steady stream costs a mark where its rate changes.
+// Memory is bounded: at most MarkCap marks of 24 bytes (3 MiB), beyond
+// which, or beyond the memory to be had (Allocation::Site::Times), the
+// older half is thinned, every other mark dropped but the first and last of
+// each run, so that old times grow coarser; where that frees too little
+// (runs of a read or two) the oldest quarter of the marks goes, and its
+// samples' times with it. Marks of samples the rings no longer keep go
+// (forgetBefore). A steady stream costs a mark where its rate changes.
 //
 // Times are microseconds of a steady clock. timeOf costs O(log marks).
 class SampleTimes
@@ -96,6 +99,8 @@ public:
     // The span of reads the rate is measured over.
     static constexpr int64_t RateSpanMicros = 1000000;
 
+    // toleranceMicros: the coalescer's (0 keeps every read's time exactly);
+    // markCap: the marks held at most (at least 8).
     explicit SampleTimes(int64_t toleranceMicros = MarkCoalescer::DefaultToleranceMicros,
                          std::size_t markCap = MarkCap);
 

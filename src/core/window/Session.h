@@ -105,9 +105,9 @@ public:
     // the first of them was taken in: a write and a wake of the writer a
     // second, while a crash loses at most a second of them.
     static constexpr int RecordingHandOverMs = 1000;
-    // The rates are shown again half this long after samples came that
-    // found none due, then this long after, as long as samples came in the
-    // second before.
+    // The rates are shown half this long after the first samples that come
+    // while no refresh is due, then every RateRefreshMs as long as samples
+    // came in the second before.
     static constexpr int RateRefreshMs = 1000;
 
     // What the session takes from its front-end. The device and the store

@@ -68,8 +68,8 @@ inline constexpr const char *NewestSampleName = "Vzorek vpravo: ";
 inline constexpr const char *OldestSampleDescription = "Cislo nejstarsiho vzorku v grafu";
 inline constexpr const char *NewestSampleDescription = "Cislo nejnovejsiho vzorku v grafu";
 // Between the range labels: each channel's samples a second, "Kanal 1:
-// 11 520 vz/s   Kanal 2: 0 vz/s" (thousands apart by a space), and what a
-// screen reader calls it.
+// 11 520 vz/s   Kanal 2: 0 vz/s" (thousands apart by a space), and how a
+// screen reader describes it.
 std::string rateText(long long channel1PerSecond, long long channel2PerSecond);
 inline constexpr const char *RateUnit = "vz/s";
 inline constexpr const char *RateDescription = "Pocet vzorku za sekundu v kazdem kanalu";
