@@ -87,6 +87,16 @@ TEST_SUITE("csv export")
                         "\n", untimed.times(), timeNames);
         CHECK_FALSE(plain.hasTimes());
         CHECK(wholeText(plain) == "x;Vstup_1;Vstup_2\n1;10;\n2;20;72\n");
+        // Nor for the samples of the span, though later ones have times.
+        SampleHistory partly;
+        partly.addSample(10);
+        partly.addSample(20);
+        partly.markBreak();
+        partly.addSample(30);
+        partly.markArrival(1000000);
+        CsvExport early(partly.ring(1), partly.ring(2), {{0, 0}, 2, 1}, Names, "\n", partly.times(), timeNames);
+        CHECK_FALSE(early.hasTimes());
+        CHECK(wholeText(early) == "x;Vstup_1;Vstup_2\n1;10;\n2;20;\n");
     }
 
     TEST_CASE("blocks give the same text as the lines written one by one, across wrapped rings")
