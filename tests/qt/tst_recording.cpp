@@ -420,6 +420,37 @@ private slots:
         QCOMPARE(f->errors.shown, QStringList());
     }
 
+    // A times file written by hand with a rate gives a recording made
+    // without times its times; one with a bad line is refused whole, said
+    // once, and the recording opens without times.
+    void timesWrittenByHandAreTaken()
+    {
+        const QByteArray bytes = mixedBytes(3000);
+        const QString path = f->dir.filePath("zaznam.bin");
+        writeFile(path, bytes);
+        writeFile(path + QStringLiteral(".times"), "dvojstopa-times 1\r\n# 9600 baud, 8N1\r\nrate 960\r\n");
+        f->window->openRecording(path);
+        QTRY_VERIFY(!f->session->isLoading());
+        QCOMPARE(f->errors.shown, QStringList());
+        // The last byte 2999 / 960 seconds after the first.
+        const SampleHistory &history = f->session->history();
+        const int lastChannel = uint8_t(bytes.back()) < SampleHistory::Channel2Flag ? 1 : 2;
+        const std::optional<int64_t> last = history.times().timeOf(lastChannel, history.ring(lastChannel).count() - 1);
+        QVERIFY(last && history.times().origin());
+        QVERIFY2(std::abs(*last - *history.times().origin() - int64_t(2999) * 1000000 / 960) <= 1042, qPrintable(QString::number(*last)));
+
+        writeFile(path + QStringLiteral(".times"), "dvojstopa-times 1\n0 0\n100 50000\n90 60000\n");
+        f->window->openRecording(path);
+        QTRY_VERIFY(!f->session->isLoading());
+        QTRY_COMPARE(f->errors.shown.size(), 1);
+        QCOMPARE(f->errors.shown[0], ErrorBox::messageText(QString::fromStdString(WindowTexts::timesRefusedText(
+                                          (path + QStringLiteral(".times")).toStdString(),
+                                          WindowTexts::timesLineText(4, WindowTexts::TimesGoBack)))));
+        f->errors.shown.clear();
+        QVERIFY(history.times().empty());
+        QCOMPARE(samplesIn(history), int64_t(bytes.size()));
+    }
+
     // A times file that the disk has no room for stops the recording with
     // its box, as the recording's own file would; the recording keeps its
     // bytes.
