@@ -33,8 +33,9 @@ RecordingReader::Times RecordingReader::times(TimesFile::Contents &contents, std
     return times;
 }
 
-// Reader's thread, before the first chunk, without the lock: nothing else
-// touches the times until a chunk is queued.
+// Reader's thread, before the first chunk: read and parsed without the
+// lock, so that the window's thread never waits for the disk; what it gave
+// kept under it.
 void RecordingReader::readTimes()
 {
     if (!m_timesSource)
@@ -47,6 +48,7 @@ void RecordingReader::readTimes()
         error = WindowTexts::OutOfMemory;
     else if (m_timesSource->read(0, reinterpret_cast<uint8_t *>(text.data()), text.size(), error))
         read = TimesFile::parse(text, contents, error);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_timesContents = std::move(contents);
     m_timesError = error;
     m_times = read ? Times::Read : Times::Refused;
@@ -104,10 +106,7 @@ bool RecordingReader::isDone() const
 
 void RecordingReader::run()
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        readTimes();
-    }
+    readTimes();
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_changed.wait(lock, [this] {
