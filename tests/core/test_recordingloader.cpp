@@ -12,6 +12,7 @@
 #include <doctest/doctest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -332,10 +333,13 @@ TEST_SUITE("opening a recording with its times")
     TEST_CASE("a recording opened with its times file has the times the samples had when recorded")
     {
         // Recorded as the session records: the history marks each read, the
-        // recorder writes its times; then opened into a new history.
-        // Kept whole, and longer than the history keeps.
-        for (const int keptBits : {13, KeptBits, 7}) {
+        // recorder writes its times; then opened into a new history. Kept
+        // whole, and longer than the history keeps; the channels taking
+        // turns a byte at a time, or a read at a time (the file's line
+        // through many reads, each channel's samples a read's run).
+        for (const auto &[keptBits, perRead] : {std::pair{13, false}, {KeptBits, false}, {7, false}, {13, true}, {7, true}}) {
             CAPTURE(keptBits);
+            CAPTURE(perRead);
             const std::vector<Read> reads = streamWithQuietSpell();
             SampleHistory live(keptBits);
             Recorder recorder;
@@ -346,7 +350,9 @@ TEST_SUITE("opening a recording with its times")
             recorder.start("zaznam.bin", queue, start);
             std::vector<uint8_t> bytes;
             for (const Read &read : reads) {
-                const std::vector<uint8_t> data = recording(read.size, 2, uint8_t(bytes.size()));
+                const std::vector<uint8_t> data =
+                    recording(read.size, perRead ? (live.ring(1).count() > live.ring(2).count() ? 0 : 1) : 2,
+                              uint8_t(bytes.size()));
                 live.addSamples(data.data(), data.size());
                 live.markArrival(read.micros, ByteMicros);
                 recorder.append(data.data(), data.size(), read.micros, ByteMicros);

@@ -217,13 +217,39 @@ void RecordingLoader::feedPart(const uint8_t *data, size_t size)
                 markOnLine(m_fed + int64_t(i) + 1);
         }
     }
-    if (i < size)
+    const auto addRun = [this, data](size_t from, size_t to) {
+        if (from == to)
+            return;
+        const int64_t channel1 = channel1Bytes(data + from, to - from);
+        m_history.addSamples(data + from, to - from);
+        m_added[0] += channel1;
+        m_added[1] += int64_t(to - from) - channel1;
         m_addedSinceMark = true;
-    const int64_t rest = int64_t(size - i);
-    const int64_t channel1 = channel1Bytes(data + i, size - i);
-    m_history.addSamples(data + i, size - i);
-    m_added[0] += channel1;
-    m_added[1] += rest - channel1;
+    };
+    if (m_arrivals.empty()) {
+        addRun(i, size);
+    } else {
+        // Each channel's samples spread evenly between the history's marks:
+        // where one channel's run of RunMarkBytes or more gives way to the
+        // other's, a mark on the line, so that a run is spread over its own
+        // time and not over the other channel's.
+        size_t from = i;
+        for (size_t j = i; j < size; ++j) {
+            const int channel = data[j] < SampleHistory::Channel2Flag ? 0 : 1;
+            if (channel != m_runChannel) {
+                if (m_runBytes >= RunMarkBytes) {
+                    addRun(from, j);
+                    from = j;
+                    if (m_addedSinceMark)
+                        markOnLine(m_fed + int64_t(j));
+                }
+                m_runChannel = channel;
+                m_runBytes = 0;
+            }
+            ++m_runBytes;
+        }
+        addRun(from, size);
+    }
     m_fed += int64_t(size);
 }
 
