@@ -431,6 +431,28 @@ void BM_OpenRecording(benchmark::State &state)
 }
 BENCHMARK(BM_OpenRecording)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 
+// The same with its times as a rate: every channel's run that gives way
+// to the other's checked for a mark of its own.
+void BM_OpenRecordingWithRate(benchmark::State &state)
+{
+    PatternSource source;
+    const int64_t size = state.range(0) << 20;
+    SampleHistory history;
+    TimesFile::Contents rate;
+    rate.rate = 25600;
+    std::string error;
+    for (auto _ : state) {
+        RecordingLoader loader(history, source, size);
+        if (!loader.setTimes(rate, error) || !loader.loadAll()) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["timesBytes"] = double(history.times().allocatedBytes());
+}
+BENCHMARK(BM_OpenRecordingWithRate)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+
 // Times files of about size bytes: marks as a writer writes them, and two
 // made to trip a parser that goes back over what it read: one mark whose
 // numbers are long runs of leading zeros, and lines of blanks only. Each

@@ -230,23 +230,39 @@ void RecordingLoader::feedPart(const uint8_t *data, size_t size)
         addRun(i, size);
     } else {
         // Each channel's samples spread evenly between the history's marks:
-        // where one channel's run of RunMarkBytes or more gives way to the
-        // other's, a mark on the line, so that a run is spread over its own
-        // time and not over the other channel's.
+        // where a long run of one channel's bytes gives way to the other's,
+        // a mark on the line, so that a run is spread over its own time and
+        // not over the other channel's. A run is long when it holds eight
+        // bytes from i on at a multiple of eight (every run of 15 does):
+        // found a word at a time, its end a byte at a time.
+        constexpr uint64_t TopBits = 0x8080808080808080u;
+        const auto channelOf = [data](size_t at) { return data[at] < SampleHistory::Channel2Flag ? 0 : 1; };
         size_t from = i;
-        for (size_t j = i; j < size; ++j) {
-            const int channel = data[j] < SampleHistory::Channel2Flag ? 0 : 1;
-            if (channel != m_runChannel) {
-                if (m_runBytes >= RunMarkBytes) {
-                    addRun(from, j);
-                    from = j;
-                    if (m_addedSinceMark)
-                        markOnLine(m_fed + int64_t(j));
+        size_t j = i;
+        while (j < size) {
+            if (m_runChannel < 0) {
+                uint64_t word = 0;
+                if (j + 8 > size)
+                    break;
+                std::memcpy(&word, data + j, sizeof word);
+                const uint64_t top = word & TopBits;
+                if (top != 0 && top != TopBits) {
+                    j += 8;
+                    continue;
                 }
-                m_runChannel = channel;
-                m_runBytes = 0;
+                m_runChannel = top == 0 ? 0 : 1;
             }
-            ++m_runBytes;
+            // In a long run: to its end, where the other channel begins.
+            while (j < size && channelOf(j) == m_runChannel)
+                ++j;
+            if (j == size)
+                break; // it goes on in the next part
+            addRun(from, j);
+            from = j;
+            if (m_addedSinceMark)
+                markOnLine(m_fed + int64_t(j));
+            m_runChannel = -1;
+            j = i + (j - i + 7) / 8 * 8;
         }
         addRun(from, size);
     }

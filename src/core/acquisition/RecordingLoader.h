@@ -43,10 +43,10 @@ public:
 // samples came as it takes them in (SampleHistory::markArrival): at each
 // mark's offset, the bytes supplied split there; for a rate, at the first
 // byte and the last. Where a channel's kept samples begin after samples
-// passed over, and where a run of one channel's bytes gives way to the
-// other's (RunMarkBytes), a mark with its time on the line between the
-// marks around it, so that each channel's samples have their own times and
-// not those of samples passed over or of the other channel's.
+// passed over, and where a run of one channel's bytes (15 or more, some
+// shorter) gives way to the other's, a mark with its time on the line
+// between the marks around it, so that each channel's samples have their
+// own times and not those of samples passed over or of the other channel's.
 //
 // The loader clears the history first. A load that fails (a read, or the
 // memory of its chunk) or is cancelled leaves the history empty, never
@@ -56,9 +56,6 @@ class RecordingLoader
 {
 public:
     static constexpr size_t ChunkBytes = size_t(1) << 20;
-    // With times, a run of one channel's bytes at least this long that
-    // gives way to the other channel's ends with a mark of its own.
-    static constexpr int64_t RunMarkBytes = 8;
 
     // fileSize is the file's length in bytes; the file is read chunkBytes
     // at a time (at least 1). history and source outlive the loader.
@@ -141,7 +138,6 @@ private:
     int64_t m_fed = 0;
     bool m_addedSinceMark = false;
     bool m_deferred = false;
-    // The run of one channel's bytes the feed is in, and its length.
+    // The channel of the long run the feed is in; -1 outside one.
     int m_runChannel = -1;
-    int64_t m_runBytes = 0;
 };
