@@ -740,10 +740,11 @@ TEST_SUITE("main window")
             channel1 += byte < 128;
         const HWND newest = fixture.control(Id::NewestSampleLabelId);
         CHECK(pumpUntil([&] { return textOf(newest) == std::to_wstring(channel1); }));
-        // The rate of the bytes shows a second after they came, and goes
-        // back to none a second after that.
-        CHECK(pumpUntil([&] { return textOf(rate) != L"Kanal 1: 0 vz/s   Kanal 2: 0 vz/s"; }));
-        CHECK(textOf(rate).rfind(L"Kanal 1: ", 0) == 0);
+        // The rate of the bytes, all of which came within a second, shows
+        // soon after they came, and goes back to none a second after that.
+        const std::wstring burst = L"Kanal 1: " + std::to_wstring(channel1) + L" vz/s   Kanal 2: "
+            + std::to_wstring(int32_t(count) - channel1) + L" vz/s";
+        CHECK(pumpUntil([&] { return textOf(rate) == burst; }));
         CHECK(pumpUntil([&] { return textOf(rate) == L"Kanal 1: 0 vz/s   Kanal 2: 0 vz/s"; }));
         // All drawn and nothing due: the timer is gone, not left running
         // (the probe kills one that is there).
