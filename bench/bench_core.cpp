@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the program's hot paths: taking in a sample, redrawing the chart,
-// and handling a receive notification; of recording, opening a recording
-// and its CSV text; and of reading and saving a large settings file. Each
+// and handling a receive notification; of recording, opening a recording,
+// reading its times file and its CSV text; and of reading and saving a
+// large settings file. Each
 // reports the allocations made per operation, Qt's included.
 #include "AllocationCounter.h"
 #include "ChartView.h"
@@ -17,6 +18,7 @@
 #include "SampleRing.h"
 #include "SampleTimes.h"
 #include "SessionDriver.h"
+#include "TimesFile.h"
 #include "TraceShape.h"
 #include "TriggerSearch.h"
 
@@ -417,9 +419,9 @@ BENCHMARK(BM_HistoryFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Recording at the fastest line rate, 25,600 bytes a second as the line
 // hands them over, 26 bytes a millisecond, the window handing the batch
-// to the writer at every redraw (100 ms): the core's whole part, the
-// window's thread and the writer's, with a file that writes nowhere. The
-// cost a byte, and the share of a core at that rate.
+// to the writer at every redraw (100 ms), with the time of every read: the
+// core's whole part, the window's thread and the writer's, with files that
+// write nowhere. The cost a byte, and the share of a core at that rate.
 struct NullRecordingFile : RecordingFile
 {
     bool append(const uint8_t *, size_t, std::string &) override { return true; }
@@ -438,12 +440,13 @@ void BM_RecordAtLineRate(benchmark::State &state)
     auto queue = std::make_shared<RecordingQueue>();
     Recorder recorder;
     recorder.start("bench.bin", queue);
+    int64_t micros = 0;
     const long long before = Allocations.load();
     for (auto _ : state) {
         for (int ms = 0; ms < MsPerRedraw; ++ms)
-            recorder.append(read.data(), read.size());
+            recorder.append(read.data(), read.size(), micros += 1000);
         recorder.handOver();
-        queue->writeQueued(file);
+        queue->writeQueued(file, &file);
     }
     reportAllocations(state, before);
     const double bytes = double(state.iterations()) * BytesPerMs * MsPerRedraw;
@@ -452,7 +455,7 @@ void BM_RecordAtLineRate(benchmark::State &state)
     state.counters["core_percent"] =
         benchmark::Counter(bytes / (100.0 * LineRate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     recorder.stop();
-    queue->writeQueued(file);
+    queue->writeQueued(file, &file);
 }
 BENCHMARK(BM_RecordAtLineRate);
 
@@ -493,6 +496,71 @@ void BM_OpenRecording(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_OpenRecording)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The same with its times as a rate: every channel's run that gives way
+// to the other's checked for a mark of its own.
+void BM_OpenRecordingWithRate(benchmark::State &state)
+{
+    PatternSource source;
+    const int64_t size = state.range(0) << 20;
+    SampleHistory history;
+    TimesFile::Contents rate;
+    rate.rate = 25600;
+    std::string error;
+    for (auto _ : state) {
+        RecordingLoader loader(history, source, size);
+        if (!loader.setTimes(rate, error) || !loader.loadAll()) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["timesBytes"] = double(history.times().allocatedBytes());
+}
+BENCHMARK(BM_OpenRecordingWithRate)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// Times files of about size bytes: marks as a writer writes them, and two
+// made to trip a parser that goes back over what it read: one mark whose
+// numbers are long runs of leading zeros, and lines of blanks only. Each
+// reads in time in proportion to its size (bytes_per_second the same at
+// both sizes).
+std::string timesMarks(size_t size)
+{
+    std::string text;
+    TimesFile::appendFirstLine(text, "\n");
+    for (int64_t i = 1; text.size() < size; ++i)
+        TimesFile::appendMark(text, {i * 960, i * 1000117}, "\n");
+    return text;
+}
+std::string timesLongNumbers(size_t size)
+{
+    return std::string(TimesFile::FirstLine) + "\n" + std::string(size / 2, '0') + "1 " + std::string(size / 2, '0') + "1\n";
+}
+std::string timesBlankLines(size_t size)
+{
+    std::string text = std::string(TimesFile::FirstLine) + "\n";
+    while (text.size() < size)
+        text += std::string(1000, ' ') + "\r\n";
+    return text;
+}
+
+void BM_TimesFileParse(benchmark::State &state, std::string (*make)(size_t))
+{
+    const std::string text = make(size_t(state.range(0)));
+    TimesFile::Contents contents;
+    std::string error;
+    for (auto _ : state) {
+        if (!TimesFile::parse(text, contents, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(contents.marks.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+BENCHMARK_CAPTURE(BM_TimesFileParse, Marks, timesMarks)->Arg(1 << 16)->Arg(1 << 22)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimesFileParse, LongNumbers, timesLongNumbers)->Arg(1 << 16)->Arg(1 << 22)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimesFileParse, BlankLines, timesBlankLines)->Arg(1 << 16)->Arg(1 << 22)->Unit(benchmark::kMicrosecond);
 
 // The CSV text of state.range(0) samples a channel, a block at a time.
 void BM_CsvExport(benchmark::State &state)

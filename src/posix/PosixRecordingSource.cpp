@@ -11,8 +11,11 @@
 bool PosixRecordingSource::open(const std::string &path, std::string &error)
 {
     struct stat status {};
-    if (!PosixFiles::openRegular(path, O_RDONLY, 0, m_file, status, error))
+    m_missing = false;
+    if (!PosixFiles::openRegular(path, O_RDONLY, 0, m_file, status, error)) {
+        m_missing = ::stat(path.c_str(), &status) != 0 && errno == ENOENT;
         return false;
+    }
     m_size = int64_t(status.st_size);
     return true;
 }

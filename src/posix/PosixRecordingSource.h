@@ -18,10 +18,13 @@ public:
     bool open(const std::string &path, std::string &error);
     // The file's length when it was opened.
     int64_t size() const { return m_size; }
+    // After an open that failed: nothing was at the path.
+    bool missing() const { return m_missing; }
 
     bool read(int64_t offset, uint8_t *out, size_t size, std::string &error) override;
 
 private:
     PosixFiles::Descriptor m_file;
     int64_t m_size = 0;
+    bool m_missing = false;
 };

@@ -89,8 +89,11 @@ std::shared_ptr<RecordingFile> QtWindowPlatform::createRecordingFile(const std::
 OpenedRecording QtWindowPlatform::openRecording(const std::string &path, std::string &error)
 {
     auto source = std::make_unique<PosixRecordingSource>();
-    if (!source->open(path, error))
-        return {};
+    if (!source->open(path, error)) {
+        OpenedRecording none;
+        none.missing = source->missing();
+        return none;
+    }
     const int64_t size = source->size();
     return {std::move(source), size};
 }

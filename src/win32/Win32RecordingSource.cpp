@@ -11,8 +11,11 @@ bool Win32RecordingSource::open(const std::string &path, std::string &error)
 {
     const std::wstring widePath = toWide(path);
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    m_missing = false;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = systemMessage(GetLastError());
+        const DWORD code = GetLastError();
+        m_missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+        error = systemMessage(code);
         return false;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {

@@ -68,8 +68,11 @@ std::shared_ptr<RecordingFile> Win32WindowPlatform::createRecordingFile(const st
 OpenedRecording Win32WindowPlatform::openRecording(const std::string &path, std::string &error)
 {
     auto source = std::make_unique<Win32RecordingSource>();
-    if (!source->open(path, error))
-        return {};
+    if (!source->open(path, error)) {
+        OpenedRecording none;
+        none.missing = source->missing();
+        return none;
+    }
     const int64_t size = source->size();
     return {std::move(source), size};
 }

@@ -16,6 +16,27 @@
 #include <thread>
 #include <vector>
 
+// A CSV text's first three columns, the position and the two channels'
+// values, without the times that end its lines when the history had them.
+inline std::string csvSamples(const std::string &text)
+{
+    std::string samples;
+    size_t line = 0;
+    while (line < text.size()) {
+        size_t end = text.find('\n', line);
+        end = end == std::string::npos ? text.size() : end + 1;
+        size_t cut = line;
+        for (int separators = 0; cut < end && separators < 3; ++cut)
+            separators += text[cut] == ';';
+        const bool timed = cut < end;
+        samples.append(text, line, (timed ? cut - 1 : end) - line);
+        if (timed)
+            samples += '\n';
+        line = end;
+    }
+    return samples;
+}
+
 // The window's platform in a test: files in memory by path, real threads,
 // tasks posted into a queue that the test runs as the event loop would, the
 // dialogs answered from a list, and the boxes recorded.
@@ -141,8 +162,13 @@ struct TestPlatform : WindowPlatform
         const auto found = recordings.find(path);
         if (found == recordings.end()) {
             error = "no such file";
-            return {};
+            OpenedRecording none;
+            none.missing = true;
+            return none;
         }
+        // A times file is read at once, whatever the gate says.
+        if (path.size() > 6 && path.compare(path.size() - 6, 6, ".times") == 0)
+            return {std::make_unique<MemoryRecordingSource>(found->second), int64_t(found->second.size())};
         auto source = std::make_unique<GatedSource>();
         source->bytes = std::make_shared<std::vector<uint8_t>>(found->second);
         source->platform = m_self;

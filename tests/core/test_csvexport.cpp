@@ -58,6 +58,47 @@ TEST_SUITE("csv export")
         }
     }
 
+    TEST_CASE("with the samples' times, each line ends with the time of each channel's sample")
+    {
+        // Channel 1's 10 came at 1 s; its 20 and channel 2's 72 in the read
+        // at 3.5 s; channel 1's 30 at 4.25 s, channel 2 none. Times from the
+        // history's first sample.
+        SampleHistory history;
+        history.addSample(10);
+        history.markArrival(1000000);
+        history.addSample(200);
+        history.addSample(20);
+        history.markArrival(3500000);
+        history.addSample(30);
+        history.markArrival(4250000);
+        const std::array<std::string, 2> timeNames = {"cas_1 [s]", "cas_2 [s]"};
+        const SampleRing &one = history.ring(1);
+        const SampleRing &two = history.ring(2);
+        CsvExport timed(one, two, CsvExport::newest(one, two, 3), Names, "\n", history.times(), timeNames);
+        CHECK(timed.hasTimes());
+        CHECK(wholeText(timed) == "x;Vstup_1;Vstup_2;cas_1 [s];cas_2 [s]\n"
+                                  "1;10;;0,000000;\n"
+                                  "2;20;;2,500000;\n"
+                                  "3;30;72;3,250000;2,500000\n");
+
+        // No time known for any sample in the span: the text as ever.
+        const SampleHistory untimed = historyOf({10, 200, 20});
+        CsvExport plain(untimed.ring(1), untimed.ring(2), CsvExport::newest(untimed.ring(1), untimed.ring(2), 3), Names,
+                        "\n", untimed.times(), timeNames);
+        CHECK_FALSE(plain.hasTimes());
+        CHECK(wholeText(plain) == "x;Vstup_1;Vstup_2\n1;10;\n2;20;72\n");
+        // Nor for the samples of the span, though later ones have times.
+        SampleHistory partly;
+        partly.addSample(10);
+        partly.addSample(20);
+        partly.markBreak();
+        partly.addSample(30);
+        partly.markArrival(1000000);
+        CsvExport early(partly.ring(1), partly.ring(2), {{0, 0}, 2, 1}, Names, "\n", partly.times(), timeNames);
+        CHECK_FALSE(early.hasTimes());
+        CHECK(wholeText(early) == "x;Vstup_1;Vstup_2\n1;10;\n2;20;\n");
+    }
+
     TEST_CASE("blocks give the same text as the lines written one by one, across wrapped rings")
     {
         // Rings of 2^17 samples, wrapped, the two channels of different

@@ -4,9 +4,11 @@
 // Files are in memory, posted tasks run when the test says, time is the
 // test's clock.
 #include "WindowModelFixture.h"
+#include "TimesFile.h"
 #include "WindowTexts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <doctest/doctest.h>
 #include <string>
 #include <vector>
@@ -326,5 +328,71 @@ TEST_SUITE("window files")
         f.platform.releaseReads(1000);
         REQUIRE(f.platform.runUntil([&] { return file->finished == 1 && f.platform.posts > posts; }));
         CHECK(file->batches.size() == 2); // the batch waiting behind it was dropped
+    }
+}
+
+TEST_SUITE("window files: times")
+{
+    TEST_CASE("a recording leaves its times beside it, and opening it gives its samples those times")
+    {
+        Fixture f;
+        REQUIRE(f.session().toggleLink());
+        REQUIRE(f.model->fileWork().startRecording("/r/z.bin"));
+        REQUIRE(f.platform.recordingFiles.count("/r/z.bin.times") == 1);
+        for (int read = 0; read < 20; ++read) {
+            f.receive(std::vector<uint8_t>(10, uint8_t(read % 2 ? 0x85 : 0x05)));
+            f.passTime(read == 10 ? 2000 : 100);
+        }
+        f.model->stopRecording();
+        REQUIRE(f.platform.runUntil([&f] { return f.platform.recordingFiles["/r/z.bin.times"]->finished == 1; }));
+        const std::vector<uint8_t> text = f.platform.recordingFiles["/r/z.bin.times"]->bytes();
+        TimesFile::Contents contents;
+        std::string error;
+        REQUIRE(TimesFile::parse(std::string(text.begin(), text.end()), contents, error));
+        CHECK(contents.marks.front() == TimesFile::Mark{0, 0});
+        CHECK(contents.marks.back().offset == 200);
+
+        f.platform.recordings["/r/z.bin"] = f.platform.recordingFiles["/r/z.bin"]->bytes();
+        f.platform.recordings["/r/z.bin.times"] = text;
+        REQUIRE(f.model->fileWork().openRecording("/r/z.bin"));
+        REQUIRE(f.loaded());
+        CHECK(f.platform.boxes.empty());
+        // The reads came 200 ms apart but for one 2100 ms after the tenth,
+        // each on one channel (the even ones on channel 1): each read's last
+        // sample at its time, within the file's millisecond.
+        const SampleTimes &loaded = f.session().history().times();
+        const std::optional<int64_t> first = loaded.timeOf(1, 9);
+        REQUIRE(first);
+        int64_t readMs = 0;
+        for (int read = 0; read < 20; ++read) {
+            CAPTURE(read);
+            const std::optional<int64_t> time = loaded.timeOf(1 + read % 2, read / 2 * 10 + 9);
+            REQUIRE(time);
+            CHECK(std::abs(*time - *first - readMs * 1000) <= MarkCoalescer::DefaultToleranceMicros);
+            readMs += read == 10 ? 2100 : 200;
+        }
+    }
+
+    TEST_CASE("a times file that cannot be used leaves the recording opened without times, told once")
+    {
+        Fixture f;
+        f.addRecording("/r/a.bin", 64);
+        SUBCASE("a bad line")
+        {
+            const std::string text = "dvojstopa-times 1\n0 0\n10 x\n";
+            f.platform.recordings["/r/a.bin.times"] = std::vector<uint8_t>(text.begin(), text.end());
+            REQUIRE(f.model->fileWork().openRecording("/r/a.bin"));
+            REQUIRE(f.loaded());
+            CHECK(f.platform.boxes == std::vector<std::string>{WindowTexts::timesRefusedText(
+                      "/r/a.bin.times", WindowTexts::timesLineText(3, WindowTexts::TimesLineUnreadable))});
+        }
+        SUBCASE("none: opens as ever")
+        {
+            REQUIRE(f.model->fileWork().openRecording("/r/a.bin"));
+            REQUIRE(f.loaded());
+            CHECK(f.platform.boxes.empty());
+        }
+        CHECK(f.session().history().ring(1).count() + f.session().history().ring(2).count() == 64);
+        CHECK(f.session().history().times().empty());
     }
 }

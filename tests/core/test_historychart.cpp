@@ -376,7 +376,7 @@ TEST_SUITE("history chart")
             const std::shared_ptr<TestPlatform::CsvOutcome> outcome = file->outcome;
             w.model->saveCsv(std::move(file))->run();
             REQUIRE(outcome->committed);
-            const std::string &csv = outcome->text;
+            const std::string csv = csvSamples(outcome->text);
             std::string copiedAsCsv = copied;
             std::replace(copiedAsCsv.begin(), copiedAsCsv.end(), '\t', ';');
             CHECK(csv == copiedAsCsv);

@@ -2,6 +2,7 @@
 #include "FailingAllocations.h"
 #include "Recorder.h"
 #include "RecordingCheck.h"
+#include "TimesFile.h"
 #include "WindowTexts.h"
 
 #include <doctest/doctest.h>
@@ -39,7 +40,7 @@ struct Recording
     {
         recorder.start("/tmp/zaznam.bin", queue);
     }
-    void feed(const std::vector<uint8_t> &bytes) { recorder.append(bytes.data(), bytes.size()); }
+    void feed(const std::vector<uint8_t> &bytes) { recorder.append(bytes.data(), bytes.size(), 0); }
 };
 }
 
@@ -70,7 +71,7 @@ TEST_SUITE("recorder")
             const std::vector<uint8_t> fed = pattern(c.total);
             int appends = 0;
             for (size_t at = 0; at < fed.size(); at += c.appendSize) {
-                recording.recorder.append(fed.data() + at, std::min(c.appendSize, fed.size() - at));
+                recording.recorder.append(fed.data() + at, std::min(c.appendSize, fed.size() - at), 0);
                 if (++appends % c.redrawEvery == 0)
                     recording.recorder.handOver();
             }
@@ -269,7 +270,7 @@ TEST_SUITE("recorder")
         for (int i = 0; i < 2000; ++i) {
             const std::vector<uint8_t> bytes = pattern(26, uint8_t(i));
             fed.insert(fed.end(), bytes.begin(), bytes.end());
-            recorder.append(bytes.data(), bytes.size());
+            recorder.append(bytes.data(), bytes.size(), 0);
             if (i % 10 == 9)
                 recorder.handOver();
         }
@@ -292,10 +293,85 @@ TEST_SUITE("recorder")
         {
             Recorder recorder;
             recorder.start("/tmp/konec.bin", queue);
-            recorder.append(pattern(300).data(), 300);
+            recorder.append(pattern(300).data(), 300, 0);
         }
         CHECK_FALSE(queue->writeQueued(file));
         CHECK(file.bytes() == pattern(300));
         CHECK(file.finishes == 1);
+    }
+}
+
+TEST_SUITE("recording times")
+{
+    TEST_CASE("a steady stream writes a few lines of times, the start and the stop's among them")
+    {
+        Recording recording;
+        MemoryRecordingFile times;
+        const std::vector<uint8_t> read = pattern(26);
+        for (int ms = 1; ms <= 5000; ++ms)
+            recording.recorder.append(read.data(), read.size(), ms * 1000);
+        recording.recorder.stop();
+        CHECK_FALSE(recording.queue->writeQueued(recording.file, &times));
+        const std::vector<uint8_t> text = times.bytes();
+        CHECK(std::string(text.begin(), text.end()) == "dvojstopa-times 1\n0 0\n130000 5000000\n");
+    }
+
+    TEST_CASE("a stream slower than its line, read every 20 ms, writes a few lines, whatever a byte takes")
+    {
+        // 1000 bytes a second, the reads' times jittering by half a
+        // millisecond, for a minute; a burst after a quiet spell of a second
+        // marks where its bytes began.
+        for (const int64_t byteMicros : {int64_t(0), int64_t(86), int64_t(1042)}) {
+            CAPTURE(byteMicros);
+            Recording recording;
+            MemoryRecordingFile times;
+            const std::vector<uint8_t> read = pattern(20);
+            int64_t micros = 0;
+            for (int i = 0; i < 3000; ++i)
+                recording.recorder.append(read.data(), read.size(), micros += 20000 + (i % 3 - 1) * 500, byteMicros);
+            micros += 1000000;
+            recording.recorder.append(read.data(), read.size(), micros, byteMicros);
+            recording.recorder.stop();
+            CHECK_FALSE(recording.queue->writeQueued(recording.file, &times));
+            const std::vector<uint8_t> text = times.bytes();
+            TimesFile::Contents contents;
+            std::string error;
+            REQUIRE(TimesFile::parse(std::string(text.begin(), text.end()), contents, error));
+            std::vector<TimesFile::Mark> end(contents.marks.end() - (byteMicros > 0 ? 3 : 2), contents.marks.end());
+            const int64_t last = 3000 * 20;
+            if (byteMicros > 0)
+                CHECK(end == std::vector<TimesFile::Mark>{{last, micros - 1000000}, {last, micros - 20 * byteMicros}, {last + 20, micros}});
+            else
+                CHECK(end == std::vector<TimesFile::Mark>{{last, micros - 1000000}, {last + 20, micros}});
+            CHECK(contents.marks.size() <= 6);
+        }
+    }
+
+    TEST_CASE("a times file that cannot be written stops the recording with its own path, as the recording's would")
+    {
+        for (const bool atFinish : {false, true}) {
+            CAPTURE(atFinish);
+            Recording recording;
+            MemoryRecordingFile times;
+            times.failAt = atFinish ? 0 : 1;
+            times.failFinish = atFinish;
+            recording.feed(pattern(1000));
+            recording.recorder.handOver();
+            recording.queue->writeQueued(recording.file, &times);
+            recording.recorder.poll();
+            if (atFinish) {
+                recording.recorder.stop();
+                CHECK_FALSE(recording.queue->writeQueued(recording.file, &times));
+                recording.recorder.poll();
+            }
+            CHECK_FALSE(recording.recorder.isRecording());
+            REQUIRE(recording.failures.size() == 1);
+            CHECK(recording.failures[0].path == "/tmp/zaznam.bin.times");
+            CHECK(recording.failures[0].reason == (atFinish ? "stick pulled" : "disk full"));
+            // The bytes stay, and both files are finished.
+            CHECK(recording.file.bytes() == pattern(1000));
+            CHECK(recording.file.finishes == 1);
+            CHECK(times.finishes == 1);
+        }
     }
 }

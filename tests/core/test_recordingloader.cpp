@@ -11,6 +11,8 @@
 
 #include <doctest/doctest.h>
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -296,5 +298,144 @@ TEST_SUITE("opening a recording")
         CHECK_FALSE(session.isLinkOpen());
         CHECK_FALSE(session.isTestSignalRunning());
         CHECK(session.stopLiveInput()); // nothing live: nothing to do
+    }
+}
+
+namespace {
+constexpr int64_t ByteMicros = 391; // 25600 baud
+
+// Reads of a stream as the line brings them, size bytes at micros: as many
+// as the line takes in the read's interval, a quiet spell of three seconds
+// once.
+struct Read
+{
+    size_t size;
+    int64_t micros;
+};
+
+std::vector<Read> streamWithQuietSpell()
+{
+    std::vector<Read> reads;
+    int64_t micros = 5000000;
+    for (int i = 0; i < 300; ++i) {
+        const int64_t interval = 20000 + (i % 7) * 300; // paced reads that jitter
+        micros += interval;
+        reads.push_back({size_t(interval / ByteMicros), micros});
+        if (i == 150)
+            micros += 3000000;
+    }
+    return reads;
+}
+}
+
+TEST_SUITE("opening a recording with its times")
+{
+    TEST_CASE("a recording opened with its times file has the times the samples had when recorded")
+    {
+        // Recorded as the session records: the history marks each read, the
+        // recorder writes its times; then opened into a new history. Kept
+        // whole, and longer than the history keeps; the channels taking
+        // turns a byte at a time, or a read at a time (the file's line
+        // through many reads, each channel's samples a read's run).
+        for (const auto &[keptBits, perRead] : {std::pair{13, false}, {KeptBits, false}, {7, false}, {13, true}, {7, true}}) {
+            CAPTURE(keptBits);
+            CAPTURE(perRead);
+            const std::vector<Read> reads = streamWithQuietSpell();
+            SampleHistory live(keptBits);
+            Recorder recorder;
+            auto queue = std::make_shared<RecordingQueue>();
+            MemoryRecordingFile file;
+            MemoryRecordingFile timesFile;
+            const int64_t start = 4000000;
+            recorder.start("zaznam.bin", queue, start);
+            std::vector<uint8_t> bytes;
+            for (const Read &read : reads) {
+                const std::vector<uint8_t> data =
+                    recording(read.size, perRead ? (live.ring(1).count() > live.ring(2).count() ? 0 : 1) : 2,
+                              uint8_t(bytes.size()));
+                live.addSamples(data.data(), data.size());
+                live.markArrival(read.micros, ByteMicros);
+                recorder.append(data.data(), data.size(), read.micros, ByteMicros);
+                bytes.insert(bytes.end(), data.begin(), data.end());
+            }
+            recorder.stop();
+            CHECK_FALSE(queue->writeQueued(file, &timesFile));
+            REQUIRE(file.bytes() == bytes);
+            const std::vector<uint8_t> timesBytes = timesFile.bytes();
+            TimesFile::Contents contents;
+            std::string error;
+            REQUIRE(TimesFile::parse(std::string(timesBytes.begin(), timesBytes.end()), contents, error));
+            // A line where the jitter of the reads' times passes the
+            // tolerance, and two at the quiet spell.
+            CHECK(contents.marks.size() < reads.size() / 2);
+
+            MemoryRecordingSource source(bytes);
+            SampleHistory loaded(keptBits);
+            RecordingLoader loader(loaded, source, int64_t(bytes.size()), 100);
+            REQUIRE(loader.setTimes(contents, error));
+            REQUIRE(loader.loadAll());
+            for (int channel = 1; channel <= 2; ++channel) {
+                const SampleRing &ring = loaded.ring(channel);
+                REQUIRE(ring.oldest() == live.ring(channel).oldest());
+                for (int64_t index = ring.oldest(); index < ring.count(); ++index) {
+                    const std::optional<int64_t> was = live.times().timeOf(channel, index);
+                    const std::optional<int64_t> is = loaded.times().timeOf(channel, index);
+                    REQUIRE(was);
+                    REQUIRE(is);
+                    // Each side within a millisecond of the reads' own line.
+                    if (std::abs(*was - start - *is) > 2000) {
+                        CAPTURE(channel);
+                        CAPTURE(index);
+                        CHECK(*was - start == *is);
+                    }
+                }
+            }
+        }
+    }
+
+    TEST_CASE("a rate gives every byte its time, the kept ones of a longer file too")
+    {
+        // Alternating channels: channel 1's sample i is byte 2i + 1, at 2i
+        // milliseconds at 1000 bytes a second; within a byte's time, as the
+        // history interpolates each channel between its marks.
+        for (const size_t size : {size_t(700), size_t(5001)}) {
+            CAPTURE(size);
+            MemoryRecordingSource source(recording(size, 2));
+            SampleHistory history(KeptBits);
+            RecordingLoader loader(history, source, int64_t(size), 64);
+            TimesFile::Contents rate;
+            rate.rate = 1000;
+            std::string error;
+            REQUIRE(loader.setTimes(rate, error));
+            REQUIRE(loader.loadAll());
+            for (int channel = 1; channel <= 2; ++channel) {
+                const SampleRing &ring = history.ring(channel);
+                for (int64_t index = ring.oldest(); index < ring.count(); ++index) {
+                    const std::optional<int64_t> time = history.times().timeOf(channel, index);
+                    REQUIRE(time);
+                    const int64_t byte = 2 * index + (channel - 1); // from 0
+                    if (std::abs(*time - byte * 1000) > 1000)
+                        CHECK(*time == byte * 1000);
+                }
+            }
+        }
+    }
+
+    TEST_CASE("times that cannot be used leave the load without them")
+    {
+        MemoryRecordingSource source(recording(5000, 2));
+        SampleHistory history(KeptBits);
+        RecordingLoader loader(history, source, 5000);
+        TimesFile::Contents slow;
+        slow.rate = 0.001;
+        std::string error;
+        CHECK(loader.setTimes(slow, error)); // 5000 bytes at 0.001 a second fit
+        TimesFile::Contents none;
+        CHECK(loader.setTimes(none, error));
+        CHECK(loader.loadAll());
+        CHECK(history.times().empty());
+        RecordingLoader huge(history, int64_t(1) << 50);
+        CHECK_FALSE(huge.setTimes(slow, error));
+        CHECK(error == WindowTexts::TimesRateTooSlow);
     }
 }

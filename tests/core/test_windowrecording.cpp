@@ -66,7 +66,8 @@ struct MemoryCsvFile : CsvFile
 };
 
 // Saves the CSV of what the model shows into memory, on this thread.
-std::string csvOf(const WindowModel &model, bool *saved = nullptr)
+// The CSV's samples (without the times, unless asked for).
+std::string csvOf(const WindowModel &model, bool *saved = nullptr, bool withTimes = false)
 {
     auto file = std::make_unique<MemoryCsvFile>();
     const std::shared_ptr<MemoryCsvFile::Outcome> outcome = file->outcome;
@@ -74,7 +75,7 @@ std::string csvOf(const WindowModel &model, bool *saved = nullptr)
     saving->run();
     if (saved)
         *saved = saving->result() == CsvSaving::Result::Saved && outcome->committed;
-    return outcome->text;
+    return withTimes ? outcome->text : csvSamples(outcome->text);
 }
 
 std::vector<uint8_t> rampBytes(size_t size)
@@ -430,7 +431,7 @@ TEST_SUITE("window recording")
         Fixture f;
         REQUIRE(f.session().toggleLink());
         f.receive(rampBytes(1024));
-        const std::string before = csvOf(*f.model);
+        const std::string before = csvOf(*f.model, nullptr, true);
 
         auto file = std::make_unique<MemoryCsvFile>();
         auto outcome = file->outcome;

@@ -6,6 +6,7 @@
 #include "PseudoTerminal.h"
 #include "RecordingCheck.h"
 #include "SmallDisk.h"
+#include "TimesFile.h"
 #include "WindowFixture.h"
 #include "WindowTexts.h"
 #include "WindowLayout.h"
@@ -364,6 +365,120 @@ private slots:
         f->connectButton->click();
     }
 
+    // Beside a recording its times file: its marks give every byte a time
+    // that never goes back, the first at the start, the last at the end;
+    // opened again, the samples have the times they had when they came
+    // (but for the first read's: the file knows only that its bytes came
+    // after the recording began).
+    void recordingKeepsItsTimesBesideIt()
+    {
+        const QString path = f->dir.filePath("zaznam.bin");
+        f->window->startRecording(path);
+        QVERIFY(f->session->isRecording());
+        PseudoTerminal pty;
+        openLink(pty);
+        const QByteArray fed = mixedBytes(12000);
+        for (int part = 0; part < 3; ++part) {
+            feed(pty, fed.mid(part * 4000, 4000));
+            QTest::qWait(300); // a quiet spell between the parts
+        }
+        f->connectButton->click();
+        const std::unique_ptr<SampleTimes> live = std::make_unique<SampleTimes>(f->session->history().times());
+        pressKeys(f->window.get(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QVERIFY(!f->session->isRecording());
+        QTRY_COMPARE(readFile(path).size(), fed.size());
+        TimesFile::Contents contents;
+        std::string error;
+        QTRY_VERIFY(TimesFile::parse(readFile(TimesFile::pathFor(path.toStdString()).c_str()).toStdString(), contents, error)
+                    && !contents.marks.empty() && contents.marks.back().offset == fed.size());
+        QCOMPARE(contents.marks.front(), (TimesFile::Mark{0, 0}));
+        QVERIFY(contents.marks.size() < 100);
+
+        f->window->openRecording(path);
+        QTRY_VERIFY(!f->session->isLoading());
+        const SampleTimes &loaded = f->session->history().times();
+        // From the first read's last sample on, whose time is that read's.
+        const std::unique_ptr<SampleHistory> firstRead = historyOf(fed.left(4000));
+        const int64_t firstLast = firstRead->ring(1).count() - 1;
+        const std::optional<int64_t> liveStart = live->timeOf(1, firstLast);
+        const std::optional<int64_t> loadedStart = loaded.timeOf(1, firstLast);
+        QVERIFY(liveStart && loadedStart);
+        int64_t worst = 0;
+        for (int channel = 1; channel <= 2; ++channel) {
+            for (int64_t index = firstRead->ring(channel).count(); index < f->session->history().ring(channel).count();
+                 ++index) {
+                const std::optional<int64_t> was = live->timeOf(channel, index);
+                const std::optional<int64_t> is = loaded.timeOf(channel, index);
+                QVERIFY(was && is);
+                worst = std::max(worst, std::abs((*was - *liveStart) - (*is - *loadedStart)));
+            }
+        }
+        // Within the file's millisecond, and the line time of a byte or two
+        // where the channels take turns.
+        QVERIFY2(worst <= 2 * MarkCoalescer::DefaultToleranceMicros + 2 * f->session->model().session().byteMicros(),
+                 qPrintable(QString::number(worst)));
+        QCOMPARE(f->errors.shown, QStringList());
+    }
+
+    // A times file written by hand with a rate gives a recording made
+    // without times its times; one with a bad line is refused whole, said
+    // once, and the recording opens without times.
+    void timesWrittenByHandAreTaken()
+    {
+        const QByteArray bytes = mixedBytes(3000);
+        const QString path = f->dir.filePath("zaznam.bin");
+        writeFile(path, bytes);
+        writeFile(path + QStringLiteral(".times"), "dvojstopa-times 1\r\n# 9600 baud, 8N1\r\nrate 960\r\n");
+        f->window->openRecording(path);
+        QTRY_VERIFY(!f->session->isLoading());
+        QCOMPARE(f->errors.shown, QStringList());
+        // The last byte 2999 / 960 seconds after the first.
+        const SampleHistory &history = f->session->history();
+        const int lastChannel = uint8_t(bytes.back()) < SampleHistory::Channel2Flag ? 1 : 2;
+        const std::optional<int64_t> last = history.times().timeOf(lastChannel, history.ring(lastChannel).count() - 1);
+        QVERIFY(last && history.times().origin());
+        QVERIFY2(std::abs(*last - *history.times().origin() - int64_t(2999) * 1000000 / 960) <= 1042, qPrintable(QString::number(*last)));
+
+        writeFile(path + QStringLiteral(".times"), "dvojstopa-times 1\n0 0\n100 50000\n90 60000\n");
+        f->window->openRecording(path);
+        QTRY_VERIFY(!f->session->isLoading());
+        QTRY_COMPARE(f->errors.shown.size(), 1);
+        QCOMPARE(f->errors.shown[0], ErrorBox::messageText(QString::fromStdString(WindowTexts::timesRefusedText(
+                                          (path + QStringLiteral(".times")).toStdString(),
+                                          WindowTexts::timesLineText(4, WindowTexts::TimesGoBack)))));
+        f->errors.shown.clear();
+        QVERIFY(history.times().empty());
+        QCOMPARE(samplesIn(history), int64_t(bytes.size()));
+    }
+
+    // A times file that the disk has no room for stops the recording with
+    // its box, as the recording's own file would; the recording keeps its
+    // bytes.
+    void fullDiskStopsTheRecordingAtItsTimes()
+    {
+        const QString disk = f->dir.filePath("disk");
+        const SmallDisk small(disk);
+        if (!small.isMounted())
+            QSKIP("needs root, to mount a small file system that can be filled");
+        writeFile(disk + "/filler", QByteArray(60 << 10, 'x')); // a page of the disk is left
+        const QString path = disk + "/zaznam.bin";
+        f->window->startRecording(path);
+        QVERIFY(f->session->isRecording());
+        PseudoTerminal pty;
+        openLink(pty);
+        const QByteArray fed = mixedBytes(4000); // fills that page
+        feed(pty, fed);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->session->isRecording(), 10000);
+        const QString timesPath = path + QStringLiteral(".times");
+        QCOMPARE(f->errors.shown.size(), 1);
+        QVERIFY2(f->errors.shown[0].contains(QStringLiteral("\"%1\"").arg(timesPath)) && f->errors.shown[0].contains(reason(ENOSPC)),
+                 qPrintable(f->errors.shown[0]));
+        f->errors.shown.clear();
+        QVERIFY(readFile(path) == fed);
+        QVERIFY(f->session->isLinkOpen());
+        f->connectButton->click();
+    }
+
     // A recording opened, from Ctrl+O's dialog or dropped on the window, shows
     // what receiving its bytes showed: the labels, the traces, the history.
     // It is seen alone and whole: the link closes, the test signal stops, a
@@ -501,7 +616,9 @@ private slots:
 
     // Ctrl+S writes the samples in view: at the default view the chart's
     // width, zoomed out the whole history; each row the position and both
-    // channels' values. A file written over keeps its permissions.
+    // channels' values, then the times of both (the test samples have
+    // them), seconds with a decimal comma. A file written over keeps its
+    // permissions.
     void csvHoldsTheSamplesInView()
     {
         constexpr int Count = 3001;
@@ -520,14 +637,17 @@ private slots:
         }
         QTRY_VERIFY(!f->session->isSavingCsv());
         QList<QStringList> rows = csvRows(defaultView);
-        QCOMPARE(rows.value(0), (QStringList{"x", "Vstup_1", "Vstup_2"}));
+        QCOMPARE(rows.value(0), (QStringList{"x", "Vstup_1", "Vstup_2", "cas_1 [s]", "cas_2 [s]"}));
+        const QRegularExpression seconds(QStringLiteral("^\\d+,\\d{6}$"));
         QCOMPARE(rows.size(), 1 + SampleHistory::Length);
         for (int i = 0; i < SampleHistory::Length; ++i) {
             // numbered as channel 1's samples: its newest is its count
             const QStringList expected{QString::number(history.ring(1).count() - SampleHistory::Length + 1 + i),
                                        QString::number(history.samples(1)[i]),
                                        QString::number(history.samples(2)[i])};
-            QCOMPARE(rows[1 + i], expected);
+            QCOMPARE(rows[1 + i].mid(0, 3), expected);
+            QVERIFY2(seconds.match(rows[1 + i].value(3)).hasMatch() && seconds.match(rows[1 + i].value(4)).hasMatch(),
+                     qPrintable(rows[1 + i].join(';')));
         }
 
         // out to the whole history
@@ -556,7 +676,9 @@ private slots:
             QStringList expected{QString::number(history.ring(1).count() - back)};
             for (const std::vector<uint8_t> &values : channel)
                 expected << (back < int64_t(values.size()) ? QString::number(values[values.size() - 1 - size_t(back)]) : QString());
-            QCOMPARE(rows[int(1 + i)], expected);
+            QCOMPARE(rows[int(1 + i)].mid(0, 3), expected);
+            for (int c = 0; c < 2; ++c)
+                QCOMPARE(seconds.match(rows[int(1 + i)].value(3 + c)).hasMatch(), !expected[1 + c].isEmpty());
         }
 
         // over an older file: the new content, the old file's permissions

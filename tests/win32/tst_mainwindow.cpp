@@ -20,6 +20,7 @@
 #include "RangeLabels.h"
 #include "Recorder.h"
 #include "SmallDisk.h"
+#include "TimesFile.h"
 #include "WideText.h"
 #include "Win32FileStore.h"
 #include "Win32SerialDevice.h"
@@ -1105,6 +1106,43 @@ TEST_SUITE("main window: recording, opening and CSV")
             CHECK_FALSE(IsWindowVisible(line));
         CHECK(fixture.pumpWithKeys([&] { return readFile(path) == asText(fed); }));
         CHECK(fixture.session().isLinkOpen());
+        pumpWaiting();
+        CHECK(fixture.errors.shown.empty());
+    }
+
+    TEST_CASE("a recording leaves its times beside it, and opened again its samples have them")
+    {
+        PtyPeer peer;
+        openFarEnd(peer);
+        const std::string port = PtyPeer::portName();
+        WindowFixture fixture(settingsNaming(port, "115200"), {{port, ""}});
+        click(fixture.control(Id::ConnectButtonId));
+        REQUIRE(fixture.session().isLinkOpen());
+        const std::wstring path = fixture.folder.path + L"\\zaznam.bin";
+        REQUIRE(fixture.work().startRecording(toUtf8(path)));
+        const size_t count = 5000;
+        REQUIRE(peer.tell("send " + std::to_string(count)));
+        REQUIRE(pumpUntil([&] { return samplesTaken(fixture.session()) == int64_t(count); }));
+        fixture.pressWithControl('R');
+        REQUIRE_FALSE(fixture.window->model().isRecording());
+        REQUIRE(fixture.pumpWithKeys([&] { return readFile(path).size() == count; }));
+
+        // Lines end as Windows' do; the marks from the start to the end.
+        TimesFile::Contents contents;
+        std::string error;
+        REQUIRE(fixture.pumpWithKeys([&] {
+            const std::string text = readFile(path + L".times");
+            return text.find("\r\n") != std::string::npos && TimesFile::parse(text, contents, error)
+                && !contents.marks.empty() && contents.marks.back().offset == int64_t(count);
+        }));
+        CHECK(contents.marks.front() == TimesFile::Mark{0, 0});
+
+        REQUIRE(fixture.load(path));
+        const SampleHistory &history = fixture.session().history();
+        const int lastChannel = PtyPeer::pattern(count - 1, 1)[0] < SampleHistory::Channel2Flag ? 1 : 2;
+        const std::optional<int64_t> last = history.times().timeOf(lastChannel, history.ring(lastChannel).count() - 1);
+        REQUIRE(last);
+        CHECK(*last == contents.marks.back().micros);
         pumpWaiting();
         CHECK(fixture.errors.shown.empty());
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SampleRing.h"
+#include "SampleTimes.h"
 
 #include <array>
 #include <cstddef>
@@ -14,6 +15,13 @@
 // position, then the names of channel 1 and channel 2), then a line for
 // each position that holds a sample of either channel, oldest first: the
 // position and each channel's value, empty where the channel has none.
+//
+// When the history knows when the samples of the span came (SampleTimes),
+// two more columns end each line: the time of channel 1's sample and of
+// channel 2's, in seconds since the history's first sample, with six
+// decimals after a decimal comma, as a spreadsheet set to Czech reads a
+// number ("12,034567"); empty where the sample has no time. Without times
+// the file is exactly as ever.
 //
 // The separator is ';'. A spreadsheet set to Czech (and to most languages
 // that write a decimal comma) splits a file it opens on ';', and one set to
@@ -57,6 +65,13 @@ public:
     // lineEnd ends every line (FileStore::newLineEnd()).
     CsvExport(const SampleRing &channel1, const SampleRing &channel2, const Span &span,
               const std::array<std::string, 2> &names, std::string lineEnd);
+    // The same with the samples' times (copied), and the names of the two
+    // time columns: they are written when a sample of the span has a time.
+    CsvExport(const SampleRing &channel1, const SampleRing &channel2, const Span &span,
+              const std::array<std::string, 2> &names, std::string lineEnd, const SampleTimes &times,
+              const std::array<std::string, 2> &timeNames);
+    // Whether the text has the time columns.
+    bool hasTimes() const { return m_timed; }
 
     // Appends the next block of text to text, the header first; false, and
     // nothing appended, when the text is complete or short of memory.
@@ -83,4 +98,8 @@ private:
     std::array<std::vector<uint8_t>, 2> m_values;
     std::array<int64_t, 2> m_firstKept{};
     bool m_shortOfMemory = false;
+    // The times, and the time 0 of the columns.
+    bool m_timed = false;
+    SampleTimes m_times;
+    int64_t m_origin = 0;
 };

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SampleTimes.h"
+#include "TimesFile.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +27,16 @@
 //   It is the only thing the two threads share.
 // - RecordingFile, the front-end's: opens, appends, flushes and closes the
 //   file on the writer thread, which the front-end starts:
-//     std::thread([queue, file] { queue->run(*file); })
+//     std::thread([queue, file, times] { queue->run(*file, times.get()); })
+//   The times file beside the recording (TimesFile) is a RecordingFile too,
+//   written by the same thread with the bytes whose times it holds: each
+//   batch's bytes, then its lines of times.
 //   The window's thread never waits on the disk, except in
 //   RecordingQueue::waitUntilDone (the window's close).
 //
 // Wiring: the session hands every byte it adds to the history, received or
-// from the test signal, to Recorder::append, and calls Recorder::handOver a
+// from the test signal, to Recorder::append with the time it came, and
+// calls Recorder::handOver a
 // second after the first byte of a batch (Session::RecordingHandOverMs, one
 // of its deadlines), so that bytes wait at most that long before the writer
 // sees them; append hands a batch over by itself once it holds BatchBytes.
@@ -70,6 +78,9 @@ public:
     // writing failed, or the queue is closed, or there is no memory for
     // its place in the queue.
     bool push(std::vector<uint8_t> &&batch, std::string &whyNot);
+    // The same with the lines of the times file that follow the batch's
+    // bytes.
+    bool push(std::vector<uint8_t> &&batch, std::string &&times, std::string &whyNot);
     // No more batches: the writer writes those queued, then finishes the
     // file.
     void close();
@@ -80,12 +91,13 @@ public:
 
     // Writer thread. Writes every batch queued, in order, until the queue is
     // closed and empty or a write fails, then finishes the file; waits for
-    // batches in between.
-    void run(RecordingFile &file);
+    // batches in between. Each batch's times go to times, when there is
+    // that file, after its bytes; it is finished after the recording.
+    void run(RecordingFile &file, RecordingFile *times = nullptr);
     // Writes the batches queued now without waiting; once the queue is
     // closed and empty, or a write failed, finishes the file. False when the
     // writing is done. run() is this in a loop; tests call it directly.
-    bool writeQueued(RecordingFile &file);
+    bool writeQueued(RecordingFile &file, RecordingFile *times = nullptr);
 
     // Either thread.
     struct State
@@ -96,8 +108,9 @@ public:
         bool failed = false;
         // The file is finished (after a failure too).
         bool done = false;
-        // Why the writing failed.
+        // Why the writing failed, and whether it was the times file's.
         std::string failure;
+        bool timesFailed = false;
     };
     State state() const;
     // Blocks until the file is finished (the window's close, after close()).
@@ -106,13 +119,18 @@ public:
     int64_t limitBytes() const { return m_limitBytes; }
 
 private:
-    void finish(RecordingFile &file, std::unique_lock<std::mutex> &lock);
+    struct Batch
+    {
+        std::vector<uint8_t> bytes;
+        std::string times;
+    };
+    void finish(RecordingFile &file, RecordingFile *times, std::unique_lock<std::mutex> &lock);
 
     const int64_t m_limitBytes;
     const std::function<void()> m_wake;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<std::vector<uint8_t>> m_batches;
+    std::vector<Batch> m_batches;
     State m_state;
     bool m_closed = false;
     bool m_abandoned = false;
@@ -126,12 +144,21 @@ public:
     // A batch is handed over at the latest when it holds this many bytes
     // (two and a half seconds of the fastest line).
     static constexpr size_t BatchBytes = size_t(64) << 10;
+    // A read whose bytes took less than this after the read before began
+    // within that interval, spread over it; after a longer quiet spell they
+    // began as long before the read as they took on the line. Two and a
+    // half times the read pacing (SerialDevice::ReadPauseMs): a stream
+    // slower than its line, read every 20 ms, writes no line a read for
+    // its pauses, while a burst after a spell lies at its end.
+    static constexpr int64_t QuietSpellMicros = 50000;
 
     // Why a recording stopped by itself: the file's path and the reason.
-    // Called once a recording, from append, handOver or poll.
+    // Called once a recording, from append, handOver or poll. When the
+    // times file failed, path is its path.
     using FailureHandler = std::function<void(const std::string &path, const std::string &reason)>;
 
-    explicit Recorder(FailureHandler failed = {});
+    // The lines of the times file end with lineEnd (FileStore::newLineEnd).
+    explicit Recorder(FailureHandler failed = {}, const char *lineEnd = "\n");
     // Hands over the last batch and closes the queue, as stop() does, but
     // tells nothing: the writer finishes the file on its own.
     ~Recorder();
@@ -140,17 +167,29 @@ public:
 
     // Starts recording into the file at path (UTF-8, for what the window
     // shows and the failure says) through queue, whose writer the front-end
-    // starts. A recording under way is stopped first. Without the memory of
-    // a first batch it stops at once, reported.
-    void start(std::string path, std::shared_ptr<RecordingQueue> queue);
+    // starts; micros is now on the clock of the times appended, the time 0
+    // of the times file. A recording under way is stopped first. Without
+    // the memory of a first batch it stops at once, reported.
+    void start(std::string path, std::shared_ptr<RecordingQueue> queue, int64_t micros = 0);
     // Hands over the last batch and closes the queue: the writer writes
     // everything and finishes the file. Nothing more is recorded until the
     // next start. A failure in those last writes is still reported (poll).
     void stop();
 
-    // Bytes that entered the history, in order; while recording, they join
-    // the batch being collected.
-    void append(const uint8_t *data, size_t size);
+    // Bytes that entered the history, in order, and when they came (a
+    // read's time, in microseconds; byteMicros what a byte takes on the
+    // line, 0: unknown); while recording, they join the batch being
+    // collected, and their time the times file's lines (see TimesFile): a
+    // mark per read, and where the read's bytes began after a quiet spell
+    // of more than QuietSpellMicros (or a break), thinned by a
+    // MarkCoalescer so that a steady stream writes a few lines. The first
+    // line is the recording's start, "0 0"; the last mark open is written
+    // when the recording stops.
+    void append(const uint8_t *data, size_t size, int64_t micros, int64_t byteMicros = 0);
+    // A break in time before the next bytes (the link went down and came
+    // back): their read starts where its bytes took to come, or at its own
+    // time when that is unknown, never spread over the break.
+    void markBreak() { m_breakDue = true; }
     // Hands the batch collected so far to the writer, and takes the memory
     // of the next one: without it the recording stops, reported, after
     // this batch.
@@ -172,12 +211,22 @@ public:
     std::vector<std::shared_ptr<RecordingQueue>> unfinished() const;
 
 private:
-    void fail(const std::string &reason);
+    void fail(const std::string &reason, bool timesFailed = false);
+    void mark(const TimeMark &mark);
+    bool writeMark(const TimeMark &mark);
 
     FailureHandler m_failed;
+    const char *m_lineEnd;
     std::string m_path;
     std::shared_ptr<RecordingQueue> m_queue;
     std::vector<uint8_t> m_batch;
+    // The times file's lines for the batch; the marks (counts {offset, 0})
+    // not written yet.
+    std::string m_times;
+    int64_t m_startMicros = 0;
+    int64_t m_lastMicros = 0;
+    bool m_breakDue = false;
+    MarkCoalescer m_marks;
     int64_t m_recordedBytes = 0;
     // Stopped recordings whose writers have not finished yet.
     struct Finishing

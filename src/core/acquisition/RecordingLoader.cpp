@@ -5,6 +5,8 @@
 #include "WindowTexts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -142,6 +144,8 @@ void RecordingLoader::planFeed()
         m_toAdd[c] = totals[c] - m_toSkip[c];
     }
     m_history.skip(m_toSkip[0], m_toSkip[1]);
+    // What was passed over has no times: the first times start from here.
+    m_history.markBreak();
     // Whole chunks of samples passed over on both channels are not read
     // again; from the first chunk that holds a kept sample of either, the
     // feed passes over what is left to pass over of each channel.
@@ -156,27 +160,198 @@ void RecordingLoader::planFeed()
     }
     m_feedFrom = int64_t(chunk) * m_chunkBytes;
     m_offset = m_feedFrom;
+    m_fed = m_feedFrom;
     m_phase = m_offset < m_fileSize ? Phase::Feed : Phase::Done;
 }
 
 void RecordingLoader::feed(const uint8_t *data, size_t size)
 {
+    // The times passed over with the chunks that were not read.
+    while (m_nextArrival < m_arrivals.size() && m_arrivals[m_nextArrival].offset <= m_fed)
+        ++m_nextArrival;
+    // Split at each time's offset.
+    while (size > 0) {
+        size_t part = size;
+        if (m_nextArrival < m_arrivals.size())
+            part = size_t(std::min<int64_t>(int64_t(size), m_arrivals[m_nextArrival].offset - m_fed));
+        feedPart(data, part);
+        data += part;
+        size -= part;
+        // A time whose bytes added no sample (passed over) waits for the
+        // next sample added: the history takes no mark that brought none.
+        while (m_nextArrival < m_arrivals.size() && m_arrivals[m_nextArrival].offset <= m_fed) {
+            const Arrival &arrival = m_arrivals[m_nextArrival++];
+            m_deferred = !m_addedSinceMark;
+            if (!m_deferred)
+                markAt(arrival.micros);
+        }
+    }
+}
+
+void RecordingLoader::markAt(int64_t micros)
+{
+    m_history.markArrival(micros);
+    m_addedSinceMark = false;
+    m_deferred = false;
+}
+
+void RecordingLoader::feedPart(const uint8_t *data, size_t size)
+{
+    // With times, after samples passed over, a sample at a time until each
+    // channel took its first kept one, which gets its own mark, and a time
+    // waiting for a sample has it.
+    const bool marksFirst = m_counting && !m_arrivals.empty();
+    const auto firstToCome = [this](size_t c) { return m_added[c] == 0 && m_toAdd[c] > 0; };
     size_t i = 0;
     // Passing over the first samples of a channel until its kept ones.
-    for (; i < size && (m_toSkip[0] > 0 || m_toSkip[1] > 0); ++i) {
+    for (; i < size
+         && (m_toSkip[0] > 0 || m_toSkip[1] > 0 || m_deferred || (marksFirst && (firstToCome(0) || firstToCome(1))));
+         ++i) {
         const size_t c = data[i] < SampleHistory::Channel2Flag ? 0 : 1;
         if (m_toSkip[c] > 0) {
             --m_toSkip[c];
         } else {
             m_history.addSample(data[i]);
-            ++m_added[c];
+            m_addedSinceMark = true;
+            if ((++m_added[c] == 1 && marksFirst) || m_deferred)
+                markOnLine(m_fed + int64_t(i) + 1);
         }
     }
-    const int64_t rest = int64_t(size - i);
-    const int64_t channel1 = channel1Bytes(data + i, size - i);
-    m_history.addSamples(data + i, size - i);
-    m_added[0] += channel1;
-    m_added[1] += rest - channel1;
+    const auto addRun = [this, data](size_t from, size_t to) {
+        if (from == to)
+            return;
+        const int64_t channel1 = channel1Bytes(data + from, to - from);
+        m_history.addSamples(data + from, to - from);
+        m_added[0] += channel1;
+        m_added[1] += int64_t(to - from) - channel1;
+        m_addedSinceMark = true;
+    };
+    if (m_arrivals.empty()) {
+        addRun(i, size);
+    } else {
+        // Each channel's samples spread evenly between the history's marks:
+        // where a long run of one channel's bytes gives way to the other's,
+        // a mark on the line, so that a run is spread over its own time and
+        // not over the other channel's. A run is long when it holds eight
+        // bytes from i on at a multiple of eight (every run of 15 does):
+        // found a word at a time, its end a byte at a time.
+        constexpr uint64_t TopBits = 0x8080808080808080u;
+        const auto channelOf = [data](size_t at) { return data[at] < SampleHistory::Channel2Flag ? 0 : 1; };
+        size_t from = i;
+        size_t j = i;
+        while (j < size) {
+            if (m_runChannel < 0) {
+                uint64_t word = 0;
+                if (j + 8 > size)
+                    break;
+                std::memcpy(&word, data + j, sizeof word);
+                const uint64_t top = word & TopBits;
+                if (top != 0 && top != TopBits) {
+                    j += 8;
+                    continue;
+                }
+                m_runChannel = top == 0 ? 0 : 1;
+            }
+            // In a long run: to its end, where the other channel begins.
+            while (j < size && channelOf(j) == m_runChannel)
+                ++j;
+            if (j == size)
+                break; // it goes on in the next part
+            addRun(from, j);
+            from = j;
+            if (m_addedSinceMark)
+                markOnLine(m_fed + int64_t(j));
+            m_runChannel = -1;
+            j = i + (j - i + 7) / 8 * 8;
+        }
+        addRun(from, size);
+    }
+    m_fed += int64_t(size);
+}
+
+void RecordingLoader::markOnLine(int64_t offset)
+{
+    // Between the time passed last and the next one, on the line between
+    // them; at the next one's offset that one marks it; past the last, at
+    // the last.
+    if (m_nextArrival == 0)
+        return;
+    const Arrival &before = m_arrivals[m_nextArrival - 1];
+    if (m_nextArrival >= m_arrivals.size()) {
+        markAt(before.micros);
+        return;
+    }
+    const Arrival &after = m_arrivals[m_nextArrival];
+    if (offset >= after.offset)
+        return;
+    const double share = double(offset - before.offset) / double(after.offset - before.offset);
+    markAt(before.micros + int64_t(std::llround(double(after.micros - before.micros) * share)));
+}
+
+bool RecordingLoader::setTimes(const TimesFile::Contents &times, std::string &error)
+{
+    m_arrivals.clear();
+    m_nextArrival = 0;
+    std::vector<Arrival> arrivals;
+    const auto add = [&arrivals](const Arrival &arrival) {
+        return Allocation::attempt(Allocation::Site::Times, [&] { arrivals.push_back(arrival); });
+    };
+    bool added = true;
+    if (times.rate > 0) {
+        // The first byte at 0, the last (fileSize - 1) / rate later; the
+        // history's line between them gives every byte its time.
+        const double last = double(m_fileSize - 1) * 1e6 / times.rate;
+        if (last > double(TimesFile::LatestMicros)) {
+            error = WindowTexts::TimesRateTooSlow;
+            return false;
+        }
+        if (m_fileSize > 0)
+            added = add({1, 0});
+        if (m_fileSize > 1)
+            added = added && add({m_fileSize, int64_t(std::llround(last))});
+    } else {
+        // A mark's time is where the bytes after the one before began; where
+        // that mark gave no time of its own (a quiet spell: the same offset,
+        // a later time; or the start, "0 0"), the first byte after it is
+        // marked at its own time on the line from there, so that the
+        // history starts the bytes there and not at the quiet spell's start.
+        const std::vector<TimesFile::Mark> &marks = times.marks;
+        std::optional<Arrival> marked;
+        for (size_t i = 0; i < marks.size() && added; ++i) {
+            TimesFile::Mark mark = marks[i];
+            if (mark.offset > m_fileSize) {
+                // Past the end: the end's time on the line to it.
+                if (i == 0 || marks[i - 1].offset >= m_fileSize)
+                    break;
+                const TimesFile::Mark &previous = marks[i - 1];
+                const double share = double(m_fileSize - previous.offset) / double(mark.offset - previous.offset);
+                mark = {m_fileSize, previous.micros + int64_t(std::llround(double(mark.micros - previous.micros) * share))};
+            }
+            if (i > 0 && mark.offset > marks[i - 1].offset) {
+                const TimesFile::Mark &previous = marks[i - 1];
+                const bool previousMarked = marked && marked->offset == previous.offset && marked->micros == previous.micros;
+                if (!previousMarked) {
+                    const int64_t byte = (mark.micros - previous.micros) / (mark.offset - previous.offset);
+                    const Arrival first{previous.offset + 1, previous.micros + byte};
+                    added = add(first);
+                    marked = first;
+                }
+            }
+            if (mark.offset > 0 && (!marked || mark.offset > marked->offset)) {
+                const Arrival arrival{mark.offset, mark.micros};
+                added = added && add(arrival);
+                marked = arrival;
+            }
+            if (mark.offset == m_fileSize)
+                break;
+        }
+    }
+    if (!added) {
+        error = WindowTexts::OutOfMemory;
+        return false;
+    }
+    m_arrivals = std::move(arrivals);
+    return true;
 }
 
 void RecordingLoader::fail(const std::string &message)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SampleHistory.h"
+#include "TimesFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,15 @@ public:
 // taken in without its value (SampleHistory::skip), the sample number
 // counting them.
 //
+// With the recording's times (setTimes), the history is told when the
+// samples came as it takes them in (SampleHistory::markArrival): at each
+// mark's offset, the bytes supplied split there; for a rate, at the first
+// byte and the last. Where a channel's kept samples begin after samples
+// passed over, and where a run of one channel's bytes (15 or more, some
+// shorter) gives way to the other's, a mark with its time on the line
+// between the marks around it, so that each channel's samples have their
+// own times and not those of samples passed over or of the other channel's.
+//
 // The loader clears the history first. A load that fails (a read, or the
 // memory of its chunk) or is cancelled leaves the history empty, never
 // half-loaded. A history that runs short of memory on the way keeps the
@@ -69,6 +79,11 @@ public:
     void fail(const std::string &message);
     // Steps until the end; false when the load failed.
     bool loadAll();
+    // The times of the recording (its times file), before the first chunk
+    // is fed; false, with error saying why and the load going on without
+    // times, when they cannot be used (a rate too slow for the file's
+    // length to have times, no memory).
+    bool setTimes(const TimesFile::Contents &times, std::string &error);
     // Stops the load and clears the history.
     void cancel();
 
@@ -81,8 +96,22 @@ public:
 private:
     enum class Phase { Count, Feed, Done, Failed };
 
+    // A point of the times: once offset bytes are in, the history's mark
+    // at micros.
+    struct Arrival
+    {
+        int64_t offset;
+        int64_t micros;
+    };
+
     void planFeed();
     void feed(const uint8_t *data, size_t size);
+    void feedPart(const uint8_t *data, size_t size);
+    void markAt(int64_t micros);
+    // The mark, once offset bytes are in, of a channel's first kept sample
+    // or of the first sample after a time that waited for one: on the line
+    // between the times around it.
+    void markOnLine(int64_t offset);
 
     SampleHistory &m_history;
     RecordingSource *m_source = nullptr; // null while supplied
@@ -101,4 +130,14 @@ private:
     int64_t m_added[2] = {0, 0};
     std::vector<uint8_t> m_chunk;
     std::string m_errorString;
+    // The times, in order, and the next one to mark.
+    std::vector<Arrival> m_arrivals;
+    size_t m_nextArrival = 0;
+    // The offset of the bytes fed so far; whether a sample was added since
+    // the last mark, and whether a time waits for one.
+    int64_t m_fed = 0;
+    bool m_addedSinceMark = false;
+    bool m_deferred = false;
+    // The channel of the long run the feed is in; -1 outside one.
+    int m_runChannel = -1;
 };

@@ -9,9 +9,49 @@
 
 RecordingReader::RecordingReader(std::unique_ptr<RecordingSource> source, int64_t fileSize,
                                  std::function<void()> wake, size_t chunkBytes)
-    : m_source(std::move(source)), m_fileSize(std::max<int64_t>(fileSize, 0)), m_wake(std::move(wake)),
-      m_chunkBytes(std::max<size_t>(chunkBytes, 1))
+    : RecordingReader(std::move(source), fileSize, nullptr, 0, std::move(wake), chunkBytes)
 {
+}
+
+RecordingReader::RecordingReader(std::unique_ptr<RecordingSource> source, int64_t fileSize,
+                                 std::unique_ptr<RecordingSource> timesSource, int64_t timesSize,
+                                 std::function<void()> wake, size_t chunkBytes)
+    : m_source(std::move(source)), m_timesSource(std::move(timesSource)), m_timesSize(std::max<int64_t>(timesSize, 0)),
+      m_fileSize(std::max<int64_t>(fileSize, 0)), m_wake(std::move(wake)), m_chunkBytes(std::max<size_t>(chunkBytes, 1))
+{
+}
+
+RecordingReader::Times RecordingReader::times(TimesFile::Contents &contents, std::string &error)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_times == Times::Read)
+        contents = std::move(m_timesContents);
+    else if (m_times == Times::Refused)
+        error = m_timesError;
+    const Times times = m_times;
+    m_times = Times::None; // taken
+    return times;
+}
+
+// Reader's thread, before the first chunk: read and parsed without the
+// lock, so that the window's thread never waits for the disk; what it gave
+// kept under it.
+void RecordingReader::readTimes()
+{
+    if (!m_timesSource)
+        return;
+    std::string text;
+    std::string error;
+    TimesFile::Contents contents;
+    bool read = false;
+    if (!Allocation::resize(text, size_t(m_timesSize), Allocation::Site::Times))
+        error = WindowTexts::OutOfMemory;
+    else if (m_timesSource->read(0, reinterpret_cast<uint8_t *>(text.data()), text.size(), error))
+        read = TimesFile::parse(text, contents, error);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_timesContents = std::move(contents);
+    m_timesError = error;
+    m_times = read ? Times::Read : Times::Refused;
 }
 
 void RecordingReader::request(int64_t from)
@@ -66,6 +106,7 @@ bool RecordingReader::isDone() const
 
 void RecordingReader::run()
 {
+    readTimes();
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_changed.wait(lock, [this] {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "RecordingLoader.h"
+#include "TimesFile.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -19,6 +20,10 @@
 // (RecordingLoader::supply). The queue is the only thing the two threads
 // share; a mutex guards it, a condition variable wakes the reader.
 //
+// Before the first chunk, the reader reads the recording's times file whole,
+// when there is one, and reads it (TimesFile::parse); the window's thread
+// takes what it gave (times) with the first chunk.
+//
 // The front-end starts the reader's thread:
 //     thread([reader] { reader->run(); })
 // The window's thread asks for a run of the file (request), takes what was
@@ -35,6 +40,11 @@ public:
     // window's thread to look (a posted event) and touches nothing else.
     RecordingReader(std::unique_ptr<RecordingSource> source, int64_t fileSize, std::function<void()> wake,
                     size_t chunkBytes = RecordingLoader::ChunkBytes);
+    // The same with the times file beside the recording, of timesSize
+    // bytes.
+    RecordingReader(std::unique_ptr<RecordingSource> source, int64_t fileSize,
+                    std::unique_ptr<RecordingSource> timesSource, int64_t timesSize, std::function<void()> wake,
+                    size_t chunkBytes = RecordingLoader::ChunkBytes);
 
     struct Chunk
     {
@@ -50,17 +60,31 @@ public:
     // behind it (when none does, the next one read wakes the window again).
     bool take(Chunk &chunk, bool &more);
     bool failed(std::string &error) const;
+    // What the times file gave, once a chunk was read: None without one or
+    // before, Refused with error saying why (a read that failed, a line
+    // that broke the format, no memory).
+    enum class Times { None, Read, Refused };
+    Times times(TimesFile::Contents &contents, std::string &error);
     // The reader stops after the read it is in.
     void cancel();
 
     // Reader's thread: reads what is asked for until cancelled.
     void run();
+    // Whether there is a times file to read.
+    bool hasTimes() const { return m_timesSource != nullptr; }
     // The reader has returned from run() (or was never run and was
     // cancelled).
     bool isDone() const;
 
 private:
+    void readTimes();
+
     const std::unique_ptr<RecordingSource> m_source;
+    const std::unique_ptr<RecordingSource> m_timesSource;
+    const int64_t m_timesSize;
+    Times m_times = Times::None;
+    TimesFile::Contents m_timesContents;
+    std::string m_timesError;
     const int64_t m_fileSize;
     const std::function<void()> m_wake;
     const size_t m_chunkBytes;

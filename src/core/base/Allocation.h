@@ -24,7 +24,7 @@ enum class Site {
     Loading,        // the chunk of a recording being opened, its counts
     Csv,            // a CSV export's copy of the samples, a block of its text
     CopyText,       // the text of the chart for the clipboard
-    Times,          // the marks of when samples came (SampleTimes)
+    Times,          // the marks of when samples came (SampleTimes), a times file read, a recording's lines of times
 };
 
 // Called before every allocation made here; true makes that allocation fail

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileWork.h"
 
+#include "TimesFile.h"
 #include "WindowModel.h"
 #include "WindowTexts.h"
 
@@ -85,8 +86,16 @@ bool FileWork::startRecording(const std::string &path)
         fail(WindowTexts::recordingStartFailedText(path, reason));
         return false;
     }
+    // The times of its bytes beside it, made and written as it is.
+    const std::string timesPath = TimesFile::pathFor(path);
+    std::shared_ptr<RecordingFile> times = m_platform.createRecordingFile(timesPath, reason);
+    if (!times) {
+        fail(WindowTexts::recordingStartFailedText(timesPath, reason));
+        return false;
+    }
     auto queue = std::make_shared<RecordingQueue>(RecordingQueue::DefaultLimitBytes, wake(&FileWork::recordingWoke));
-    std::unique_ptr<WorkerThread> thread = m_platform.startThread([queue, file] { queue->run(*file); }, reason);
+    std::unique_ptr<WorkerThread> thread =
+        m_platform.startThread([queue, file, times] { queue->run(*file, times.get()); }, reason);
     if (!thread) {
         fail(WindowTexts::recordingStartFailedText(path, reason));
         return false;
@@ -147,13 +156,20 @@ bool FileWork::openRecording(const std::string &path)
     }
     joinRetired();
     const int64_t size = opened.size;
-    auto reader = std::make_shared<RecordingReader>(std::move(opened.source), size, wake(&FileWork::readerWoke));
+    // Its times beside it, read first by the same thread; without them it
+    // opens as ever, and one that cannot be opened is told at the end.
+    std::string timesReason;
+    OpenedRecording times = m_platform.openRecording(TimesFile::pathFor(path), timesReason);
+    auto reader = std::make_shared<RecordingReader>(std::move(opened.source), size, std::move(times.source), times.size,
+                                                    wake(&FileWork::readerWoke));
     std::unique_ptr<WorkerThread> thread = m_platform.startThread([reader] { reader->run(); }, reason);
     if (!thread) {
         fail(WindowTexts::openRecordingFailedText(path, reason));
         return false;
     }
-    m_load = std::make_unique<Load>(Load{reader, std::move(thread), path});
+    m_load = std::make_unique<Load>(Load{reader, std::move(thread), path, false, {}});
+    if (!reader->hasTimes() && !times.missing)
+        m_load->timesFailure = timesReason;
     if (!m_model.beginLoad(size)) {
         reader->cancel();
         retire(*m_load);
@@ -185,6 +201,16 @@ void FileWork::readerWoke()
     std::string error;
     bool more = false;
     if (reader->take(chunk, more)) {
+        if (!m_load->timesTaken) {
+            // Read before the first chunk.
+            m_load->timesTaken = true;
+            TimesFile::Contents times;
+            const RecordingReader::Times read = reader->times(times, error);
+            if (read == RecordingReader::Times::Refused
+                || (read == RecordingReader::Times::Read && !m_model.setLoadTimes(times, error)))
+                m_load->timesFailure = error;
+            error.clear();
+        }
         if (chunk.offset == m_model.loadOffset()) {
             const int64_t expected = chunk.offset + int64_t(chunk.bytes.size());
             m_model.supplyLoad(chunk.bytes.data(), chunk.bytes.size());
@@ -203,13 +229,17 @@ void FileWork::endLoad()
 {
     if (!m_load)
         return;
+    // What the box says is taken before the load goes to the retired.
+    const std::string path = std::move(m_load->path);
+    const std::string timesFailure = std::move(m_load->timesFailure);
     m_load->reader->cancel();
     retire(*m_load);
-    const std::string path = std::move(m_load->path);
     m_load.reset();
     stopProgress();
     if (!m_model.loadError().empty())
         fail(WindowTexts::openRecordingFailedText(path, m_model.loadError()));
+    else if (!timesFailure.empty())
+        fail(WindowTexts::timesRefusedText(TimesFile::pathFor(path), timesFailure));
     closeWhenDone();
 }
 

@@ -101,6 +101,10 @@ private:
         std::shared_ptr<RecordingReader> reader;
         std::unique_ptr<WorkerThread> thread;
         std::string path;
+        // The times file beside it: taken with the first chunk; why it is
+        // not used, told once the recording is open.
+        bool timesTaken = false;
+        std::string timesFailure;
     };
     struct Csv
     {

@@ -18,7 +18,8 @@ constexpr int64_t BitsPerByte = 10;
 Session::Session(Environment environment, SessionObserver &observer)
     : m_environment(std::move(environment))
     , m_observer(observer)
-    , m_recorder([this](const std::string &path, const std::string &reason) { m_observer.recordingStopped(path, reason); })
+    , m_recorder([this](const std::string &path, const std::string &reason) { m_observer.recordingStopped(path, reason); },
+                 m_environment.files.newLineEnd())
     , m_link(m_environment.device, *this)
 {
     const LinkSettings settings = LinkSettings::read(m_environment.files, m_environment.settingsPath);
@@ -240,11 +241,13 @@ bool Session::feedTestSample()
 void Session::takeTestSample()
 {
     const uint8_t byte = uint8_t(m_testSignal.nextByte());
-    if (m_breakDue)
+    if (m_breakDue) {
         m_history.markBreak();
+        m_recorder.markBreak();
+    }
     m_history.addSample(byte);
     markArrival(0);
-    record(&byte, 1);
+    record(&byte, 1, 0);
     redraw();
 }
 
@@ -271,9 +274,11 @@ void Session::tellHistoryShortage()
     m_observer.memoryShort();
 }
 
-void Session::record(const uint8_t *data, size_t size)
+// After the history marked the bytes' arrival: the recording keeps the
+// same time, and where after a quiet spell their bytes began on the line.
+void Session::record(const uint8_t *data, size_t size, int64_t byteMicros)
 {
-    m_recorder.append(data, size);
+    m_recorder.append(data, size, m_history.times().newest().value_or(microseconds()), byteMicros);
     if (m_recorder.isRecording() && !m_handOverAt) {
         m_handOverAt = m_environment.now() + RecordingHandOverMs;
         deadlineMayHaveChanged();
@@ -399,11 +404,13 @@ void Session::linkClosed()
 
 void Session::bytesReceived(const uint8_t *data, size_t size)
 {
-    if (m_breakDue)
+    if (m_breakDue) {
         m_history.markBreak();
+        m_recorder.markBreak();
+    }
     m_history.addSamples(data, size);
     markArrival(byteMicros());
-    record(data, size);
+    record(data, size, byteMicros());
     // While the test signal runs its tick draws; otherwise received bytes
     // are drawn at once after a quiet spell, and ReceivedRedrawMs after the
     // first of them in a stream.

@@ -279,7 +279,7 @@ private:
     // When received bytes taken in now are to be drawn.
     int64_t receivedRedrawTime() const;
     void forgetRedraw();
-    void record(const uint8_t *data, size_t size);
+    void record(const uint8_t *data, size_t size, int64_t byteMicros);
     // The samples just taken in came now.
     void markArrival(int64_t byteMicros);
     void deadlineMayHaveChanged();

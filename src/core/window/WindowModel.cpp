@@ -317,7 +317,7 @@ std::string WindowModel::suggestedCsvName(const CalendarTime &now)
 
 void WindowModel::startRecording(const std::string &path, std::shared_ptr<RecordingQueue> queue)
 {
-    m_session.recorder().start(path, std::move(queue));
+    m_session.recorder().start(path, std::move(queue), m_session.microseconds());
     updateRecordingTexts();
     m_observer.recordingChanged();
     m_observer.menuChanged();
@@ -424,6 +424,11 @@ int64_t WindowModel::loadOffset() const
     return m_loader ? m_loader->nextOffset() : 0;
 }
 
+bool WindowModel::setLoadTimes(const TimesFile::Contents &times, std::string &error)
+{
+    return m_loader && m_loader->setTimes(times, error);
+}
+
 void WindowModel::supplyLoad(const uint8_t *data, size_t size)
 {
     if (m_loader && !m_loader->supply(data, size))
@@ -492,8 +497,10 @@ std::unique_ptr<CsvSaving> WindowModel::saveCsv(std::unique_ptr<CsvFile> file, s
     std::array<std::string, 2> names;
     for (const Trace &trace : Traces)
         names[size_t(trace.channel - 1)] = trace.name;
-    return std::make_unique<CsvSaving>(CsvExport(one, two, span, names, m_session.newLineEnd()), std::move(file),
-                                       std::move(wake));
+    return std::make_unique<CsvSaving>(CsvExport(one, two, span, names, m_session.newLineEnd(),
+                                                 m_session.history().times(),
+                                                 {WindowTexts::CsvTimeNames[0], WindowTexts::CsvTimeNames[1]}),
+                                       std::move(file), std::move(wake));
 }
 
 void WindowModel::showHistory()

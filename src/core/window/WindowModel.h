@@ -287,6 +287,9 @@ public:
     bool beginLoad(int64_t fileSize);
     int64_t loadOffset() const;
     void supplyLoad(const uint8_t *data, size_t size);
+    // The times of the recording loading, before its first chunk is
+    // supplied (see RecordingLoader::setTimes).
+    bool setLoadTimes(const TimesFile::Contents &times, std::string &error);
     void failLoad(const std::string &reason);
     bool isLoading() const { return m_loader != nullptr; }
     // Loads the next chunk; false when the load ended: done (the default

@@ -24,11 +24,14 @@ public:
     virtual void leave() = 0;
 };
 
-// A recording file opened for reading, with its length when it was opened.
+// A recording file opened for reading, with its length when it was opened;
+// when it could not be opened, whether that is because nothing is at the
+// path.
 struct OpenedRecording
 {
     std::unique_ptr<RecordingSource> source;
     int64_t size = 0;
+    bool missing = false;
 };
 
 // A file dialog of the platform's: its title, the kind of file with its
@@ -58,8 +61,8 @@ public:
     // The file of a new recording, created or emptied; null, error saying
     // why, when it cannot be written.
     virtual std::shared_ptr<RecordingFile> createRecordingFile(const std::string &path, std::string &error) = 0;
-    // A recording to read; source null, error saying why, when it cannot be
-    // read or is no regular file.
+    // A recording to read (or the times file beside one); source null,
+    // error saying why, when it cannot be read or is no regular file.
     virtual OpenedRecording openRecording(const std::string &path, std::string &error) = 0;
     // The new CSV file that replaces the one at path once whole; null,
     // error saying why, when it cannot be made.

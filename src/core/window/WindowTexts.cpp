@@ -106,6 +106,17 @@ std::string recordingStoppedText(std::string_view path, std::string_view reason)
     return "Zaznam do souboru \"" + std::string(path) + "\" byl zastaven: " + std::string(reason);
 }
 
+std::string timesRefusedText(std::string_view path, std::string_view reason)
+{
+    return "Casy ze souboru \"" + std::string(path) + "\" nelze pouzit, zaznam je otevren bez nich: " +
+           std::string(reason);
+}
+
+std::string timesLineText(long long line, std::string_view reason)
+{
+    return "radek " + std::to_string(line) + ": " + std::string(reason);
+}
+
 std::string historyShortText(long long channel1Kept, long long channel2Kept)
 {
     return "Nedostatek pameti: historie uz neroste a uchovava jen poslednich " + std::to_string(channel1Kept) +

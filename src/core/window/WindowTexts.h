@@ -54,6 +54,8 @@ inline constexpr const char *Channel1Name = "Vstup_1";
 inline constexpr const char *Channel2Name = "Vstup_2";
 inline constexpr const char *Channel1Label = "Kanal 1";
 inline constexpr const char *Channel2Label = "Kanal 2";
+// The CSV file's columns of each channel's samples' times, in seconds.
+inline constexpr std::array<const char *, 2> CsvTimeNames{"cas_1 [s]", "cas_2 [s]"};
 
 // The chart and its range labels.
 inline constexpr const char *ChartName = "Graf";
@@ -214,6 +216,21 @@ inline constexpr const char *ReadOnlyFile = "soubor je jen pro cteni";
 // The reason when a recording, an open or a CSV export could not have the
 // memory it needs.
 inline constexpr const char *OutOfMemory = "nedostatek pameti";
+// The times file beside a recording (TimesFile) that cannot be used: the
+// recording opens without times, and the box says this with the times
+// file's path and the reason, which is the system's words, or "radek N: "
+// and one of the reasons after it.
+std::string timesRefusedText(std::string_view path, std::string_view reason);
+std::string timesLineText(long long line, std::string_view reason);
+inline constexpr const char *TimesFirstLineWrong = "prvni radek neni \"dvojstopa-times 1\"";
+inline constexpr const char *TimesLineUnreadable = "nesrozumitelny zapis";
+inline constexpr const char *TimesNumberTooLarge = "prilis velke cislo";
+inline constexpr const char *TimesGoBack = "posun nebo cas je mensi nez na predchozim radku";
+inline constexpr const char *TimesRateOutOfBounds = "rychlost musi byt od 0.001 do 1000000000 bajtu za sekundu";
+inline constexpr const char *TimesRateNotAlone = "rychlost muze byt v souboru jen jednou a bez znacek";
+// The reason when a recording's file is too long for the rate its times
+// file gives (its times would not fit).
+inline constexpr const char *TimesRateTooSlow = "rychlost je pro tak dlouhy zaznam prilis mala";
 // What the history says, once, when it ran short of memory and stopped
 // growing: the samples each channel's ring keeps from then on.
 std::string historyShortText(long long channel1Kept, long long channel2Kept);
