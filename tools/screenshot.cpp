@@ -8,7 +8,10 @@
 // zoomed out with the wheel to all of them. With --shaded, the same look back
 // over a noisy sine on channel 1 and a slower, quieter wave on channel 2
 // that crosses its band, each column shaded by its samples' values
-// (docs/window-shaded.png). The port list and settings are staged, so the
+// (docs/window-shaded.png). With --cursors, a board that sent a few
+// thousand samples of a sine (channel 1) and a square wave (channel 2) at
+// 115200 baud, on the time axis, with the measurements and both cursors two
+// periods of the sine apart (docs/window-cursors.png). The port list and settings are staged, so the
 // picture looks as it would beside a plugged-in board.
 #include "ChartView.h"
 #include "LinkSettings.h"
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QTimer>
@@ -88,6 +92,16 @@ uint8_t noisySample(int channel, int64_t i, uint32_t &noise)
     return uint8_t(std::lround(60 + 40 * std::sin(2 * Pi * 1.25 * t)) + int((noise >> 16) % 5) - 2);
 }
 
+// Sample i of a channel for --cursors: a sine of 128 samples a period
+// (channel 1) and a square wave of 256 (channel 2).
+uint8_t periodicSample(int channel, int64_t i)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    if (channel == 1)
+        return uint8_t(std::lround(70 + 40 * std::sin(2 * Pi * double(i) / 128)));
+    return uint8_t(i % 256 < 128 ? 20 : 45);
+}
+
 // Feeds a full history through the board, both channels in turn, sample
 // from sampleOf.
 void feedHistory(StagedBoard &board, uint8_t (*sampleOf)(int, int64_t, uint32_t &))
@@ -119,12 +133,15 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png [TICKS [NOTCHES]] | --history OUTPUT.png | --shaded OUTPUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.png [TICKS [NOTCHES]] | --history OUTPUT.png | --shaded OUTPUT.png | --cursors OUTPUT.png\n",
+                     argv[0]);
         return 2;
     }
     const bool shaded = std::strcmp(argv[1], "--shaded") == 0;
+    const bool cursors = std::strcmp(argv[1], "--cursors") == 0;
     const bool history = shaded || std::strcmp(argv[1], "--history") == 0;
-    const char *output = history ? (argc > 2 ? argv[2] : nullptr) : argv[1];
+    const bool board = history || cursors;
+    const char *output = board ? (argc > 2 ? argv[2] : nullptr) : argv[1];
     if (!output) {
         std::fprintf(stderr, "usage: %s %s OUTPUT.png\n", argv[0], argv[1]);
         return 2;
@@ -134,9 +151,9 @@ int main(int argc, char *argv[])
     PosixFileStore store;
     if (!LinkSettings{"/dev/ttyUSB0", BaudRate::Baud115200}.write(store, settingsPath.toStdString()))
         return 1;
-    auto board = std::make_unique<StagedBoard>();
-    StagedBoard *boardAt = board.get();
-    SessionDriver session({settingsPath, history ? std::move(board) : nullptr,
+    auto stagedBoard = std::make_unique<StagedBoard>();
+    StagedBoard *boardAt = stagedBoard.get();
+    SessionDriver session({settingsPath, board ? std::move(stagedBoard) : nullptr,
                            [] { return std::vector<ListedPort>{{"/dev/ttyUSB0", ""}, {"/dev/ttyACM0", ""}}; }});
     MainWindow window(&session);
     window.show();
@@ -147,7 +164,33 @@ int main(int argc, char *argv[])
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(chart, &wheel);
     };
-    if (history) {
+    if (cursors) {
+        if (!session.toggleLink())
+            return 1;
+        // One read of 6000 bytes: its samples spread over the 0.52 s the
+        // line takes for them.
+        std::vector<uint8_t> bytes;
+        for (int64_t i = 0; i < 3000; ++i) {
+            bytes.push_back(periodicSample(1, i));
+            bytes.push_back(uint8_t(128 + periodicSample(2, i)));
+        }
+        boardAt->deliver(bytes);
+        runEvents(500);
+        session.runCommand(WindowModel::Command::TimeAxis);
+        session.runCommand(WindowModel::Command::Measurements);
+        const QRect plot = chart->plotArea();
+        const auto click = [&](double fraction, Qt::KeyboardModifier modifier) {
+            const QPointF at(plot.left() + fraction * plot.width(), plot.center().y());
+            QMouseEvent press(QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, modifier);
+            QApplication::sendEvent(chart, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, modifier);
+            QApplication::sendEvent(chart, &release);
+        };
+        click(0.2, Qt::ControlModifier);
+        click(0.2 + 256.0 / 512, Qt::ShiftModifier);
+        QEvent leave(QEvent::Leave); // no read-out in the picture
+        QApplication::sendEvent(chart, &leave);
+    } else if (history) {
         if (!session.toggleLink())
             return 1;
         feedHistory(*boardAt, shaded ? noisySample : boardSample);
