@@ -727,13 +727,8 @@ void ChartModel::drawMeasurements(DisplayList &list) const
                               .intersected(m_plot);
     if (box.isEmpty())
         return;
-    const int w = lineWidth();
     const PixelRect deviceBox = toDeviceRect(box);
-    fill(list, deviceBox, White);
-    fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, w}, Black);
-    fill(list, {deviceBox.left, deviceBox.bottom() + 1 - w, deviceBox.width, w}, Black);
-    fill(list, {deviceBox.left, deviceBox.top, w, deviceBox.height}, Black);
-    fill(list, {deviceBox.right() + 1 - w, deviceBox.top, w, deviceBox.height}, Black);
+    fillBox(list, deviceBox, Black);
     int y = box.top + ReadoutPadding;
     for (size_t i = 0; i < lines.size(); ++i) {
         const PixelRect line{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
@@ -899,11 +894,7 @@ void ChartModel::drawCursors(DisplayList &list) const
         return;
     const PixelRect box = cursorBox(lines);
     const PixelRect deviceBox = toDeviceRect(box);
-    fill(list, deviceBox, White);
-    fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, w}, CursorColor);
-    fill(list, {deviceBox.left, deviceBox.bottom() + 1 - w, deviceBox.width, w}, CursorColor);
-    fill(list, {deviceBox.left, deviceBox.top, w, deviceBox.height}, CursorColor);
-    fill(list, {deviceBox.right() + 1 - w, deviceBox.top, w, deviceBox.height}, CursorColor);
+    fillBox(list, deviceBox, CursorColor);
     int y = box.top + ReadoutPadding;
     for (CursorTexts::Line &line : lines) {
         const PixelRect at{box.left + ReadoutPadding, y, box.width - 2 * ReadoutPadding, textHeight};
@@ -1093,6 +1084,17 @@ void ChartModel::composeHistory(const PixelBuffer &frame)
     shadeTogether();
 }
 
+// A white box framed by lines a logical pixel wide in frame, at deviceBox.
+void ChartModel::fillBox(DisplayList &list, const PixelRect &deviceBox, Rgb frame) const
+{
+    const int w = lineWidth();
+    fill(list, deviceBox, White);
+    fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, w}, frame);
+    fill(list, {deviceBox.left, deviceBox.bottom() + 1 - w, deviceBox.width, w}, frame);
+    fill(list, {deviceBox.left, deviceBox.top, w, deviceBox.height}, frame);
+    fill(list, {deviceBox.right() + 1 - w, deviceBox.top, w, deviceBox.height}, frame);
+}
+
 const DisplayList &ChartModel::overlays()
 {
     m_overlays.clear();
@@ -1110,11 +1112,7 @@ const DisplayList &ChartModel::overlays()
         const PixelRect box{m_plot.left + HistoryMarkInset, m_plot.top + HistoryMarkInset,
                             m_measure.textWidth(viewMark) + 2 * ReadoutPadding, m_measure.lineHeight() + 2 * ReadoutPadding};
         const PixelRect deviceBox = toDeviceRect(box);
-        fill(list, deviceBox, White);
-        fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, lineWidth()}, MarkGrey);
-        fill(list, {deviceBox.left, deviceBox.bottom() + 1 - lineWidth(), deviceBox.width, lineWidth()}, MarkGrey);
-        fill(list, {deviceBox.left, deviceBox.top, lineWidth(), deviceBox.height}, MarkGrey);
-        fill(list, {deviceBox.right() + 1 - lineWidth(), deviceBox.top, lineWidth(), deviceBox.height}, MarkGrey);
+        fillBox(list, deviceBox, MarkGrey);
         const PixelRect line{box.left + ReadoutPadding, box.top + ReadoutPadding, box.width - 2 * ReadoutPadding, m_measure.lineHeight()};
         list.texts.push_back({line, toDeviceRect(line), TextAlign::Left, MarkGrey, viewMark});
     }
@@ -1164,11 +1162,7 @@ const DisplayList &ChartModel::overlays()
     fill(list, {readoutColumn(), plot.top + w, w, plot.height - 2 * w}, MarkGrey);
     const PixelRect box = readoutBox();
     const PixelRect deviceBox = toDeviceRect(box);
-    fill(list, deviceBox, White);
-    fill(list, {deviceBox.left, deviceBox.top, deviceBox.width, w}, Black);
-    fill(list, {deviceBox.left, deviceBox.bottom() + 1 - w, deviceBox.width, w}, Black);
-    fill(list, {deviceBox.left, deviceBox.top, w, deviceBox.height}, Black);
-    fill(list, {deviceBox.right() + 1 - w, deviceBox.top, w, deviceBox.height}, Black);
+    fillBox(list, deviceBox, Black);
     // x in black, then each trace's value in its colour, the top one first
     const int textHeight = m_measure.lineHeight();
     std::vector<std::string> lines = readoutLines();

@@ -316,6 +316,7 @@ private:
     PixelRect readoutBox() const;
     PixelRect readoutArea() const;
     void fill(DisplayList &list, const PixelRect &rect, Rgb color) const;
+    void fillBox(DisplayList &list, const PixelRect &deviceBox, Rgb frame) const;
     void paintBackground();
     // The device columns the traces span, first to last.
     int traceColumns() const;
