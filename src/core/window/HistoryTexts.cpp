@@ -73,7 +73,7 @@ std::string measurementLine(const std::string &label, const Measurement &measure
     line += MeasuredRms + decimalText(measurement.rms, 1, symbols) + MeasurementGap;
     line += MeasuredFrequency;
     if (hertz)
-        return line + significantText(*hertz, symbols) + Hertz;
+        return line + significantText(*hertz, symbols) + HertzUnit;
     if (measurement.periods > 0)
         return line + significantText(measurement.cyclesPerSample(), symbols) + CyclesPerSample;
     return line + NoFrequency;

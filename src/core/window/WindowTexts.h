@@ -139,7 +139,6 @@ inline constexpr const char *MeasuredPeakToPeak = "p-p ";
 inline constexpr const char *MeasuredMean = "prumer ";
 inline constexpr const char *MeasuredRms = "RMS ";
 inline constexpr const char *MeasuredFrequency = "f ";
-inline constexpr const char *Hertz = " Hz";
 inline constexpr const char *CyclesPerSample = " na vzorek";
 inline constexpr const char *NoFrequency = "-";
 inline constexpr const char *MeasurementGap = "  ";
