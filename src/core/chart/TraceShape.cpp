@@ -20,6 +20,9 @@ const std::array<uint32_t, LogTableLength> LogTable = [] {
     return made;
 }();
 
+// The counts whose shades a column works out before its values.
+constexpr uint32_t SmallCounts = 16;
+
 uint32_t log2Steps(uint32_t n)
 {
     uint32_t shifted = 0;
@@ -65,10 +68,23 @@ void TraceShape::shade(const ValueScale &scale)
                 shade[v] = counts[v] ? Raster::FullShade : uint8_t(0);
         } else {
             const uint32_t perStep = (uint32_t(Raster::FullShade - Raster::LeastShade) << 16) / above; // 16 bits of fraction
-            for (int v = least; v <= greatest; ++v) {
-                const uint32_t n = counts[v];
+            const auto shadeOf = [&](uint32_t n) {
                 const uint32_t strength = Raster::LeastShade + (((log2Steps(n + 1) - One) * perStep + 0x8000) >> 16);
-                shade[v] = n ? uint8_t(std::min<uint32_t>(strength, Raster::FullShade)) : uint8_t(0);
+                return n ? uint8_t(std::min<uint32_t>(strength, Raster::FullShade)) : uint8_t(0);
+            };
+            if (greatest - least < int(2 * SmallCounts)) {
+                for (int v = least; v <= greatest; ++v)
+                    shade[v] = shadeOf(counts[v]);
+            } else {
+                // A column of a wide range of values: the shades of the few
+                // smallest counts, the most frequent there, worked out once.
+                std::array<uint8_t, SmallCounts> small;
+                for (uint32_t n = 0; n < SmallCounts; ++n)
+                    small[n] = shadeOf(n);
+                for (int v = least; v <= greatest; ++v) {
+                    const uint32_t n = counts[v];
+                    shade[v] = n < SmallCounts ? small[n] : shadeOf(n);
+                }
             }
         }
         columns[size_t(c)] = {scale.row(greatest), scale.row(least)};
