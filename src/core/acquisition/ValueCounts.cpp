@@ -184,8 +184,8 @@ void ValueCounts::addRows(int level, int64_t fromBlock, int64_t toBlock, uint32_
     }
 }
 
-void ValueCounts::countExact(const ChunkedBytes &samples, int64_t a, int64_t b, uint32_t *out, int top,
-                             ValueRange range) const
+void ValueCounts::countExact(const ChunkedBytes &samples, int64_t oldest, int64_t count, int64_t a, int64_t b,
+                             uint32_t *out, int top, ValueRange range) const
 {
     if (a >= b)
         return;
@@ -199,16 +199,45 @@ void ValueCounts::countExact(const ChunkedBytes &samples, int64_t a, int64_t b, 
         const int64_t to = roundDown(b, shift);
         if (from < to) {
             addRows(level, from >> shift, to >> shift, out, range);
-            countExact(samples, a, from, out, level - 1, range);
-            countExact(samples, to, b, out, level - 1, range);
+            countExact(samples, oldest, count, a, from, out, level - 1, range);
+            countExact(samples, oldest, count, to, b, out, level - 1, range);
             return;
         }
     }
+    // What is left lies in at most two first-level blocks. A piece of more
+    // than half of a block that is kept whole costs the block's row less the
+    // samples of the block outside the piece (the counts wrap around and
+    // back): at most half a block of samples a piece. Not where only a slice
+    // of the row is read, since the samples taken off may lie outside it.
+    const bool wholeRows = range.least == 0 && range.greatest == Values - 1 && m_levelCount > 0;
+    for (int64_t piece = a; piece < b;) {
+        const int64_t blockFirst = roundDown(piece, FirstBlockBits);
+        const int64_t blockEnd = blockFirst + FirstBlockMask + 1;
+        const int64_t pieceEnd = std::min(b, blockEnd);
+        if (wholeRows && 2 * (pieceEnd - piece) > FirstBlockMask + 1 && blockFirst >= oldest && blockEnd <= count) {
+            addRows(0, blockFirst >> FirstBlockBits, (blockFirst >> FirstBlockBits) + 1, out, range);
+            takeOff(samples, blockFirst, piece, out);
+            takeOff(samples, pieceEnd, blockEnd, out);
+        } else {
+            for (int64_t at = piece; at < pieceEnd;) {
+                int64_t length = pieceEnd - at;
+                const uint8_t *run = samples.run(at, length);
+                for (int64_t k = 0; k < length; ++k)
+                    ++out[run[k] & (Values - 1)];
+                at += length;
+            }
+        }
+        piece = pieceEnd;
+    }
+}
+
+void ValueCounts::takeOff(const ChunkedBytes &samples, int64_t a, int64_t b, uint32_t *out)
+{
     for (int64_t at = a; at < b;) {
         int64_t length = b - at;
         const uint8_t *run = samples.run(at, length);
         for (int64_t k = 0; k < length; ++k)
-            ++out[run[k] & (Values - 1)];
+            --out[run[k] & (Values - 1)];
         at += length;
     }
 }
@@ -258,8 +287,8 @@ bool ValueCounts::columns(const ChunkedBytes &samples, int64_t oldest, int64_t c
             if (c + 1 < columnCount)
                 range.take(out.within[size_t(c) + 1]);
         }
-        countExact(samples, out.edges[size_t(c)], out.edges[size_t(c) + 1], out.counts.data() + size_t(c) * Values,
-                   m_levelCount - 1, range);
+        countExact(samples, oldest, count, out.edges[size_t(c)], out.edges[size_t(c) + 1],
+                   out.counts.data() + size_t(c) * Values, m_levelCount - 1, range);
     }
     return true;
 }

@@ -136,7 +136,11 @@ private:
     // Adds into out the counts of the kept samples [a, b), whole blocks of
     // the levels up to top first.
     // Only the values of range (all the samples' values) are read from the rows.
-    void countExact(const ChunkedBytes &samples, int64_t a, int64_t b, uint32_t *out, int top, ValueRange range) const;
+    // The blocks of the kept samples [oldest, count) are whole.
+    void countExact(const ChunkedBytes &samples, int64_t oldest, int64_t count, int64_t a, int64_t b, uint32_t *out,
+                    int top, ValueRange range) const;
+    // Takes the samples [a, b) off the counts in out.
+    static void takeOff(const ChunkedBytes &samples, int64_t a, int64_t b, uint32_t *out);
 
     std::vector<ChunkedBytes> m_rows; // level 0 and 1, as far as the ring holds a block of them
     int m_levelCount = 0;
