@@ -269,6 +269,78 @@ TEST_CASE("one sample that differs from a million around it is in the picture at
     }
 }
 
+TEST_CASE("shaded columns worked out along the rows are those worked out down the columns, to the pixel")
+{
+    // Two traces wandering over many lanes of columns, steps between them,
+    // gaps, values off the picture and a picture below that is not all of
+    // one colour: a fault at a lane's edge, in a join or a blend over
+    // another colour shows as a pixel that differs.
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    constexpr uint32_t Plain = 0xFF202020;
+    // Each way keeps its memory from one picture to the next, as a chart's does.
+    std::array<Raster::ShadeScratch, 2> scratches;
+    for (const int traceCount : {1, 2})
+    for (const int width : {1, 2, 3}) {
+        for (const double rowsPerValue : {3.5, 0.6}) {
+            CAPTURE(traceCount);
+            CAPTURE(width);
+            CAPTURE(rowsPerValue);
+            constexpr int Columns = 75;
+            constexpr int Height = 150;
+            std::array<int, Raster::ShadedValues> tops{};
+            for (int v = 0; v < Raster::ShadedValues; ++v)
+                tops[size_t(v)] = int(std::lround(std::clamp(140 - v * rowsPerValue, -double(Height + width), double(Height + width))));
+            std::array<std::vector<uint8_t>, 2> shades{};
+            std::array<std::vector<uint8_t>, 2> spans{};
+            for (int t = 0; t < 2; ++t) {
+                shades[size_t(t)].assign(size_t(Columns) * Raster::ShadedValues, 0);
+                spans[size_t(t)].assign(2 * size_t(Columns), 0);
+                int centre = int(next(128));
+                for (int c = 0; c < Columns; ++c) {
+                    int least = Raster::ShadedValues;
+                    int greatest = 0;
+                    // Some columns, and every third lane of 16, without samples.
+                    if (next(6) != 0 && c / 16 % 3 != 2) {
+                        centre = std::clamp(centre + int(next(31)) - 15, 0, Raster::ShadedValues - 1);
+                        const int reach = next(5) == 0 ? Raster::ShadedValues : int(next(12));
+                        for (int v = std::max(centre - reach, 0); v <= std::min(centre + reach, Raster::ShadedValues - 1); ++v) {
+                            const uint8_t shade = next(3) == 0 ? 0 : uint8_t(Raster::LeastShade + next(256 - Raster::LeastShade));
+                            shades[size_t(t)][size_t(c) * Raster::ShadedValues + size_t(v)] = shade;
+                            if (shade) {
+                                least = std::min(least, v);
+                                greatest = v;
+                            }
+                        }
+                    }
+                    spans[size_t(t)][2 * size_t(c)] = uint8_t(std::min(least, 255));
+                    spans[size_t(t)][2 * size_t(c) + 1] = uint8_t(greatest);
+                }
+            }
+            const Raster::ShadedTrace traces[] = {{shades[0].data(), spans[0].data(), 0xFF30C030},
+                                                  {shades[1].data(), spans[1].data(), 0xFFE03030}};
+            std::vector<uint32_t> below(size_t(Columns + 5) * Height);
+            for (uint32_t &pixel : below)
+                pixel = next(4) == 0 ? 0xFF000000 | next(1u << 24) : Plain;
+            {
+                std::array<std::vector<uint32_t>, 2> pictures{below, below};
+                for (int k = 0; k < 2; ++k) {
+                    // Five columns fewer than the picture is wide: the last
+                    // columns' pixels reach past them.
+                    const PixelBuffer buffer{pictures[size_t(k)].data(), Columns + 2, Height, Columns + 5};
+                    Raster::shadeColumns(buffer, traces, traceCount, Columns - 3, tops.data(), width, Plain, scratches[size_t(k)],
+                                         k == 0 ? Raster::ShadeOrder::DownColumns : Raster::ShadeOrder::AlongRows);
+                }
+                CHECK(pictures[0] != below);
+                CHECK(pictures[0] == pictures[1]);
+            }
+        }
+    }
+}
+
 TEST_CASE("shaded columns: each value's rows in its shade, joins at the least shade, the trace below showing through")
 {
     // Value v's line tops at row 100 - 3v: three rows a value.
@@ -347,19 +419,23 @@ TEST_CASE("shaded columns: each value's rows in its shade, joins at the least sh
                 spans[size_t(t)][size_t(2 * column + 1)] = uint8_t(greatest);
             }
         }
-        Picture picture(6, 110);
-        const PixelBuffer buffer = picture.buffer();
-        for (int y = 0; y < 110; ++y)
-            std::fill_n(buffer.row(y), 6, Plain);
-        const Raster::ShadedTrace traces[] = {{shades[0].data(), spans[0].data(), GreenInk},
-                                              {shades[1].data(), spans[1].data(), RedInk}};
-        Raster::ShadeScratch scratch;
-        Raster::shadeColumns(buffer, traces, 2, Columns, tops.data(), c.width, Plain, scratch);
-        for (const Expect &e : c.expected) {
-            CAPTURE(e.x);
-            CAPTURE(e.y);
-            CHECK(buffer.row(e.y)[e.x] == e.pixel);
+        // Worked out down the columns and along the rows: the same picture.
+        for (const Raster::ShadeOrder order : {Raster::ShadeOrder::DownColumns, Raster::ShadeOrder::AlongRows}) {
+            CAPTURE(int(order));
+            Picture picture(6, 110);
+            const PixelBuffer buffer = picture.buffer();
+            for (int y = 0; y < 110; ++y)
+                std::fill_n(buffer.row(y), 6, Plain);
+            const Raster::ShadedTrace traces[] = {{shades[0].data(), spans[0].data(), GreenInk},
+                                                  {shades[1].data(), spans[1].data(), RedInk}};
+            Raster::ShadeScratch scratch;
+            Raster::shadeColumns(buffer, traces, 2, Columns, tops.data(), c.width, Plain, scratch, order);
+            for (const Expect &e : c.expected) {
+                CAPTURE(e.x);
+                CAPTURE(e.y);
+                CHECK(buffer.row(e.y)[e.x] == e.pixel);
+            }
+            CHECK(picture.marginUntouched());
         }
-        CHECK(picture.marginUntouched());
     }
 }

@@ -81,6 +81,7 @@ TEST_CASE("the counts of each value in a view's columns are those of a plain cou
         {"noise in runs", 18, 12, 300001, [&](int64_t i) { return noise[size_t(i) % noise.size()]; }, 333},
         {"a lone spike among millions", 22, 16, 3000000, [](int64_t i) { return uint8_t(i == 1234567 ? 120 : 10); }},
         {"a ramp across the ring's wrap", 16, 10, 5 * 65536 + 777, [](int64_t i) { return uint8_t(i / 7 % 128); }},
+        {"the oldest kept sample a little into a block", 16, 10, 5 * 65536 + 300, [&](int64_t i) { return noise[size_t(i) % noise.size()]; }},
         {"after samples passed over", 17, 12, 400000, [&](int64_t i) { return noise[size_t(i) % noise.size()]; }, 0, 50001},
         {"a ring that stopped growing", 18, 12, 700000, [&](int64_t i) { return noise[size_t(i) % noise.size()]; }, 1000, -1, 7},
         {"a small ring without counts of its own", 9, 4, 5000, [](int64_t i) { return uint8_t(i * 3 % 128); }},

@@ -396,6 +396,21 @@ ValueRange SampleRing::valueRange(int64_t first, int64_t last) const
     return result;
 }
 
+bool SampleRing::columnCounts(int64_t first, int64_t last, int columnCount, ColumnCounts &out) const
+{
+    // Columns wide enough to be counted from the coarser blocks read only
+    // the slice of each row of counts their values can lie in: the spans of
+    // the columns as columns splits them, which the summary gives at little
+    // cost, bound them.
+    if (columnCount > 0 && (last - first) / columnCount >= (ValueCounts::RoundedBlocks << ValueCounts::SecondBlockBits)) {
+        out.within.resize(size_t(columnCount));
+        columns(first, last, out.within.data(), columnCount);
+    } else {
+        out.within.clear();
+    }
+    return m_counts.columns(m_samples, oldest(), m_count, first, last, columnCount, out);
+}
+
 void SampleRing::columns(int64_t first, int64_t last, ValueRange *out, int columnCount) const
 {
     if (columnCount <= 0)

@@ -108,29 +108,6 @@ private:
 // The sums beside the ring, which hold their entries in a ChunkedBytes.
 #include "SumSummary.h"
 
-// The least and the greatest of a run of samples. A run without samples has
-// its least above its greatest.
-struct ValueRange
-{
-    uint8_t least = 255;
-    uint8_t greatest = 0;
-
-    bool empty() const { return least > greatest; }
-    void take(uint8_t value)
-    {
-        least = value < least ? value : least;
-        greatest = value > greatest ? value : greatest;
-    }
-    void take(const ValueRange &other)
-    {
-        least = other.least < least ? other.least : least;
-        greatest = other.greatest > greatest ? other.greatest : greatest;
-    }
-    bool operator==(const ValueRange &other) const
-    {
-        return least == other.least && greatest == other.greatest;
-    }
-};
 
 // The last 2^capacityBits samples (0..127) of one channel, with a min/max
 // summary that answers the least and greatest sample of any run of them in
@@ -230,10 +207,7 @@ public:
     // columns splits it (ValueCounts::columns: where the columns are wide,
     // the edges between them are rounded to blocks of the counts). false
     // when the counts it would need are off.
-    bool columnCounts(int64_t first, int64_t last, int columnCount, ColumnCounts &out) const
-    {
-        return m_counts.columns(m_samples, oldest(), m_count, first, last, columnCount, out);
-    }
+    bool columnCounts(int64_t first, int64_t last, int columnCount, ColumnCounts &out) const;
 
     // Bytes held in allocated chunks, summaries, sums and counts included.
     std::size_t allocatedBytes() const;

@@ -36,6 +36,19 @@ void addRow(const uint8_t *bytes, uint32_t *out)
     for (int v = 0; v < ValueCounts::Values; ++v)
         out[v] += row[v];
 }
+
+// Only the counts of range's values: a row's few cache lines of them.
+void addSlice(const uint8_t *bytes, uint32_t *out, ValueRange range)
+{
+    for (int v = range.least; v <= range.greatest; ++v) {
+        uint16_t count;
+        std::memcpy(&count, bytes + 2 * v, sizeof count);
+        out[v] += count;
+    }
+}
+
+// Below this many values a slice is added value by value.
+constexpr int SlicedValues = ValueCounts::Values / 2;
 }
 
 ValueCounts::ValueCounts(int capacityBits, int samplesChunkBits)
@@ -152,19 +165,27 @@ std::size_t ValueCounts::allocatedBytes() const
     return bytes;
 }
 
-void ValueCounts::addRows(int level, int64_t fromBlock, int64_t toBlock, uint32_t *out) const
+void ValueCounts::addRows(int level, int64_t fromBlock, int64_t toBlock, uint32_t *out, ValueRange range) const
 {
+    if (range.empty())
+        return;
+    const bool sliced = range.greatest - range.least + 1 < SlicedValues;
     const ChunkedBytes &rows = m_rows[size_t(level)];
     for (int64_t at = fromBlock * RowBytes, end = toBlock * RowBytes; at < end;) {
         int64_t length = end - at;
         const uint8_t *run = rows.run(at, length);
-        for (int64_t r = 0; r < length; r += RowBytes)
-            addRow(run + r, out);
+        for (int64_t r = 0; r < length; r += RowBytes) {
+            if (sliced)
+                addSlice(run + r, out, range);
+            else
+                addRow(run + r, out);
+        }
         at += length;
     }
 }
 
-void ValueCounts::countExact(const ChunkedBytes &samples, int64_t a, int64_t b, uint32_t *out, int top) const
+void ValueCounts::countExact(const ChunkedBytes &samples, int64_t oldest, int64_t count, int64_t a, int64_t b,
+                             uint32_t *out, int top, ValueRange range) const
 {
     if (a >= b)
         return;
@@ -177,17 +198,46 @@ void ValueCounts::countExact(const ChunkedBytes &samples, int64_t a, int64_t b, 
         const int64_t from = roundUp(a, shift);
         const int64_t to = roundDown(b, shift);
         if (from < to) {
-            addRows(level, from >> shift, to >> shift, out);
-            countExact(samples, a, from, out, level - 1);
-            countExact(samples, to, b, out, level - 1);
+            addRows(level, from >> shift, to >> shift, out, range);
+            countExact(samples, oldest, count, a, from, out, level - 1, range);
+            countExact(samples, oldest, count, to, b, out, level - 1, range);
             return;
         }
     }
+    // What is left lies in at most two first-level blocks. A piece of more
+    // than half of a block that is kept whole costs the block's row less the
+    // samples of the block outside the piece (the counts wrap around and
+    // back): at most half a block of samples a piece. Not where only a slice
+    // of the row is read, since the samples taken off may lie outside it.
+    const bool wholeRows = range.least == 0 && range.greatest == Values - 1 && m_levelCount > 0;
+    for (int64_t piece = a; piece < b;) {
+        const int64_t blockFirst = roundDown(piece, FirstBlockBits);
+        const int64_t blockEnd = blockFirst + FirstBlockMask + 1;
+        const int64_t pieceEnd = std::min(b, blockEnd);
+        if (wholeRows && 2 * (pieceEnd - piece) > FirstBlockMask + 1 && blockFirst >= oldest && blockEnd <= count) {
+            addRows(0, blockFirst >> FirstBlockBits, (blockFirst >> FirstBlockBits) + 1, out, range);
+            takeOff(samples, blockFirst, piece, out);
+            takeOff(samples, pieceEnd, blockEnd, out);
+        } else {
+            for (int64_t at = piece; at < pieceEnd;) {
+                int64_t length = pieceEnd - at;
+                const uint8_t *run = samples.run(at, length);
+                for (int64_t k = 0; k < length; ++k)
+                    ++out[run[k] & (Values - 1)];
+                at += length;
+            }
+        }
+        piece = pieceEnd;
+    }
+}
+
+void ValueCounts::takeOff(const ChunkedBytes &samples, int64_t a, int64_t b, uint32_t *out)
+{
     for (int64_t at = a; at < b;) {
         int64_t length = b - at;
         const uint8_t *run = samples.run(at, length);
         for (int64_t k = 0; k < length; ++k)
-            ++out[run[k] & (Values - 1)];
+            --out[run[k] & (Values - 1)];
         at += length;
     }
 }
@@ -227,8 +277,18 @@ bool ValueCounts::columns(const ChunkedBytes &samples, int64_t oldest, int64_t c
             edge = std::clamp(roundNearest(edge, out.roundedBits), oldest, count);
         out.edges[size_t(c) + 1] = edge;
     }
-    for (int c = 0; c < columnCount; ++c)
-        countExact(samples, out.edges[size_t(c)], out.edges[size_t(c) + 1], out.counts.data() + size_t(c) * Values,
-                   m_levelCount - 1);
+    const bool within = out.within.size() == size_t(columnCount);
+    for (int c = 0; c < columnCount; ++c) {
+        ValueRange range{0, Values - 1};
+        if (within) {
+            range = out.within[size_t(c)];
+            if (c > 0)
+                range.take(out.within[size_t(c) - 1]);
+            if (c + 1 < columnCount)
+                range.take(out.within[size_t(c) + 1]);
+        }
+        countExact(samples, oldest, count, out.edges[size_t(c)], out.edges[size_t(c) + 1],
+                   out.counts.data() + size_t(c) * Values, m_levelCount - 1, range);
+    }
     return true;
 }

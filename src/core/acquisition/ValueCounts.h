@@ -8,6 +8,30 @@
 
 class ChunkedBytes;
 
+// The least and the greatest of a run of samples. A run without samples has
+// its least above its greatest.
+struct ValueRange
+{
+    uint8_t least = 255;
+    uint8_t greatest = 0;
+
+    bool empty() const { return least > greatest; }
+    void take(uint8_t value)
+    {
+        least = value < least ? value : least;
+        greatest = value > greatest ? value : greatest;
+    }
+    void take(const ValueRange &other)
+    {
+        least = other.least < least ? other.least : least;
+        greatest = other.greatest > greatest ? other.greatest : greatest;
+    }
+    bool operator==(const ValueRange &other) const
+    {
+        return least == other.least && greatest == other.greatest;
+    }
+};
+
 // How often each value occurs in each column of a view (ValueCounts::columns):
 // column c holds the kept samples [edges[c], edges[c + 1]), and count(c)[v]
 // is the number of them that are v.
@@ -21,6 +45,11 @@ struct ColumnCounts
     // The log2 of the blocks the edges between two columns were rounded to
     // (to the nearest edge of a block), 0 where they are exact.
     int roundedBits = 0;
+    // Where not empty, the span of each column as SampleRing::columns splits
+    // the view: the values of a column rounded to blocks lie within those of
+    // it and the columns either side, and only that slice of each row of
+    // counts is added.
+    std::vector<ValueRange> within;
 
     const uint32_t *count(int column) const { return counts.data() + std::size_t(column) * Values; }
 };
@@ -98,14 +127,20 @@ private:
     // Stores row as the counts of block of level; false when its chunk
     // cannot be had.
     bool store(int level, int64_t block, const std::array<uint16_t, Values> &row);
-    // Adds into out the rows of the blocks [fromBlock, toBlock) of level.
-    void addRows(int level, int64_t fromBlock, int64_t toBlock, uint32_t *out) const;
+    // Adds into out the counts of the values of range in the rows of the
+    // blocks [fromBlock, toBlock) of level.
+    void addRows(int level, int64_t fromBlock, int64_t toBlock, uint32_t *out, ValueRange range) const;
     int levelShift(int level) const { return level == 0 ? FirstBlockBits : SecondBlockBits; }
     // Turns the levels from level on off.
     void turnOff(int level);
     // Adds into out the counts of the kept samples [a, b), whole blocks of
     // the levels up to top first.
-    void countExact(const ChunkedBytes &samples, int64_t a, int64_t b, uint32_t *out, int top) const;
+    // Only the values of range (all the samples' values) are read from the rows.
+    // The blocks of the kept samples [oldest, count) are whole.
+    void countExact(const ChunkedBytes &samples, int64_t oldest, int64_t count, int64_t a, int64_t b, uint32_t *out,
+                    int top, ValueRange range) const;
+    // Takes the samples [a, b) off the counts in out.
+    static void takeOff(const ChunkedBytes &samples, int64_t a, int64_t b, uint32_t *out);
 
     std::vector<ChunkedBytes> m_rows; // level 0 and 1, as far as the ring holds a block of them
     int m_levelCount = 0;

@@ -85,6 +85,24 @@ namespace {
 // at a time, one run of contiguous pixels each, rather than a pixel at a time
 // down each column. 16 pixels of 32 bits are a cache line.
 constexpr int ColumnGroup = 16;
+// The columns a shaded row works on at a time: 16 bytes, one wide register.
+constexpr int ShadeLane = 16;
+// The share of the plot the traces cover (1 / AlongRowsCover) from which
+// shadeColumns works along the rows.
+constexpr int64_t AlongRowsCover = 4;
+// A lane's bytes held apart from the rows they come from, so that the
+// compiler's operations on them are wide ones.
+using Lane = std::array<uint8_t, ShadeLane>;
+Lane lane(const uint8_t *from)
+{
+    Lane made;
+    std::memcpy(made.data(), from, ShadeLane);
+    return made;
+}
+void store(uint8_t *to, const Lane &from)
+{
+    std::memcpy(to, from.data(), ShadeLane);
+}
 
 // Fills rows [firstRow, endRow) of the columns [left, right).
 void fillRect(const PixelBuffer &image, int left, int right, int firstRow, int endRow, uint32_t pixel)
@@ -180,6 +198,7 @@ inline void raise(uint8_t *column, int stride, int height, int from, int to, uin
         *at = std::max(*at, shade);
 }
 
+
 // over blended over below with the strength shade / 255, in whole numbers:
 // shade 255 gives over itself, red and blue worked out together.
 uint32_t blend(uint32_t below, uint32_t over, unsigned shade)
@@ -213,13 +232,13 @@ uint32_t blendTwo(uint32_t below, uint32_t first, uint32_t second, unsigned firs
         pixel = blend(pixel, second, firstStep ? std::min(shadeOf(secondStep), unsigned(MixedShade)) : shadeOf(secondStep));
     return pixel;
 }
-}
 
-void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int traceCount, int count, const int *valueTops,
-                  int width, uint32_t plain, ShadeScratch &scratch)
+// Down each column: the shades of a group of columns worked out into a
+// plane, then blended a row of the group at a time. Cheaper where the
+// traces are thin.
+void shadeDownColumns(const PixelBuffer &image, const ShadedTrace *traces, int traceCount, int count, const int *valueTops,
+                      int width, uint32_t plain, ShadeScratch &scratch)
 {
-    if (width < 1 || traceCount <= 0 || traceCount > MaxShadedTraces || count <= 0 || image.height <= 0)
-        return;
     const int height = image.height;
     // The pixels of a group of columns: the shades of each trace's columns
     // (and of the width - 1 before them, whose pixels reach into the group)
@@ -232,17 +251,8 @@ void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int trace
         scratch.planes.assign(planeSize * size_t(traceCount), 0);
     const auto plane = [&](int t) { return scratch.planes.data() + size_t(t) * planeSize; };
     const int pixelsAcross = std::min(count + width - 1, image.width);
-    // Most of what lies below is plain: the blends of every pair of steps
-    // over it are worked out once (and again only when a colour changes).
     const uint32_t first = traces[0].pixel;
     const uint32_t second = traceCount > 1 ? traces[1].pixel : 0;
-    if (scratch.blends.size() != size_t(ShadeSteps * ShadeSteps) || scratch.blendsOf != std::array<uint32_t, 3>{plain, first, second}) {
-        scratch.blends.resize(size_t(ShadeSteps * ShadeSteps));
-        for (unsigned a = 0; a < unsigned(ShadeSteps); ++a)
-            for (unsigned b = 0; b < unsigned(ShadeSteps); ++b)
-                scratch.blends[a * ShadeSteps + b] = blendTwo(plain, first, second, a, b);
-        scratch.blendsOf = {plain, first, second};
-    }
     std::array<std::array<uint8_t, ColumnGroup>, 2> steps{};
     for (int groupLeft = 0; groupLeft < pixelsAcross; groupLeft += ColumnGroup) {
         const int group = std::min(ColumnGroup, pixelsAcross - groupLeft);
@@ -343,6 +353,257 @@ void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int trace
                 std::fill(plane(t) + std::ptrdiff_t(lowest) * stride, plane(t) + std::ptrdiff_t(highest) * stride, uint8_t(0));
         }
     }
+}
+
+
+// Along each row: each row of pixels is covered by one or a few values,
+// whose shades lie along the row in a table of each value's shades across
+// the columns; each pixel is blended once, for both traces. Cheaper where
+// the traces cover much of the plot.
+void shadeAlongRows(const PixelBuffer &image, const ShadedTrace *traces, int traceCount, int count, const int *valueTops,
+                    int width, uint32_t plain, ShadeScratch &scratch)
+{
+    const int height = image.height;
+    const int pixelsAcross = std::min(count + width - 1, image.width);
+    const int columns = std::min(count, pixelsAcross); // those whose pixels reach the picture
+    const uint32_t first = traces[0].pixel;
+    const uint32_t second = traceCount > 1 ? traces[1].pixel : 0;
+
+    // The values that cover each row: value v covers the rows from its top
+    // for width rows, and down to the top of v - 1 where v - 1 has a shade
+    // in the same column (marked Below). Listed row by row.
+    constexpr uint8_t Below = 0x80;
+    std::vector<int> &rowStarts = scratch.rowStarts;
+    std::vector<uint8_t> &rowValues = scratch.rowValues;
+    rowStarts.assign(size_t(height) + 2, 0);
+    const auto eachRowOf = [&](const auto &take) {
+        for (int v = 0; v < ShadedValues; ++v) {
+            const int top = valueTops[v];
+            for (int y = std::max(top, 0), end = std::min(top + width, height); y < end; ++y)
+                take(y, uint8_t(v));
+            if (v > 0)
+                for (int y = std::max(top + width, 0), end = std::min(valueTops[v - 1], height); y < end; ++y)
+                    take(y, uint8_t(v | Below));
+        }
+    };
+    eachRowOf([&](int y, uint8_t) { ++rowStarts[size_t(y) + 2]; });
+    for (int y = 0; y < height; ++y)
+        rowStarts[size_t(y) + 2] += rowStarts[size_t(y) + 1];
+    rowValues.resize(size_t(rowStarts[size_t(height) + 1]));
+    eachRowOf([&](int y, uint8_t entry) { rowValues[size_t(rowStarts[size_t(y) + 1]++)] = entry; });
+    // rowStarts[y] .. rowStarts[y + 1] now hold row y's.
+
+    // Each trace's table of shades, value by value across the columns (an
+    // empty column all 0), its rows ShadeLane columns at a time so that each
+    // run along a row is a few wide operations; and a plane of the rows
+    // each column joins to the column before at LeastShade (all 0 between
+    // calls: only the rows marked are cleared).
+    const int lanes = (columns + ShadeLane - 1) / ShadeLane * ShadeLane;
+    const size_t tableSize = size_t(ShadedValues + 1) * size_t(lanes); // and a row all ink
+    scratch.tables.resize(tableSize * size_t(traceCount));
+    const int laneCount = lanes / ShadeLane;
+    // The rows the columns of each lane cover, joins included.
+    scratch.extents.resize(size_t(laneCount) * 2 * size_t(traceCount));
+    const size_t joinSize = size_t(lanes) * size_t(height);
+    if (scratch.joins.size() != joinSize * size_t(traceCount))
+        scratch.joins.assign(joinSize * size_t(traceCount), 0);
+    std::array<int, MaxShadedTraces> lowest{};
+    std::array<int, MaxShadedTraces> highest{};
+    std::array<int, MaxShadedTraces> joinsLowest{};
+    std::array<int, MaxShadedTraces> joinsHighest{};
+    for (int t = 0; t < traceCount; ++t) {
+        uint8_t *table = scratch.tables.data() + size_t(t) * tableSize;
+        uint8_t *joins = scratch.joins.data() + size_t(t) * joinSize;
+        const uint8_t *spans = traces[t].spans;
+        lowest[size_t(t)] = height;
+        highest[size_t(t)] = 0;
+        joinsLowest[size_t(t)] = height;
+        joinsHighest[size_t(t)] = 0;
+        const auto join = [&](int c, int from, int to) {
+            from = std::max(from, 0);
+            to = std::min(to, height);
+            for (int y = from; y < to; ++y)
+                joins[size_t(y) * size_t(lanes) + size_t(c)] = LeastShade;
+            if (from < to) {
+                joinsLowest[size_t(t)] = std::min(joinsLowest[size_t(t)], from);
+                joinsHighest[size_t(t)] = std::max(joinsHighest[size_t(t)], to);
+            }
+        };
+        // A column's shades outside its least and greatest value are 0.
+        std::fill_n(table, tableSize - size_t(lanes), uint8_t(0));
+        std::fill_n(table + tableSize - size_t(lanes), lanes, uint8_t(FullShade));
+        int32_t *extents = scratch.extents.data() + size_t(t) * 2 * size_t(laneCount);
+        for (int l = 0; l < laneCount; ++l) {
+            extents[2 * l] = height;
+            extents[2 * l + 1] = 0;
+        }
+        for (int c = 0; c < columns; ++c) {
+            const int least = spans[2 * c];
+            const int greatest = spans[2 * c + 1];
+            if (least > greatest)
+                continue;
+            const uint8_t *own = traces[t].shades + size_t(c) * ShadedValues;
+            for (int v = least; v <= greatest; ++v)
+                table[size_t(v) * size_t(lanes) + size_t(c)] = own[v];
+            int top = valueTops[greatest];
+            int bottom = valueTops[least] + width;
+            if (c > 0 && spans[2 * c - 2] <= spans[2 * c - 1]) {
+                const int beforeTop = valueTops[spans[2 * c - 1]];
+                const int beforeBottom = valueTops[spans[2 * c - 2]];
+                if (beforeBottom < top)
+                    join(c, beforeBottom, top);
+                if (beforeTop + width > bottom)
+                    join(c, bottom, beforeTop + width);
+                top = std::min(top, beforeBottom);
+                bottom = std::max(bottom, beforeTop + width);
+            }
+            int32_t *extent = extents + 2 * size_t(c / ShadeLane);
+            extent[0] = std::min(extent[0], std::max(top, 0));
+            extent[1] = std::max(extent[1], std::min(bottom, height));
+            lowest[size_t(t)] = std::min(lowest[size_t(t)], extent[0]);
+            highest[size_t(t)] = std::max(highest[size_t(t)], extent[1]);
+        }
+    }
+
+    // Row by row, a lane of 16 pixels at a time, only the lanes that some
+    // trace's columns reach at that row (and where width > 1, the lane after
+    // each, which their pixels reach into), listed row by row: each trace's
+    // shades of the lane's columns, then the strongest step of the columns
+    // whose pixels cover each pixel, reaching back into the lane before,
+    // then the pixels blended. The shades stand after width - 1 zeros, are
+    // 0 past the last column, and are all 0 again after each row.
+    const int pixelLanes = (pixelsAcross + ShadeLane - 1) / ShadeLane;
+    const size_t lineSize = size_t(pixelLanes) * ShadeLane + size_t(width - 1);
+    scratch.lines.assign(lineSize * MaxShadedTraces, 0);
+    const auto shadesOf = [&](int t) { return scratch.lines.data() + size_t(t) * lineSize + size_t(width - 1); };
+    std::vector<int> &laneStarts = scratch.laneStarts;
+    std::vector<int32_t> &rowLanes = scratch.rowLanes;
+    laneStarts.assign(size_t(height) + 2, 0);
+    const auto eachLaneOf = [&](const auto &take) {
+        for (int l = 0; l < laneCount; ++l) {
+            int from = height;
+            int to = 0;
+            for (int t = 0; t < traceCount; ++t) {
+                const int32_t *extent = scratch.extents.data() + size_t(t) * 2 * size_t(laneCount) + 2 * size_t(l);
+                from = std::min(from, extent[0]);
+                to = std::max(to, extent[1]);
+            }
+            for (int y = from; y < to; ++y) {
+                take(y, l);
+                if (width > 1 && l + 1 < pixelLanes)
+                    take(y, l + 1);
+            }
+        }
+    };
+    eachLaneOf([&](int y, int) { ++laneStarts[size_t(y) + 2]; });
+    for (int y = 0; y < height; ++y)
+        laneStarts[size_t(y) + 2] += laneStarts[size_t(y) + 1];
+    rowLanes.resize(size_t(laneStarts[size_t(height) + 1]));
+    eachLaneOf([&](int y, int l) { rowLanes[size_t(laneStarts[size_t(y) + 1]++)] = l; });
+    const int firstRow = *std::min_element(lowest.begin(), lowest.begin() + traceCount);
+    const int endRow = *std::max_element(highest.begin(), highest.begin() + traceCount);
+    for (int y = firstRow; y < endRow; ++y) {
+        uint32_t *pixels = image.row(y);
+        int done = -1; // the last lane drawn at this row
+        for (int listed = laneStarts[size_t(y)]; listed < laneStarts[size_t(y) + 1]; ++listed) {
+            const int l = rowLanes[size_t(listed)];
+            if (l == done)
+                continue;
+            done = l;
+            const int c = l * ShadeLane;
+            for (int t = 0; t < traceCount && l < laneCount; ++t) {
+                const int32_t *extent = scratch.extents.data() + size_t(t) * 2 * size_t(laneCount) + 2 * size_t(l);
+                if (y < extent[0] || y >= extent[1])
+                    continue;
+                uint8_t *line = shadesOf(t) + c;
+                const uint8_t *table = scratch.tables.data() + size_t(t) * tableSize + size_t(c);
+                Lane shades{};
+                for (int k = rowStarts[size_t(y)]; k < rowStarts[size_t(y) + 1]; ++k) {
+                    // A value's shade, or where it needs the value below
+                    // it, its shade where that one has a shade: the row of
+                    // the condition is the value below's, or one all ink.
+                    const int v = rowValues[size_t(k)] & (Below - 1);
+                    const size_t condition = (rowValues[size_t(k)] & Below) ? size_t(v - 1) : size_t(ShadedValues);
+                    const Lane value = lane(table + size_t(v) * size_t(lanes));
+                    const Lane below = lane(table + condition * size_t(lanes));
+                    for (int i = 0; i < ShadeLane; ++i)
+                        shades[i] = std::max(shades[i], uint8_t(value[i] & uint8_t(-uint8_t(below[i] != 0))));
+                }
+                if (y >= joinsLowest[size_t(t)] && y < joinsHighest[size_t(t)]) {
+                    uint8_t *joined = scratch.joins.data() + size_t(t) * joinSize + size_t(y) * size_t(lanes) + size_t(c);
+                    const Lane join = lane(joined);
+                    for (int i = 0; i < ShadeLane; ++i)
+                        shades[i] = std::max(shades[i], join[i]);
+                    store(joined, Lane{});
+                }
+                store(line, shades);
+            }
+            std::array<Lane, MaxShadedTraces> steps{};
+            for (int t = 0; t < traceCount; ++t) {
+                const uint8_t *line = shadesOf(t) + c;
+                Lane strongest = lane(line);
+                for (int k = 1; k < width; ++k) {
+                    const Lane left = lane(line - k);
+                    for (int i = 0; i < ShadeLane; ++i)
+                        strongest[i] = std::max(strongest[i], left[i]);
+                }
+                for (int i = 0; i < ShadeLane; ++i)
+                    steps[size_t(t)][i] = uint8_t(stepOf(strongest[i]));
+            }
+            // A step of 0 over plain is plain again: the plain pixels take
+            // their blend whatever their steps, without a branch on them.
+            const uint32_t *blends = scratch.blends.data();
+            for (int i = 0, end = std::min(ShadeLane, pixelsAcross - c); i < end; ++i) {
+                const unsigned stepA = steps[0][size_t(i)];
+                const unsigned stepB = steps[1][size_t(i)];
+                const uint32_t below = pixels[c + i];
+                uint32_t pixel = blends[stepA * ShadeSteps + stepB];
+                if (below != plain)
+                    pixel = (stepA | stepB) ? blendTwo(below, first, second, stepA, stepB) : below;
+                pixels[c + i] = pixel;
+            }
+        }
+        for (int listed = laneStarts[size_t(y)]; listed < laneStarts[size_t(y) + 1]; ++listed)
+            for (int t = 0; t < traceCount; ++t)
+                store(shadesOf(t) + size_t(rowLanes[size_t(listed)]) * ShadeLane, Lane{});
+    }
+}
+}
+
+void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int traceCount, int count, const int *valueTops,
+                  int width, uint32_t plain, ShadeScratch &scratch, ShadeOrder order)
+{
+    if (width < 1 || traceCount <= 0 || traceCount > MaxShadedTraces || count <= 0 || image.height <= 0)
+        return;
+    // Most of what lies below is plain: the blends of every pair of steps
+    // over it are worked out once (and again only when a colour changes).
+    const uint32_t first = traces[0].pixel;
+    const uint32_t second = traceCount > 1 ? traces[1].pixel : 0;
+    if (scratch.blends.size() != size_t(ShadeSteps * ShadeSteps) || scratch.blendsOf != std::array<uint32_t, 3>{plain, first, second}) {
+        scratch.blends.resize(size_t(ShadeSteps * ShadeSteps));
+        for (unsigned a = 0; a < unsigned(ShadeSteps); ++a)
+            for (unsigned b = 0; b < unsigned(ShadeSteps); ++b)
+                scratch.blends[a * ShadeSteps + b] = blendTwo(plain, first, second, a, b);
+        scratch.blendsOf = {plain, first, second};
+    }
+    if (order == ShadeOrder::Chosen) {
+        // Along the rows where the traces' columns cover, on the whole, at
+        // least a quarter of the plot's height.
+        int64_t covered = 0;
+        const int columns = std::min(count, image.width);
+        for (int t = 0; t < traceCount; ++t)
+            for (int c = 0; c < columns; ++c) {
+                const int least = traces[t].spans[2 * c];
+                const int greatest = traces[t].spans[2 * c + 1];
+                if (least <= greatest)
+                    covered += std::clamp(valueTops[least] + width, 0, image.height) - std::clamp(valueTops[greatest], 0, image.height);
+            }
+        order = covered * AlongRowsCover >= int64_t(columns) * image.height ? ShadeOrder::AlongRows : ShadeOrder::DownColumns;
+    }
+    if (order == ShadeOrder::AlongRows)
+        shadeAlongRows(image, traces, traceCount, count, valueTops, width, plain, scratch);
+    else
+        shadeDownColumns(image, traces, traceCount, count, valueTops, width, plain, scratch);
 }
 
 }

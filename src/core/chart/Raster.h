@@ -89,6 +89,14 @@ struct ShadedTrace
 struct ShadeScratch
 {
     std::vector<uint8_t> planes;
+    std::vector<uint8_t> tables;
+    std::vector<uint8_t> joins;
+    std::vector<int32_t> extents;
+    std::vector<int> laneStarts;
+    std::vector<int32_t> rowLanes;
+    std::vector<int> rowStarts;
+    std::vector<uint8_t> rowValues;
+    std::vector<uint8_t> lines;
     std::vector<uint32_t> blends;
     std::array<uint32_t, 3> blendsOf{};
 };
@@ -109,7 +117,12 @@ constexpr int MaxShadedTraces = 2;
 // trace over it is blended at most at MixedShade. The shades are blended in
 // 64 steps; plain is the colour that most of the picture below has, whose
 // blends are worked out once. At most MaxShadedTraces traces.
+//
+// The picture is worked out either down each column or along each row, the
+// same to the pixel; order picks one (for tests), Chosen the cheaper: along
+// the rows where the traces cover much of the plot.
+enum class ShadeOrder { Chosen, DownColumns, AlongRows };
 void shadeColumns(const PixelBuffer &image, const ShadedTrace *traces, int traceCount, int count, const int *valueTops,
-                  int width, uint32_t plain, ShadeScratch &scratch);
+                  int width, uint32_t plain, ShadeScratch &scratch, ShadeOrder order = ShadeOrder::Chosen);
 
 }

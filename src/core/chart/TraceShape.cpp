@@ -20,6 +20,9 @@ const std::array<uint32_t, LogTableLength> LogTable = [] {
     return made;
 }();
 
+// The counts whose shades a column works out before its values.
+constexpr uint32_t SmallCounts = 64;
+
 uint32_t log2Steps(uint32_t n)
 {
     uint32_t shifted = 0;
@@ -31,13 +34,24 @@ uint32_t log2Steps(uint32_t n)
 }
 }
 
+namespace {
+constexpr uint32_t One = uint32_t(1) << LogBits; // log2(2), of a single sample
+
+// The shade of a count n: log2(n + 1) from LeastShade at one sample,
+// perStep a step of the logarithm above it, with 16 bits of fraction.
+inline uint8_t shadeOf(uint32_t n, uint32_t perStep)
+{
+    const uint32_t strength = Raster::LeastShade + (((log2Steps(n + 1) - One) * perStep + 0x8000) >> 16);
+    return n ? uint8_t(std::min<uint32_t>(strength, Raster::FullShade)) : uint8_t(0);
+}
+}
+
 void TraceShape::shade(const ValueScale &scale)
 {
     const int columnCount = m_counts.columnCount;
     columns.assign(size_t(columnCount), ColumnRows{});
     shades.resize(size_t(columnCount) * Raster::ShadedValues);
     valueSpans.resize(size_t(columnCount) * 2);
-    constexpr uint32_t One = uint32_t(1) << LogBits; // log2(2), of a single sample
     for (int c = 0; c < columnCount; ++c) {
         const uint32_t *counts = m_counts.count(c);
         uint8_t *shade = shades.data() + size_t(c) * Raster::ShadedValues;
@@ -65,10 +79,20 @@ void TraceShape::shade(const ValueScale &scale)
                 shade[v] = counts[v] ? Raster::FullShade : uint8_t(0);
         } else {
             const uint32_t perStep = (uint32_t(Raster::FullShade - Raster::LeastShade) << 16) / above; // 16 bits of fraction
-            for (int v = least; v <= greatest; ++v) {
-                const uint32_t n = counts[v];
-                const uint32_t strength = Raster::LeastShade + (((log2Steps(n + 1) - One) * perStep + 0x8000) >> 16);
-                shade[v] = n ? uint8_t(std::min<uint32_t>(strength, Raster::FullShade)) : uint8_t(0);
+            // A column of a wide range of values: the shades of its counts
+            // up to the most (at most SmallCounts of them) worked out once.
+            const uint32_t known = std::min(most + 1, SmallCounts);
+            if (greatest - least < int(2 * known)) {
+                for (int v = least; v <= greatest; ++v)
+                    shade[v] = shadeOf(counts[v], perStep);
+            } else {
+                std::array<uint8_t, SmallCounts> small;
+                for (uint32_t n = 0; n < known; ++n)
+                    small[n] = shadeOf(n, perStep);
+                for (int v = least; v <= greatest; ++v) {
+                    const uint32_t n = counts[v];
+                    shade[v] = n < known ? small[n] : shadeOf(n, perStep);
+                }
             }
         }
         columns[size_t(c)] = {scale.row(greatest), scale.row(least)};
