@@ -215,6 +215,38 @@ TEST_CASE("a trace is a span per column where the view holds more samples than c
     }
 }
 
+TEST_CASE("columns of a few samples are spans as before; from ShadedFrom samples a column they are shaded")
+{
+    SampleRing ring(16);
+    for (int i = 0; i < 20000; ++i)
+        ring.add(uint8_t((i * 7) % 128));
+    const ValueScale scale{-1, 2, 300};
+    TraceShape shape;
+    constexpr int Columns = 100;
+    const struct
+    {
+        int64_t width;
+        bool shaded;
+    } cases[] = {{Columns + 1, false}, {2 * Columns, false}, {TraceShape::ShadedFrom * Columns - 1, false},
+                 {TraceShape::ShadedFrom * Columns, true}, {200 * Columns, true}};
+    for (const auto &c : cases) {
+        CAPTURE(c.width);
+        shape.build(ring, 20000 - c.width, 20000, Columns, scale);
+        CHECK(shape.points.empty());
+        CHECK(shape.shades.empty() == !c.shaded);
+        if (!c.shaded) {
+            // The least to the greatest of each column, as SampleRing::columns has them.
+            std::vector<ValueRange> spans(Columns);
+            ring.columns(20000 - c.width, 20000, spans.data(), Columns);
+            REQUIRE(shape.columns.size() == size_t(Columns));
+            for (size_t k = 0; k < spans.size(); ++k) {
+                CHECK(shape.columns[k].top == scale.row(spans[k].greatest));
+                CHECK(shape.columns[k].bottom == scale.row(spans[k].least));
+            }
+        }
+    }
+}
+
 TEST_CASE("one sample that differs from a million around it is in the picture at every zoom")
 {
     constexpr int64_t Count = 1000000;

@@ -108,7 +108,7 @@ void TraceShape::build(const SampleRing &ring, int64_t first, int64_t last, int 
         return;
     shades.clear();
     valueSpans.clear();
-    if (width > columnCount && ring.columnCounts(first, last, columnCount, m_counts)) {
+    if (width >= ShadedFrom * int64_t(columnCount) && ring.columnCounts(first, last, columnCount, m_counts)) {
         shade(scale);
         return;
     }
