@@ -378,9 +378,14 @@ private slots:
         PseudoTerminal pty;
         openLink(pty);
         const QByteArray fed = mixedBytes(12000);
+        const int64_t before = samplesIn(f->session->history());
         for (int part = 0; part < 3; ++part) {
             feed(pty, fed.mid(part * 4000, 4000));
-            QTest::qWait(300); // a quiet spell between the parts
+            // The part read whole first; then the line is quiet for longer
+            // than the 50 ms that make a quiet spell, the very thing under
+            // test, which no event marks: the steady clock has to move on.
+            QTRY_COMPARE(samplesIn(f->session->history()), before + (part + 1) * 4000);
+            QTest::qWait(300);
         }
         f->connectButton->click();
         const std::unique_ptr<SampleTimes> live = std::make_unique<SampleTimes>(f->session->history().times());
